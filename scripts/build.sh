@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: "release" (build/release) or "test" (build/test, ASan+UBSan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-release}
+case "$flavour" in
+  release) cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_TESTS=OFF -DPHONARIA_BENCH=ON >/dev/null ;;
+  test)    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_SANITIZE=ON >/dev/null ;;
+  fuzz)    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_FUZZ=ON >/dev/null ;;
+  *) echo "unknown flavour $flavour" >&2; exit 2 ;;
+esac
+cmake --build "build/$flavour" -j"$(nproc)"

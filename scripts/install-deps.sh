@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and npm modules the build and the tests need, when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev zlib1g-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libglib2.0-dev shared-mime-info adwaita-icon-theme xdg-utils
+  nodejs npm chromium
+  obexftp gammu libwbxml2-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-}" = "--with-npm" ] && [ -f tests/e2e/package-lock.json ]; then
+  (cd tests/e2e && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; })
+fi

@@ -1,0 +1,18 @@
+// Sub-command families of phonaria-tool. Each returns the exit status, or
+// kNotMine when the first argument is not one of its commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace phonaria::tool {
+
+inline constexpr int kNotMine = -1;
+
+// pdu, sms-file, vcard, vcal, csv, image, ebook
+int RunFormatCommand(const std::vector<std::string>& args);
+
+// info, pb, sms, fs, obj (with --device/--port/--baud/--no-bfb before the command)
+int RunPhoneCommand(const std::vector<std::string>& args);
+
+}  // namespace phonaria::tool
