@@ -9,8 +9,11 @@ namespace phonaria::tool {
 
 inline constexpr int kNotMine = -1;
 
-// pdu, sms-file, vcard, vcal, csv, image, ebook
-int RunFormatCommand(const std::vector<std::string>& args);
+// pdu, sms-file, vcard, vcal, csv
+int RunTextFormatCommand(const std::vector<std::string>& args);
+
+// image, ebook
+int RunMediaFormatCommand(const std::vector<std::string>& args);
 
 // info, pb, sms, fs, obj (with --device/--port/--baud/--no-bfb before the command)
 int RunPhoneCommand(const std::vector<std::string>& args);

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     PrintUsage();
     return args.empty() ? 1 : 0;
   }
-  int status = phonaria::tool::RunFormatCommand(args);
+  int status = phonaria::tool::RunTextFormatCommand(args);
+  if (status == phonaria::tool::kNotMine) status = phonaria::tool::RunMediaFormatCommand(args);
   if (status == phonaria::tool::kNotMine) status = phonaria::tool::RunPhoneCommand(args);
   if (status == phonaria::tool::kNotMine) {
     std::fprintf(stderr, "phonaria-tool: unknown command '%s'\n", args[0].c_str());

@@ -2,6 +2,6 @@
 
 namespace phonaria::tool {
 
-int RunFormatCommand(const std::vector<std::string>&) { return kNotMine; }
+int RunMediaFormatCommand(const std::vector<std::string>&) { return kNotMine; }
 
 }  // namespace phonaria::tool

@@ -1,0 +1,7 @@
+#include "tools/phonaria-tool/commands.h"
+
+namespace phonaria::tool {
+
+int RunTextFormatCommand(const std::vector<std::string>&) { return kNotMine; }
+
+}  // namespace phonaria::tool
