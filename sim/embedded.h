@@ -1,0 +1,39 @@
+// The simulated phone as a library: started in-process, served on its own thread on a fresh pty pair.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+struct Options {
+  std::string image_dir;            // phone image folder
+  std::string model = "S55";        // S55 | S35 | 6688 | MODEM
+  bool throttle = false;            // pace to the line speed the host set
+  bool persist = false;             // write changes back to image_dir
+  std::string transcript_path;      // empty: no transcript
+  std::vector<std::string> faults;  // same syntax as --fault KIND[:ARG]
+  std::string link_path;            // optional symlink to the device
+};
+
+class Server;
+
+class Phone {  // the simulated phone, served on its own thread on a fresh pty pair
+ public:
+  static std::unique_ptr<Phone> Start(const Options& options, std::string* error);
+  ~Phone();                                // stops serving, closes the pty
+  const std::string& device_path() const;  // slave path, e.g. /dev/pts/5
+  bool AddFault(const std::string& spec);  // same syntax as --fault, takes effect at once
+  void ClearFaults();
+
+  Phone(const Phone&) = delete;
+  Phone& operator=(const Phone&) = delete;
+
+ private:
+  Phone();
+  std::unique_ptr<Server> server_;
+  std::string device_path_;
+};
+
+}  // namespace phonesim
