@@ -133,8 +133,4 @@ std::vector<std::uint8_t> UnpackSeptets(std::span<const std::uint8_t> bytes, std
 // Semi-octet digits, low nibble first; stops at the first nibble above 9.
 std::string DecodeSemiOctets(std::span<const std::uint8_t> bytes);
 
-// Reads hexadecimal digit pairs from the start of `text` while both characters
-// of a pair are hexadecimal digits.
-std::vector<std::uint8_t> HexToBytes(std::string_view text);
-
 }  // namespace phonaria
