@@ -1,0 +1,84 @@
+// The program's one phone link: connect on first use, identify, switch to BFB mode.
+#include <strings.h>
+
+#include <string>
+
+#include "phone/last_error.h"
+#include "phone/link_host.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+namespace {
+
+constexpr std::string_view kConnecting = "连接手机中...";
+constexpr std::string_view kOpenFailed = "打开设备失败";
+constexpr std::string_view kConnectFailed = "连接手机失败";
+constexpr std::string_view kUnknownPhone = "未知手机类型";
+constexpr std::string_view kPortBusy =
+    "设备被占用无法打开，请关闭其它正在使用串口的应用程序再试。";
+constexpr std::string_view kNoPhone =
+    "无法连接手机，请确认手机是否已连接。\r如果确认已连接，建议使用“自动检测手机连接”功能对手机连接进行测试。";
+
+}  // namespace
+
+PhoneLink& GlobalPhoneLink() {
+  static PhoneLink link;
+  return link;
+}
+
+PhoneLink* ConnectPhone(bool silent) {
+  PhoneLink& link = GlobalPhoneLink();
+  if (link.IsOpen()) return &link;
+  LinkHost& host = GetLinkHost();
+  const ConnectionSettings settings = host.Settings();
+  if (!silent) host.SetStatusText(kConnecting);
+
+  if (!link.Open(settings.port, settings.baud_rate, settings.dtr)) {
+    if (!silent) {
+      host.MessageBox(GetLastLinkError() == LinkError::kAccessDenied ? kPortBusy : kNoPhone,
+                      MessageIcon::kInformation, MessageButtons::kOk);
+      host.SetStatusText(kOpenFailed);
+    }
+    return nullptr;
+  }
+
+  if (!link.Ping(15)) {
+    host.SetPhoneStatusText(std::nullopt);
+    if (!silent) host.SetStatusText(kConnectFailed);
+  } else {
+    std::string phone;
+    bool accepted = false;
+    if (const char* maker = link.ReadManufacturer()) {
+      phone = maker;
+      if (strcasecmp(maker, "SIEMENS") == 0) {
+        if (const char* model = link.ReadModel()) {
+          phone += ' ';
+          phone += model;
+        }
+        accepted = true;
+      }
+    }
+    host.SetPhoneStatusText(phone);
+    if (accepted) {
+      if (!link.ExtensionDisabled && settings.disable_extension) link.ExtensionDisabled = 1;
+      link.EnterBfbMode();  // a failed switch leaves the phone usable in AT mode
+      link.DisconnectOnError = settings.disconnect_on_error;
+      return &link;
+    }
+    if (!silent) host.SetStatusText(kUnknownPhone);
+  }
+  DisconnectPhone();
+  if (!silent) host.MessageBox(kNoPhone, MessageIcon::kInformation, MessageButtons::kOk);
+  return nullptr;
+}
+
+void DisconnectPhone() {
+  PhoneLink& link = GlobalPhoneLink();
+  if (link.IsOpen()) link.Close(false);
+}
+
+bool IsPhoneConnected() { return GlobalPhoneLink().IsOpen(); }
+
+bool IsBfbMode() { return GlobalPhoneLink().IsBfbMode(); }
+
+}  // namespace phonaria

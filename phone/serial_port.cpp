@@ -1,0 +1,249 @@
+#include "phone/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "phone/last_error.h"
+
+namespace phonaria {
+namespace {
+
+bool SpeedOf(int baud, speed_t* speed) {
+  switch (baud) {
+    case 1200: *speed = B1200; return true;
+    case 2400: *speed = B2400; return true;
+    case 4800: *speed = B4800; return true;
+    case 9600: *speed = B9600; return true;
+    case 19200: *speed = B19200; return true;
+    case 38400: *speed = B38400; return true;
+    case 57600: *speed = B57600; return true;
+    case 115200: *speed = B115200; return true;
+    case 230400: *speed = B230400; return true;
+    case 460800: *speed = B460800; return true;
+    case 921600: *speed = B921600; return true;
+    default: return false;
+  }
+}
+
+LinkError ErrorOfErrno(int error) {
+  switch (error) {
+    case EBUSY:
+    case EWOULDBLOCK:
+    case EACCES:
+    case EPERM:
+      return LinkError::kAccessDenied;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return LinkError::kDevNotExist;
+    default:
+      return LinkError::kGeneral;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MillisLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+bool SerialPort::Open(const std::string& path, int baud, bool dtr) {
+  Close();
+  speed_t speed;
+  if (path.empty()) {
+    SetLastLinkError(LinkError::kDevNotExist);
+    return false;
+  }
+  if (!SpeedOf(baud, &speed)) {
+    SetLastLinkError(LinkError::kGeneral);
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastLinkError(ErrorOfErrno(errno));
+    return false;
+  }
+  auto fail = [&](LinkError error) {
+    ::close(fd);
+    SetLastLinkError(error);
+    return false;
+  };
+  if (!isatty(fd)) return fail(LinkError::kDevNotExist);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(LinkError::kAccessDenied);
+  if (::ioctl(fd, TIOCEXCL) != 0) return fail(LinkError::kGeneral);
+
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) {
+    ::ioctl(fd, TIOCNXCL);
+    return fail(LinkError::kGeneral);
+  }
+  // Raw 8 data bits, one stop bit; parity kept as the port has it but never checked.
+  const tcflag_t parity = tio.c_cflag & (PARENB | PARODD);
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | HUPCL | PARENB | PARODD);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD | parity;
+  tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY | IGNPAR | PARMRK);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    ::ioctl(fd, TIOCNXCL);
+    return fail(LinkError::kGeneral);
+  }
+  // Modem lines: RTS on, DTR as asked. Devices without modem lines (pseudo
+  // terminals, some infrared drivers) refuse these; that is not an error.
+  int rts = TIOCM_RTS;
+  ::ioctl(fd, TIOCMBIS, &rts);
+  int dtr_bit = TIOCM_DTR;
+  ::ioctl(fd, dtr ? TIOCMBIS : TIOCMBIC, &dtr_bit);
+  tcflush(fd, TCIOFLUSH);
+
+  fd_ = fd;
+  baud_ = baud;
+  pending_.clear();
+  pending_pos_ = 0;
+  if (transcript_) {
+    std::string text = std::to_string(baud);
+    transcript_('b', std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  return true;
+}
+
+void SerialPort::Close() {
+  if (fd_ < 0) return;
+  // The exclusive flag belongs to the terminal, not to this descriptor: clear it
+  // so the next open (ours or another program's) is not refused.
+  ::ioctl(fd_, TIOCNXCL);
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+  pending_.clear();
+  pending_pos_ = 0;
+}
+
+bool SerialPort::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return false;
+  // Write time-out: 200 ms plus (19200 / baud) ms per byte.
+  const long per_byte = baud_ > 0 ? 19200 / baud_ : 0;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(200 + per_byte * static_cast<long>(bytes.size()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    pollfd p{fd_, POLLOUT, 0};
+    int left = MillisLeft(deadline);
+    if (left == 0) break;
+    int r = ::poll(&p, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+  }
+  if (transcript_ && done > 0) transcript_('w', bytes.first(done));
+  return done == bytes.size();
+}
+
+bool SerialPort::Fill(int timeout_ms) {
+  if (pending_pos_ >= pending_.size()) {
+    pending_.clear();
+    pending_pos_ = 0;
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    std::uint8_t chunk[4096];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+      pending_.insert(pending_.end(), chunk, chunk + n);
+      if (transcript_) transcript_('r', std::span(chunk, static_cast<std::size_t>(n)));
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // A pseudo terminal whose other side is gone reads EIO; a real device may
+    // report an error the same way. Both end the read as a failure.
+    if (n == 0 || (n < 0 && errno != EAGAIN)) {
+      if (n == 0) {
+        // End of file without error: wait like a time-out so that the caller
+        // does not spin, then report nothing read.
+        pollfd p{fd_, POLLIN, 0};
+        int left = MillisLeft(deadline);
+        if (left > 0) ::poll(&p, 0, left);
+      }
+      return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    int left = MillisLeft(deadline);
+    if (left == 0) return false;
+    int r = ::poll(&p, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    if ((p.revents & POLLIN) == 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      // Hang-up with nothing to read: report it after the time-out would have
+      // passed only if nothing arrives; here nothing can arrive, so fail now.
+      return false;
+    }
+  }
+}
+
+long SerialPort::ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms) {
+  if (fd_ < 0) return -1;
+  if (max == 0) return 0;
+  if (pending_pos_ >= pending_.size() && !Fill(timeout_ms)) return fd_ < 0 ? -1 : 0;
+  std::size_t n = std::min(max, pending_.size() - pending_pos_);
+  std::memcpy(out, pending_.data() + pending_pos_, n);
+  pending_pos_ += n;
+  return static_cast<long>(n);
+}
+
+bool SerialPort::ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms) {
+  std::size_t got = 0;
+  while (got < n) {
+    long r = ReadSome(out + got, n - got, timeout_ms);
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+void SerialPort::Purge() {
+  pending_.clear();
+  pending_pos_ = 0;
+  if (fd_ >= 0) tcflush(fd_, TCIOFLUSH);
+}
+
+bool SerialPort::SetBaud(int baud) {
+  if (fd_ < 0) return false;
+  speed_t speed;
+  if (!SpeedOf(baud, &speed)) return false;
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return false;
+  tcdrain(fd_);
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+  baud_ = baud;
+  if (transcript_) {
+    std::string text = std::to_string(baud);
+    transcript_('b', std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  return true;
+}
+
+}  // namespace phonaria

@@ -1,0 +1,54 @@
+// A serial (or infrared serial) device opened for the phone link: exclusive,
+// raw 8N1 line, poll-based reads with time-outs, line-speed changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace phonaria {
+
+class SerialPort {
+ public:
+  // 'w' bytes written, 'r' bytes read, 'b' line speed set (decimal text).
+  using Transcript = std::function<void(char what, std::span<const std::uint8_t> bytes)>;
+
+  SerialPort() = default;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+  ~SerialPort() { Close(); }
+
+  // Opens `path` exclusively with the line settings; false with the link's last
+  // error set (kAccessDenied when another program holds it, kDevNotExist when
+  // the device is missing).
+  bool Open(const std::string& path, int baud, bool dtr);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Writes all bytes; the time-out grows with the count at low line speeds.
+  bool Write(std::span<const std::uint8_t> bytes);
+  // Waits up to timeout_ms for data, then returns what is there (at most max):
+  // > 0 bytes read, 0 time-out, -1 read error.
+  long ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms);
+  // Reads exactly n bytes, each wait for more bytes limited to timeout_ms.
+  bool ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms);
+  // Throws away everything received and not yet read, and all unsent output.
+  void Purge();
+  bool SetBaud(int baud);
+
+  void SetTranscript(Transcript transcript) { transcript_ = std::move(transcript); }
+
+ private:
+  bool Fill(int timeout_ms);  // reads what is available into pending_
+
+  int fd_ = -1;
+  int baud_ = 0;
+  std::vector<std::uint8_t> pending_;
+  std::size_t pending_pos_ = 0;
+  Transcript transcript_;
+};
+
+}  // namespace phonaria
