@@ -1,0 +1,111 @@
+#include "app/util/files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+namespace phonaria {
+
+namespace {
+
+std::mutex g_notice_mutex;
+std::function<void(const std::string&)> g_notice;
+
+void ShowReadError(const std::string& path) {
+  std::function<void(const std::string&)> notice;
+  {
+    std::lock_guard lock(g_notice_mutex);
+    notice = g_notice;
+  }
+  if (notice) notice("无法读取文件" + path);
+}
+
+// Closes a descriptor on every path out of a function.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string TempFileName(int n) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir && *dir ? dir : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += "~phonaria_" + std::to_string(n) + ".tmp";
+  return path;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+MappedFile MapFileReadOnly(const std::string& path) {
+  MappedFile file;
+  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.fd < 0) return file;
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return file;
+  void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd.fd, 0);
+  if (view == MAP_FAILED) return file;
+  file.data_ = static_cast<const unsigned char*>(view);
+  file.size_ = static_cast<std::size_t>(st.st_size);
+  return file;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ShowReadError(path);
+    return std::nullopt;
+  }
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ShowReadError(path);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    data.append(chunk, static_cast<std::size_t>(got));
+  }
+  if (data.empty()) return std::nullopt;
+  return data;
+}
+
+void SetReadErrorNotice(std::function<void(const std::string& text)> notice) {
+  std::lock_guard lock(g_notice_mutex);
+  g_notice = std::move(notice);
+}
+
+bool DeleteFolderTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(path), ec);
+  return true;
+}
+
+}  // namespace phonaria

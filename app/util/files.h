@@ -1,0 +1,53 @@
+// File and folder helpers: temporary file names, whole-file reading and
+// read-only mapping, folder-tree removal.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace phonaria {
+
+// $TMPDIR (else /tmp) + "/" + "~phonaria_<n>.tmp".
+std::string TempFileName(int n);
+
+// A whole file mapped read-only; unmapped when destroyed.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  explicit operator bool() const { return data_ != nullptr; }
+  std::span<const unsigned char> bytes() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend MappedFile MapFileReadOnly(const std::string& path);
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Maps the whole file read-only; an empty MappedFile on any failure and for an
+// empty file.
+MappedFile MapFileReadOnly(const std::string& path);
+
+// Reads the whole file. nullopt for an empty file and on an open or read error;
+// an error also shows "无法读取文件<path>" through the read-error notice.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Where ReadWholeFile reports its error. The shell installs a message box
+// (information icon); without one the error is only returned.
+void SetReadErrorNotice(std::function<void(const std::string& text)> notice);
+
+// Removes the folder and everything below it. Symbolic links are removed, never
+// followed. Always reports success, as callers treat it as best effort.
+bool DeleteFolderTree(const std::string& path);
+
+}  // namespace phonaria
