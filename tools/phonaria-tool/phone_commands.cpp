@@ -1,7 +1,352 @@
+// phonaria-tool's phone commands: info, pb, sms, fs, obj on the program's phone link.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "phone/last_error.h"
+#include "phone/link_host.h"
+#include "phone/phone_link.h"
 #include "tools/phonaria-tool/commands.h"
 
 namespace phonaria::tool {
+namespace {
 
-int RunPhoneCommand(const std::vector<std::string>&) { return kNotMine; }
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "phonaria-tool: %s\n", message.c_str());
+  return kFailed;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// The [Settings] section of the settings file: COM1..COM8 and IrDevice.
+void ReadDevicePaths(ConnectionSettings* settings) {
+  std::string path;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    path = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    path = std::string(home) + "/.config";
+  } else {
+    return;
+  }
+  std::ifstream in(path + "/Ostrelo/Phonaria.ini");
+  std::string line;
+  bool in_settings = false;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      in_settings = line == "[Settings]";
+      continue;
+    }
+    if (!in_settings) continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key == "IrDevice") {
+      settings->ir_device = value;
+    } else if (key.size() == 4 && key.starts_with("COM") && key[3] >= '1' && key[3] <= '8') {
+      settings->com_devices[key[3] - '1'] = value;
+    }
+  }
+}
+
+bool ReadLocalFile(const std::string& path, std::vector<std::uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteLocalFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Phone paths may use "\" or "/"; returns the "\"-separated form starting at the root.
+std::string PhonePath(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.empty() || path[0] != '\\') path.insert(path.begin(), '\\');
+  while (path.size() > 1 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+// Splits "\a\b\c.txt" into folder "\a\b" and name "c.txt".
+void SplitPhonePath(const std::string& path, std::string* folder, std::string* name) {
+  std::size_t sep = path.rfind('\\');
+  *folder = path.substr(0, sep == 0 ? 1 : sep);
+  *name = path.substr(sep + 1);
+}
+
+bool ParseInt(const std::string& text, int* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != 0 || v < 0 || v > 1'000'000) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+std::string FormatTime(const SystemTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+class Session {
+ public:
+  explicit Session(PhoneLink* link) : link_(link) {}
+  ~Session() { DisconnectPhone(); }
+  PhoneLink& link() { return *link_; }
+
+ private:
+  PhoneLink* link_;
+};
+
+int Info(PhoneLink& link) {
+  auto line = [](const char* key, const std::string& value) {
+    std::printf("%s: %s\n", key, value.c_str());
+  };
+  auto text = [](const char* value) { return value ? std::string(value) : std::string("?"); };
+  line("manufacturer", text(link.ReadManufacturer()));
+  line("model", text(link.ReadModel()));
+  line("revision", text(link.ReadRevision()));
+  line("imei", text(link.ReadSerialNumber()));
+  line("imsi", text(link.ReadSubscriberId()));
+  int a = 0, b = 0;
+  line("battery", link.ReadBattery(&a, &b) ? std::to_string(a) + "," + std::to_string(b) : "?");
+  line("signal", link.ReadSignal(&a, &b) ? std::to_string(a) + "," + std::to_string(b) : "?");
+  std::string number;
+  line("service-centre", link.ReadServiceCenter(&number) ? number : "?");
+  SystemTime clock;
+  line("clock", link.ReadClock(&clock) ? FormatTime(clock) : "?");
+  for (const char* storage : {"SM", "ME"}) {
+    int used = 0, total = 0;
+    bool ok = link.SelectPhonebook(storage) && link.ReadPhonebookStatus(&used, &total);
+    line((std::string("phonebook-") + storage).c_str(),
+         ok ? std::to_string(used) + "/" + std::to_string(total) : "?");
+  }
+  for (const char* storage : {"SM", "ME"}) {
+    int used = 0, total = 0;
+    bool ok = link.SelectSmsStorage(storage) && link.ReadSmsStorageStatus(&used, &total);
+    line((std::string("sms-") + storage).c_str(),
+         ok ? std::to_string(used) + "/" + std::to_string(total) : "?");
+  }
+  line("bfb", link.IsBfbMode() ? "1" : "0");
+  return kOk;
+}
+
+int PhonebookList(PhoneLink& link, const std::string& storage) {
+  int used = 0, total = 0;
+  if (!link.SelectPhonebook(storage) || !link.ReadPhonebookStatus(&used, &total))
+    return Fail("cannot select phonebook " + storage);
+  int found = 0;
+  for (int index = 1; index <= total && found < used; ++index) {
+    std::string name, number;
+    if (!link.ReadPhonebookEntry(index, &name, &number))
+      return Fail("cannot read phonebook entry " + std::to_string(index));
+    if (GetLastLinkError() == LinkError::kEmpty) continue;
+    ++found;
+    std::printf("%d\t%s\t%s\n", index, number.c_str(), name.c_str());
+  }
+  return kOk;
+}
+
+int SmsList(PhoneLink& link, const std::string& storage) {
+  int used = 0, total = 0;
+  if (!link.SelectSmsStorage(storage) || !link.ReadSmsStorageStatus(&used, &total))
+    return Fail("cannot select message storage " + storage);
+  if (used == 0 || total == 0) return kOk;
+  if (!link.ListMessages(4)) return Fail("cannot list messages");
+  while (auto message = link.NextListedMessage()) {
+    std::string hex;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::uint8_t b : message->pdu) {
+      hex.push_back(kHex[b >> 4]);
+      hex.push_back(kHex[b & 15]);
+    }
+    std::printf("%d\t%d\t%s\n", message->index, message->status, hex.c_str());
+  }
+  return kOk;
+}
+
+int FileCommand(PhoneLink& link, const std::vector<std::string>& args) {
+  const std::string& verb = args[1];
+  auto need = [&](std::size_t n) { return args.size() == n; };
+  if (verb == "ls" && need(3)) {
+    if (!link.ChangeFolder(PhonePath(args[2]), false)) return Fail("cannot open folder " + args[2]);
+    FolderEntryList list;
+    if (!link.ListFolder(&list, "", true)) return Fail("cannot list folder " + args[2]);
+    for (const FolderEntry& e : list) {
+      std::string perms;
+      if (e.permissions & kPermRead) perms += 'R';
+      if (e.permissions & kPermWrite) perms += 'W';
+      if (e.permissions & kPermDelete) perms += 'D';
+      std::printf("%c\t%lld\t%s\t%s\t%s\n", e.is_folder ? 'd' : '-', e.size,
+                  FormatTime(e.modified).c_str(), perms.c_str(), e.name.c_str());
+    }
+    return kOk;
+  }
+  if (verb == "get" && need(4)) {
+    std::string folder, name;
+    SplitPhonePath(PhonePath(args[2]), &folder, &name);
+    if (!link.ChangeFolder(folder, false)) return Fail("cannot open folder " + folder);
+    PagedBuffer buffer(PagedBuffer::kFileCopyPages);
+    if (!link.GetFileInto(name, &buffer)) return Fail("cannot read " + args[2]);
+    if (!WriteLocalFile(args[3], buffer.bytes())) return Fail("cannot write " + args[3]);
+    return kOk;
+  }
+  if (verb == "put" && need(4)) {
+    std::vector<std::uint8_t> data;
+    if (!ReadLocalFile(args[2], &data)) return Fail("cannot read " + args[2]);
+    std::string folder, name;
+    SplitPhonePath(PhonePath(args[3]), &folder, &name);
+    if (!link.ChangeFolder(folder, false)) return Fail("cannot open folder " + folder);
+    if (!link.PutFile(name, data, nullptr)) return Fail("cannot write " + args[3]);
+    return kOk;
+  }
+  if (verb == "rm" && need(3)) {
+    std::string folder, name;
+    SplitPhonePath(PhonePath(args[2]), &folder, &name);
+    if (!link.ChangeFolder(folder, false)) return Fail("cannot open folder " + folder);
+    if (!link.DeleteFile(name)) return Fail("cannot delete " + args[2]);
+    return kOk;
+  }
+  if (verb == "mv" && need(4)) {
+    if (!link.ChangeFolder("\\", false)) return Fail("cannot reach the phone's files");
+    auto slashes = [](std::string p) {
+      p = PhonePath(p);
+      for (char& c : p)
+        if (c == '\\') c = '/';
+      return p;
+    };
+    if (!link.RenameFile(slashes(args[2]), slashes(args[3])))
+      return Fail("cannot rename " + args[2]);
+    return kOk;
+  }
+  if (verb == "mkdir" && need(3)) {
+    if (!link.ChangeFolder(PhonePath(args[2]), true)) return Fail("cannot create " + args[2]);
+    return kOk;
+  }
+  if (verb == "mem" && need(2)) {
+    long long total = -1, free = -1;
+    if (!link.ReadMemoryInfo(&total, &free)) return Fail("cannot read memory information");
+    std::printf("total: %lld\nfree: %lld\n", total, free);
+    return kOk;
+  }
+  return Fail("usage: fs ls PATH | get PHONEPATH LOCALFILE | put LOCALFILE PHONEPATH | rm PATH | "
+              "mv OLD NEW | mkdir PATH | mem");
+}
+
+int ObjectCommand(PhoneLink& link, const std::vector<std::string>& args) {
+  int index = 0;
+  if (args.size() != 5 || (args[1] != "get" && args[1] != "put") || !ParseInt(args[3], &index) ||
+      (args[2] != "bmp" && args[2] != "mid" && args[2] != "vcs"))
+    return Fail("usage: obj get|put bmp|mid|vcs INDEX FILE");
+  const std::string& kind = args[2];
+  const std::string& file = args[4];
+  if (args[1] == "get") {
+    std::vector<std::uint8_t> bytes;
+    if (kind == "bmp") {
+      bytes.resize(1 << 20);
+      long n = link.ReadBitmapObject(index, bytes.data(), bytes.size());
+      if (n <= 0) return Fail("cannot read bitmap " + args[3]);
+      bytes.resize(static_cast<std::size_t>(n));
+    } else if (kind == "mid") {
+      if (link.ReadMelodyObject(index, &bytes) <= 0) return Fail("cannot read melody " + args[3]);
+    } else {
+      auto text = link.ReadCalendarObject(index);
+      if (!text) return Fail("cannot read calendar entry " + args[3]);
+      bytes.assign(text->begin(), text->end());
+    }
+    if (!WriteLocalFile(file, bytes)) return Fail("cannot write " + file);
+    return kOk;
+  }
+  std::vector<std::uint8_t> data;
+  if (!ReadLocalFile(file, &data)) return Fail("cannot read " + file);
+  bool ok = kind == "bmp"   ? link.WriteBitmapObject(index, data.data(), data.size(), nullptr)
+            : kind == "mid" ? link.WriteMelodyObject(index, data.data(), data.size(), nullptr)
+                            : link.WriteCalendarObject(index, data.data(), data.size());
+  return ok ? kOk : Fail("cannot write " + kind + " " + args[3]);
+}
+
+}  // namespace
+
+int RunPhoneCommand(const std::vector<std::string>& all) {
+  ConnectionSettings settings;
+  ReadDevicePaths(&settings);
+  std::optional<std::string> device;
+  std::size_t i = 0;
+  for (; i < all.size(); ++i) {
+    const std::string& a = all[i];
+    if (a == "--device" && i + 1 < all.size()) {
+      device = all[++i];
+    } else if (a == "--port" && i + 1 < all.size()) {
+      if (!ParseInt(all[++i], &settings.port) || settings.port > 8) return Fail("bad --port value");
+    } else if (a == "--baud" && i + 1 < all.size()) {
+      if (!ParseInt(all[++i], &settings.baud_rate)) return Fail("bad --baud value");
+    } else if (a == "--no-bfb") {
+      settings.disable_extension = 1;
+    } else {
+      break;
+    }
+  }
+  std::vector<std::string> args(all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+  if (args.empty()) return i == 0 ? kNotMine : Fail("missing command");
+  const std::string& command = args[0];
+  if (command != "info" && command != "pb" && command != "sms" && command != "fs" &&
+      command != "obj")
+    return i == 0 ? kNotMine : Fail("unknown command '" + command + "'");
+
+  if (command == "pb" || command == "sms") {
+    if (args.size() != 3 || args[1] != "list" || (args[2] != "SM" && args[2] != "ME"))
+      return Fail("usage: " + command + " list SM|ME");
+  } else if (command == "fs" && args.size() < 2) {
+    return Fail("usage: fs ls|get|put|rm|mv|mkdir|mem ...");
+  } else if (command == "info" && args.size() != 1) {
+    return Fail("usage: info");
+  }
+
+  if (device) {
+    settings.port = 1;
+    settings.com_devices[0] = *device;
+  }
+  StderrLinkHost host(settings);
+  SetLinkHost(&host);
+  PhoneLink* link = ConnectPhone(true);
+  if (!link) {
+    SetLinkHost(nullptr);
+    const std::string path = settings.DevicePath(settings.port);
+    if (GetLastLinkError() == LinkError::kAccessDenied) return Fail("device " + path + " is in use");
+    return Fail("no phone answers on " + (path.empty() ? std::string("that port") : path));
+  }
+  int status;
+  {
+    Session session(link);
+    if (command == "info") status = Info(*link);
+    else if (command == "pb") status = PhonebookList(*link, args[2]);
+    else if (command == "sms") status = SmsList(*link, args[2]);
+    else if (command == "fs") status = FileCommand(*link, args);
+    else status = ObjectCommand(*link, args);
+  }
+  SetLinkHost(nullptr);
+  return status;
+}
 
 }  // namespace phonaria::tool
