@@ -1,19 +1,26 @@
 #include "sim/embedded.h"
 
-namespace phonesim {
+#include "sim/server.h"
 
-class Server {};
+namespace phonesim {
 
 Phone::Phone() = default;
 Phone::~Phone() = default;
 
-std::unique_ptr<Phone> Phone::Start(const Options&, std::string* error) {
-  if (error) *error = "the simulator is not built yet";
-  return nullptr;
+std::unique_ptr<Phone> Phone::Start(const Options& options, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  auto server = std::make_unique<Server>(options);
+  if (!server->Start(error)) return nullptr;
+  std::unique_ptr<Phone> phone(new Phone());
+  phone->device_path_ = server->device_path();
+  phone->server_ = std::move(server);
+  return phone;
 }
 
 const std::string& Phone::device_path() const { return device_path_; }
-bool Phone::AddFault(const std::string&) { return false; }
-void Phone::ClearFaults() {}
+bool Phone::AddFault(const std::string& spec) { return server_->faults().Add(spec); }
+void Phone::ClearFaults() { server_->faults().Clear(); }
+void Phone::Break() { server_->Break(); }
 
 }  // namespace phonesim

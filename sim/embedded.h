@@ -26,6 +26,7 @@ class Phone {  // the simulated phone, served on its own thread on a fresh pty p
   const std::string& device_path() const;  // slave path, e.g. /dev/pts/5
   bool AddFault(const std::string& spec);  // same syntax as --fault, takes effect at once
   void ClearFaults();
+  void Break();  // what a serial BREAK from the host does (a pty cannot carry one): back to AT mode
 
   Phone(const Phone&) = delete;
   Phone& operator=(const Phone&) = delete;
