@@ -397,6 +397,8 @@ std::string AtEngine::RunCommand(const std::string& raw, Action* action) {
     changed_ = true;
     return "";
   }
+  if (name == "+CFUN") return query ? Info("+CFUN: 1") : test ? Info("+CFUN: (0,1),(0)") : (arg == "1" || arg == "0" ? "" : CmeError(3));
+  if (name == "+CHUP" || name == "+CLIP" || name == "+CRC" || name == "+CSSN" || name == "+CMER") return "";
   if (name == "+CPROT") return Error();  // the phones have no protocol switch of this kind
   if (name == "+CNMI") return query ? Info("+CNMI: 1,1,0,2,1") : test ? Info("+CNMI: (0-2),(0-3),(0,2),(0-2),(1)") : "";
   if (name == "+CSMS") return query ? Info("+CSMS: 0,1,1,1") : test ? Info("+CSMS: (0)") : (arg == "0" ? Info("+CSMS: 1,1,1") : CmsError(303));

@@ -214,7 +214,9 @@ std::vector<uint8_t> ObexServer::Handle(const std::vector<uint8_t>& request) {
     get_active_ = put_active_ = false;
     return Answer(kSuccess);
   }
-  if (!connected_) return Answer(kBadRequest);
+  // The memory information is answered outside a connection as well (clients ask for it so).
+  bool memory_query = (op == 0x83) && h.has_params && !h.has_name && h.type.empty();
+  if (!connected_ && !memory_query) return Answer(kBadRequest);
   if (op != 0x02 && op != 0x82) put_active_ = false;
   if (op == 0x83 || op == 0x03) return HandleGet(h);
   get_active_ = false;
