@@ -34,11 +34,14 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// A damaged picture is an expected input: fail quietly back into DecodePng.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // Owns the libpng read structure with its image and end information.
 class PngReadStructs {
  public:
   PngReadStructs() {
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
     if (png_) {
       info_ = png_create_info_struct(png_);
       end_ = png_create_info_struct(png_);

@@ -1,0 +1,176 @@
+#include "formats/png_to_bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <random>
+
+#include "tests/formats-media/media_test_support.h"
+
+namespace phonaria {
+namespace {
+
+using test::Bytes;
+using test::Le16At;
+using test::Le32At;
+
+test::PngSpec Palette(int width, int height, int depth, int entries, bool interlaced = false) {
+  test::PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bit_depth = depth;
+  spec.palette_entries = entries;
+  spec.interlaced = interlaced;
+  std::mt19937 random(static_cast<unsigned>(width * 31 + height * 7 + depth));
+  spec.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (auto& p : spec.pixels) p = static_cast<std::uint8_t>(random() % entries);
+  return spec;
+}
+
+// The value of pixel (x, y) in a bottom-up BMP with packed rows.
+int BmpPixel(const Bytes& bmp, int x, int y) {
+  const std::uint32_t offset = Le32At(bmp, 10);
+  const int width = static_cast<int>(Le32At(bmp, 18));
+  const int height = static_cast<int>(Le32At(bmp, 22));
+  const int depth = Le16At(bmp, 28);
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+  const std::size_t row = offset + row_bytes * static_cast<std::size_t>(height - 1 - y);
+  const std::size_t bit = static_cast<std::size_t>(x) * depth;
+  const int byte = bmp.at(row + bit / 8);
+  return (byte >> (8 - depth - static_cast<int>(bit % 8))) & ((1 << depth) - 1);
+}
+
+TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
+  struct Case {
+    int width, height, depth, entries;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {20, 6, 8, 20, false},  // 256 palette entries, those from 20 on zero
+      {33, 5, 4, 16, false},
+      {101, 3, 1, 2, false},  // rows of 16 bytes
+      {13, 11, 8, 200, true},
+      {9, 9, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " depth " << c.depth
+                                    << (c.interlaced ? " interlaced" : ""));
+    test::PngSpec spec = Palette(c.width, c.height, c.depth, c.entries, c.interlaced);
+    auto bmp = PngBytesToBmp(test::BuildPng(spec));
+    ASSERT_TRUE(bmp.has_value());
+    const std::uint32_t entries = 1u << c.depth;
+    const std::uint32_t row_bytes = (static_cast<std::uint32_t>(c.width) * c.depth + 31) / 32 * 4;
+    const std::uint32_t image_bytes = row_bytes * static_cast<std::uint32_t>(c.height);
+    ASSERT_EQ(bmp->size(), 54 + 4 * entries + image_bytes);
+    EXPECT_EQ(Le32At(*bmp, 2), bmp->size());
+    EXPECT_EQ(Le32At(*bmp, 10), 54 + 4 * entries);
+    EXPECT_EQ(Le32At(*bmp, 18), static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(Le32At(*bmp, 22), static_cast<std::uint32_t>(c.height));
+    EXPECT_EQ(Le16At(*bmp, 28), c.depth);
+    EXPECT_EQ(Le32At(*bmp, 34), image_bytes);
+    EXPECT_EQ(Le32At(*bmp, 38), 0u);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      Bytes expected = {0, 0, 0, 0};
+      if (i < static_cast<std::uint32_t>(c.entries)) {
+        expected = {static_cast<std::uint8_t>(i * 3 + 1), static_cast<std::uint8_t>(255 - i),
+                    static_cast<std::uint8_t>(i * 7), 0};
+      }
+      ASSERT_EQ(Bytes(bmp->begin() + 54 + 4 * i, bmp->begin() + 58 + 4 * i), expected) << "entry " << i;
+    }
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        ASSERT_EQ(BmpPixel(*bmp, x, y), spec.pixels[static_cast<std::size_t>(y) * c.width + x]) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PngToBmp, A128BytePrefixIsSkipped) {
+  Bytes png = test::BuildPng(Palette(7, 4, 4, 10));
+  Bytes prefixed(128, 'x');
+  prefixed.insert(prefixed.end(), png.begin(), png.end());
+  auto bare = PngBytesToBmp(png);
+  auto behind = PngBytesToBmp(prefixed);
+  ASSERT_TRUE(bare && behind);
+  EXPECT_EQ(*bare, *behind);
+  Bytes other_prefix(100, 'x');
+  other_prefix.insert(other_prefix.end(), png.begin(), png.end());
+  EXPECT_FALSE(PngBytesToBmp(other_prefix)) << "only a 128-byte prefix is looked behind";
+}
+
+TEST(PngToBmp, RefusesOtherPicturesAndDamage) {
+  test::PngSpec rgb;
+  rgb.width = 4;
+  rgb.height = 4;
+  rgb.color_type = 2;
+  test::PngSpec grey = rgb;
+  grey.color_type = 0;
+  Bytes good = test::BuildPng(Palette(8, 8, 8, 40));
+  Bytes truncated(good.begin(), good.end() - 30);
+  Bytes bad_crc = good;
+  bad_crc[45] ^= 0x55;  // inside the palette chunk's data
+  // A palette header claiming 1000000 × 1000000 pixels with no data to fill them.
+  Bytes huge = test::BuildPng(Palette(1, 1, 8, 2));
+  const std::uint8_t side[4] = {0x00, 0x0F, 0x42, 0x40};
+  std::copy(side, side + 4, huge.begin() + 16);
+  std::copy(side, side + 4, huge.begin() + 20);
+  const uLong crc = crc32(0, huge.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+  struct Case {
+    const char* name;
+    Bytes png;
+  };
+  const Case cases[] = {
+      {"true colour", test::BuildPng(rgb)},
+      {"grey", test::BuildPng(grey)},
+      {"palette of depth 2", test::BuildPng(Palette(5, 5, 2, 4))},
+      {"truncated", truncated},
+      {"bad chunk check", bad_crc},
+      {"size its data cannot fill", huge},
+      {"not a PNG", Bytes(300, 'z')},
+      {"empty", Bytes{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(PngBytesToBmp(c.png).has_value());
+  }
+}
+
+TEST(PngToBmp, ConvertLeavesTheOutputAloneUnlessItConverts) {
+  auto folder = test::MakeTempFolder("png");
+  const auto in = folder / "a.png";
+  const auto out = folder / "a.bmp";
+  Bytes png = test::BuildPng(Palette(6, 6, 8, 20));
+
+  // In place, as the pictures page converts a downloaded file.
+  test::WriteAll(in, png);
+  EXPECT_TRUE(ConvertPngToBmp(in, in));
+  EXPECT_EQ(test::ReadAll(in), *PngBytesToBmp(png));
+
+  // A refused picture leaves both files as they were.
+  test::PngSpec rgb;
+  rgb.width = rgb.height = 2;
+  rgb.color_type = 2;
+  Bytes rgb_png = test::BuildPng(rgb);
+  test::WriteAll(in, rgb_png);
+  test::WriteAll(out, std::string_view("old"));
+  EXPECT_FALSE(ConvertPngToBmp(in, out));
+  EXPECT_EQ(test::ReadAll(in), rgb_png);
+  EXPECT_EQ(test::ReadAll(out), (Bytes{'o', 'l', 'd'}));
+
+  EXPECT_FALSE(ConvertPngToBmp(folder / "missing.png", out));
+  EXPECT_EQ(test::ReadAll(out), (Bytes{'o', 'l', 'd'}));
+
+  // A write that fails is a failed conversion.
+  test::WriteAll(in, png);
+  EXPECT_FALSE(ConvertPngToBmp(in, folder / "no-such-folder" / "a.bmp"));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(ConvertPngToBmp(in, "/dev/full"));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace phonaria
