@@ -161,7 +161,7 @@ bool SerialPort::Write(std::span<const std::uint8_t> bytes) {
   return done == bytes.size();
 }
 
-bool SerialPort::Fill(int timeout_ms) {
+int SerialPort::Fill(int timeout_ms) {
   if (pending_pos_ >= pending_.size()) {
     pending_.clear();
     pending_pos_ = 0;
@@ -173,39 +173,31 @@ bool SerialPort::Fill(int timeout_ms) {
     if (n > 0) {
       pending_.insert(pending_.end(), chunk, chunk + n);
       if (transcript_) transcript_('r', std::span(chunk, static_cast<std::size_t>(n)));
-      return true;
+      return 1;
     }
     if (n < 0 && errno == EINTR) continue;
-    // A pseudo terminal whose other side is gone reads EIO; a real device may
-    // report an error the same way. Both end the read as a failure.
-    if (n == 0 || (n < 0 && errno != EAGAIN)) {
-      if (n == 0) {
-        // End of file without error: wait like a time-out so that the caller
-        // does not spin, then report nothing read.
-        pollfd p{fd_, POLLIN, 0};
-        int left = MillisLeft(deadline);
-        if (left > 0) ::poll(&p, 0, left);
-      }
-      return false;
-    }
+    // A raw terminal without data reads 0 (or EAGAIN); anything else is a
+    // device error, such as EIO once the other side of the line is gone.
+    if (n < 0 && errno != EAGAIN) return -1;
+    const int left = MillisLeft(deadline);
+    if (left == 0) return 0;
     pollfd p{fd_, POLLIN, 0};
-    int left = MillisLeft(deadline);
-    if (left == 0) return false;
     int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    if ((p.revents & POLLIN) == 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      // Hang-up with nothing to read: report it after the time-out would have
-      // passed only if nothing arrives; here nothing can arrive, so fail now.
-      return false;
-    }
+    if (r < 0) return -1;
+    if (r == 0) return 0;
+    if (p.revents & POLLIN) continue;
+    return -1;  // hang-up or error with nothing to read
   }
 }
 
 long SerialPort::ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms) {
   if (fd_ < 0) return -1;
   if (max == 0) return 0;
-  if (pending_pos_ >= pending_.size() && !Fill(timeout_ms)) return fd_ < 0 ? -1 : 0;
+  if (pending_pos_ >= pending_.size()) {
+    int filled = Fill(timeout_ms);
+    if (filled <= 0) return filled;
+  }
   std::size_t n = std::min(max, pending_.size() - pending_pos_);
   std::memcpy(out, pending_.data() + pending_pos_, n);
   pending_pos_ += n;

@@ -42,7 +42,8 @@ class SerialPort {
   void SetTranscript(Transcript transcript) { transcript_ = std::move(transcript); }
 
  private:
-  bool Fill(int timeout_ms);  // reads what is available into pending_
+  // Reads what is available into pending_: 1 data, 0 time-out, -1 device error.
+  int Fill(int timeout_ms);
 
   int fd_ = -1;
   int baud_ = 0;

@@ -109,6 +109,13 @@ std::string FormatTime(const SystemTime& t) {
   return text;
 }
 
+// Connects silently: the tool reports its own one-line failures; the phone pane is not shown.
+class ToolHost : public StderrLinkHost {
+ public:
+  using StderrLinkHost::StderrLinkHost;
+  void SetPhoneStatusText(std::optional<std::string_view>) override {}
+};
+
 class Session {
  public:
   explicit Session(PhoneLink* link) : link_(link) {}
@@ -327,7 +334,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     settings.port = 1;
     settings.com_devices[0] = *device;
   }
-  StderrLinkHost host(settings);
+  ToolHost host(settings);
   SetLinkHost(&host);
   PhoneLink* link = ConnectPhone(true);
   if (!link) {
