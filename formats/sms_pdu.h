@@ -110,6 +110,8 @@ std::vector<std::uint8_t> EncodeSmsSubmit(std::string_view number, std::string_v
 // holds the pieces are septet strings (TextToGsm applied) of at most 160
 // septets, never cutting an escape pair; otherwise UTF-8 pieces of at most 70
 // UTF-16 units, never cutting a character. An empty text gives one empty piece.
+// Each piece is then encoded with EncodeSmsSubmit(..., IsSevenBitText(text), ...)
+// where `text` is the whole text given here.
 std::vector<std::string> SplitForSending(std::string_view text);
 
 // True when the text can travel in the GSM 7-bit alphabet: only ASCII, and
