@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 namespace phonaria {
 namespace {
 
@@ -58,6 +62,32 @@ TEST(DateTimeTest, ComparesFieldsInOrderIgnoringWeekdayAndMilliseconds) {
   EXPECT_EQ(CompareDateTime(Make(2009, 9, 28, 12, 30, 1), a), 1);
   EXPECT_EQ(CompareDateTime(a, Make(2010, 1, 1, 0, 0, 0)), -1);
   EXPECT_EQ(CompareDateTime(Make(2009, 10, 1, 0, 0, 0), Make(2009, 9, 30, 23, 59, 59)), 1);
+}
+
+}  // namespace
+}  // namespace phonaria
+
+namespace phonaria {
+namespace {
+
+TEST(DateTimeTest, LocalToUtcUsesTheTimeZone) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  ::setenv("TZ", "CST-8", 1);
+  ::tzset();
+  DateTime utc = LocalToUtc(Make(2009, 9, 28, 6, 15, 44));
+  EXPECT_EQ(utc, [] {
+    DateTime t = Make(2009, 9, 27, 22, 15, 44);
+    t.dayOfWeek = 0;  // a Sunday
+    return t;
+  }());
+  EXPECT_EQ(LocalToUtc(DateTime{}), DateTime{});
+  if (old) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace
