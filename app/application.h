@@ -1,0 +1,26 @@
+// The program: options, start-up and exit sequences, single instance.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonaria {
+
+struct AppOptions {
+  std::string config_file;          // --config FILE
+  std::string listen = "127.0.0.1:0";  // --listen ADDR:PORT (0 = any free port... see main)
+  bool listen_given = false;
+  bool open_browser = true;         // --no-browser
+  bool simulate = false;            // --simulate [IMAGE]
+  std::string simulate_image;
+  bool test_hooks = false;          // --test-hooks (also PHONARIA_TEST_HOOKS=1)
+};
+
+// Parses the command line; nullopt (with a message on stderr) for bad options.
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args);
+
+// Runs the whole program; returns the exit status.
+int RunApplication(const AppOptions& options);
+
+}  // namespace phonaria

@@ -1,0 +1,79 @@
+#include "app/file_dialog.h"
+
+#include <mutex>
+
+#include "app/ui.h"
+
+namespace phonaria {
+
+namespace {
+std::mutex remembered_mutex;
+std::string remembered;
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+}  // namespace
+
+CFileDialogEx::CFileDialogEx(bool open, std::string default_extension, std::string file_name, unsigned flags,
+                             std::string filter)
+    : open_(open),
+      default_extension_(std::move(default_extension)),
+      file_name_(std::move(file_name)),
+      flags_(flags),
+      filter_(std::move(filter)) {
+  // Open dialogs: the file must exist; save dialogs: the folder must exist and
+  // overwriting asks first. Multi-selection is kept when asked for.
+  if (open_) flags_ |= kFileMustExist;
+  else flags_ |= kOverwritePrompt;
+}
+
+int CFileDialogEx::DoModal() {
+  Ui::FileDialogRequest request;
+  request.open = open_;
+  request.multi_select = open_ && (flags_ & kAllowMultiSelect) != 0;
+  request.title = title;
+  request.filter = filter_;
+  request.default_extension = default_extension_;
+  request.file_name = file_name_;
+  request.initial_folder = initial_folder;
+  auto paths = Ui::FileDialog(request);
+  if (!paths) return MbCancel;
+  paths_ = std::move(*paths);
+  return MbOk;
+}
+
+std::string CFileDialogEx::GetPathName() const { return paths_.empty() ? std::string() : paths_.front(); }
+
+std::string CFileDialogEx::GetFolderPath() const {
+  std::string path = GetPathName();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string RememberedFolder() {
+  std::lock_guard lock(remembered_mutex);
+  return remembered;
+}
+
+bool BrowseForFolder(const std::string& title, std::string& path) {
+  std::string start;
+  {
+    std::lock_guard lock(remembered_mutex);
+    if (!path.empty()) remembered = WithoutTrailingSlash(path);
+    start = remembered;
+  }
+  auto chosen = Ui::PickFolder(title, start);
+  if (!chosen) return false;
+  std::string folder = WithoutTrailingSlash(*chosen);
+  {
+    std::lock_guard lock(remembered_mutex);
+    remembered = folder;
+  }
+  path = folder;
+  return true;
+}
+
+}  // namespace phonaria

@@ -1,0 +1,47 @@
+// The program's file dialog and folder picker, drawn by the shell page over the local
+// file system of the machine running phonaria.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonaria {
+
+class CFileDialogEx {
+ public:
+  enum Flags : unsigned { kAllowMultiSelect = 0x200, kOverwritePrompt = 0x2, kFileMustExist = 0x1000 };
+
+  // filter: "描述|*.a;*.b|描述|*.*||" as the program writes it.
+  CFileDialogEx(bool open, std::string default_extension = {}, std::string file_name = {},
+                unsigned flags = 0, std::string filter = {});
+
+  std::string title;
+  std::string initial_folder;
+
+  // MbOk (1) when the user chose, MbCancel (2) when cancelled.
+  int DoModal();
+  // The chosen path (first one) and all chosen paths.
+  std::string GetPathName() const;
+  const std::vector<std::string>& GetPaths() const { return paths_; }
+  // The folder of the chosen file(s).
+  std::string GetFolderPath() const;
+
+ private:
+  bool open_;
+  std::string default_extension_;
+  std::string file_name_;
+  unsigned flags_;
+  std::string filter_;
+  std::vector<std::string> paths_;
+};
+
+// The folder picker. A non-empty `path` becomes the remembered folder (a trailing "/"
+// removed unless it is "/"); an empty one keeps the folder chosen last time. On success
+// `path` is the chosen folder (no trailing "/" except "/") and it is remembered.
+bool BrowseForFolder(const std::string& title, std::string& path);
+
+// The folder BrowseForFolder remembers (empty at start).
+std::string RememberedFolder();
+
+}  // namespace phonaria

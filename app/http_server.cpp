@@ -1,0 +1,400 @@
+#include "app/http_server.h"
+
+#include <sys/random.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app/event_hub.h"
+#include "app/main_frame.h"
+#include "app/modal.h"
+#include "app/remote_dialog.h"
+#include "app/ui_loop.h"
+#include "app/view.h"
+#include "formats/text_encoding.h"
+
+namespace phonaria {
+
+namespace fs = std::filesystem;
+
+#ifndef PHONARIA_DATA_DIR
+#define PHONARIA_DATA_DIR "."
+#endif
+
+std::string DataDir() {
+  if (const char* dir = std::getenv("PHONARIA_DATA_DIR"); dir && *dir) return dir;
+  return PHONARIA_DATA_DIR;
+}
+
+namespace {
+
+std::string RandomToken() {
+  unsigned char bytes[16] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  return token;
+}
+
+bool ReadFile(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return true;
+}
+
+std::string ContentTypeFor(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".js" || ext == ".mjs") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".png") return "image/png";
+  if (ext == ".gif") return "image/gif";
+  if (ext == ".bmp") return "image/bmp";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".ico") return "image/x-icon";
+  if (ext == ".json") return "application/json";
+  return "application/octet-stream";
+}
+
+// A file strictly inside `root`, named by a request path; empty when it escapes.
+std::optional<fs::path> Inside(const fs::path& root, const std::string& relative) {
+  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
+  fs::path candidate = (root / relative).lexically_normal();
+  fs::path base = root.lexically_normal();
+  auto [r, c] = std::mismatch(base.begin(), base.end(), candidate.begin(), candidate.end());
+  if (r != base.end() && !r->empty()) return std::nullopt;
+  for (const auto& part : fs::path(relative))
+    if (part == "..") return std::nullopt;
+  return candidate;
+}
+
+void ServeFile(const fs::path& root, const std::string& relative, httplib::Response& res) {
+  auto path = Inside(root, relative);
+  std::string body;
+  std::error_code ec;
+  if (!path || !fs::is_regular_file(*path, ec) || !ReadFile(*path, body)) {
+    res.status = 404;
+    return;
+  }
+  res.set_header("Cache-Control", "no-cache");
+  res.set_content(std::move(body), ContentTypeFor(*path).c_str());
+}
+
+nlohmann::json ParseBody(const httplib::Request& req) {
+  auto json = nlohmann::json::parse(req.body, nullptr, false);
+  return json.is_discarded() ? nlohmann::json::object() : json;
+}
+
+void Ok(httplib::Response& res, const nlohmann::json& body = nlohmann::json::object()) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(JsonText(body), "application/json");
+}
+
+void Forbidden(httplib::Response& res) {
+  res.status = 403;
+  res.set_content("forbidden\n", "text/plain");
+}
+
+nlohmann::json ListFolder(std::string path) {
+  std::error_code ec;
+  if (path.empty()) {
+    const char* home = std::getenv("HOME");
+    path = home && *home ? home : "/";
+  }
+  fs::path folder = fs::weakly_canonical(fs::path(path), ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    return {{"error", "无法打开目录"}, {"path", path}};
+  }
+  nlohmann::json dirs = nlohmann::json::array(), files = nlohmann::json::array();
+  std::vector<std::pair<std::string, bool>> entries;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code entry_ec;
+    bool is_dir = it->is_directory(entry_ec);
+    if (is_dir) {
+      dirs.push_back(name);
+    } else {
+      std::uintmax_t size = it->file_size(entry_ec);
+      files.push_back({{"name", name}, {"size", entry_ec ? 0 : size}});
+    }
+  }
+  std::sort(dirs.begin(), dirs.end());
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a["name"] < b["name"]; });
+  std::string parent = folder.has_parent_path() && folder != folder.root_path() ? folder.parent_path().string() : "";
+  return {{"path", folder.string()}, {"parent", parent}, {"dirs", dirs}, {"files", files}};
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  httplib::Server server;
+  std::thread thread;
+  std::string host;
+  int port = 0;
+  std::string token = RandomToken();
+  std::string cookie_name;
+
+  bool HostAllowed(const std::string& value) const {
+    std::string p = std::to_string(port);
+    return value == host + ":" + p || value == "localhost:" + p || value == "127.0.0.1:" + p ||
+           (host == "::1" && value == "[::1]:" + p);
+  }
+
+  bool HasToken(const httplib::Request& req) const {
+    std::string cookies = req.get_header_value("Cookie");
+    std::string wanted = cookie_name + "=" + token;
+    size_t at = 0;
+    while ((at = cookies.find(wanted, at)) != std::string::npos) {
+      bool start_ok = at == 0 || cookies[at - 1] == ' ' || cookies[at - 1] == ';';
+      size_t end = at + wanted.size();
+      bool end_ok = end == cookies.size() || cookies[end] == ';';
+      if (start_ok && end_ok) return true;
+      at = end;
+    }
+    return false;
+  }
+
+  httplib::Server::HandlerResponse Guard(const httplib::Request& req, httplib::Response& res) {
+    if (!HostAllowed(req.get_header_value("Host"))) {
+      Forbidden(res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method != "GET" && req.method != "HEAD") {
+      std::string origin = req.get_header_value("Origin");
+      if (!origin.empty() && !(origin.rfind("http://", 0) == 0 && HostAllowed(origin.substr(7)))) {
+        Forbidden(res);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.path == "/" && req.has_param("token")) {
+      if (req.get_param_value("token") != token) {
+        Forbidden(res);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      res.set_header("Set-Cookie", cookie_name + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+      res.set_redirect("/");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!HasToken(req)) {
+      Forbidden(res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  void Routes();
+};
+
+namespace {
+std::vector<RouteInstaller>& RouteInstallers() {
+  static std::vector<RouteInstaller> installers;
+  return installers;
+}
+}  // namespace
+
+bool AddRouteInstaller(RouteInstaller installer) {
+  RouteInstallers().push_back(installer);
+  return true;
+}
+
+void HttpServer::Impl::Routes() {
+  const fs::path web = fs::path(DataDir()) / "web";
+  const fs::path res_dir = fs::path(DataDir()) / "res";
+
+  server.Get("/", [web](const httplib::Request&, httplib::Response& res) { ServeFile(web, "index.html", res); });
+  server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
+    ServeFile(web, req.matches[1], res);
+  });
+  server.Get(R"(/res/(.+))", [res_dir](const httplib::Request& req, httplib::Response& res) {
+    ServeFile(res_dir, req.matches[1], res);
+  });
+
+  server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+    std::string html;
+    if (View* view = View::Instance()) html = view->PublishedDocument().first;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(Utf8ToGbk(html), "text/html; charset=gb18030");
+  });
+
+  server.Get("/events", [](const httplib::Request&, httplib::Response& res) {
+    auto client = EventHub::Get().Subscribe();
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [client](size_t, httplib::DataSink& sink) {
+          auto chunk = EventHub::Get().Next(client, std::chrono::seconds(5));
+          if (!chunk) {
+            static const char ping[] = ": ping\n\n";
+            return sink.write(ping, sizeof ping - 1);
+          }
+          if (chunk->empty()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(chunk->data(), chunk->size());
+        },
+        [client](bool) { EventHub::Get().Unsubscribe(client); });
+  });
+
+  server.Post("/nav", [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = ParseBody(req);
+    std::string address = body.value("address", "");
+    std::optional<std::string> post;
+    if (body.contains("post") && body["post"].is_string()) post = body["post"].get<std::string>();
+    int scroll = body.value("scrollTop", 0);
+    auto handled = std::make_shared<std::atomic<int>>(-1);
+    bool done = RunOnUi(
+        [address, post, scroll, handled] {
+          View* view = View::Instance();
+          if (!view) return;
+          view->set_reported_scroll_top(scroll);
+          *handled = view->Navigate(address, post) ? 1 : 0;
+        },
+        std::chrono::milliseconds(1500));
+    // A command that opened a modal answers later; the shell treats it as handled.
+    Ok(res, {{"proceed", done && *handled == 0}});
+  });
+
+  server.Get("/label", [](const httplib::Request& req, httplib::Response& res) {
+    std::string address = req.get_param_value("a");
+    auto text = std::make_shared<std::string>();
+    auto mutex = std::make_shared<std::mutex>();
+    bool done = RunOnUi(
+        [address, text, mutex] {
+          View* view = View::Instance();
+          std::string label = view ? view->StatusTextFor(address) : std::string();
+          std::lock_guard lock(*mutex);
+          *text = label;
+        },
+        std::chrono::milliseconds(1500));
+    std::lock_guard lock(*mutex);
+    Ok(res, {{"text", done ? *text : std::string()}});
+  });
+
+  server.Post("/answer", [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = ParseBody(req);
+    if (body.contains("id") && body["id"].is_number_integer())
+      DeliverModalAnswer(body["id"].get<int>(), body.value("value", nlohmann::json()));
+    Ok(res);
+  });
+
+  server.Post("/dialog-event", [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = ParseBody(req);
+    int dialog = body.value("dialog", 0), control = body.value("control", 0);
+    std::string type = body.value("type", ""), value;
+    if (body.contains("value")) {
+      const auto& v = body["value"];
+      value = v.is_string() ? v.get<std::string>() : v.dump();
+    }
+    UiLoop::Get().Post([=] { RemoteDialog::DeliverEvent(dialog, control, type, value); });
+    Ok(res);
+  });
+
+  server.Post("/command", [](const httplib::Request& req, httplib::Response& res) {
+    int id = ParseBody(req).value("id", 0);
+    UiLoop::Get().Post([id] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
+    });
+    Ok(res);
+  });
+
+  server.Post("/visibility", [](const httplib::Request& req, httplib::Response& res) {
+    bool hidden = ParseBody(req).value("hidden", false);
+    UiLoop::Get().Post([hidden] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->OnVisibility(hidden);
+    });
+    Ok(res);
+  });
+
+  server.Post("/contextmenu", [](const httplib::Request&, httplib::Response& res) {
+    UiLoop::Get().Post([] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->ShowContextMenu();
+    });
+    Ok(res);
+  });
+
+  server.Post("/traymenu", [](const httplib::Request&, httplib::Response& res) {
+    UiLoop::Get().Post([] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->ShowTrayMenu();
+    });
+    Ok(res);
+  });
+
+  server.Get("/fs/list", [](const httplib::Request& req, httplib::Response& res) {
+    Ok(res, ListFolder(req.get_param_value("path")));
+  });
+
+  // A page address opened directly (no script): dispatched like a click, then the shell.
+  server.Get(R"(/(info|sms|logo|ringtone|vcard|vcalendar|ebook|explorer|help|test)/(.*))",
+             [](const httplib::Request& req, httplib::Response& res) {
+               std::string address = "about:blank" + req.path;
+               UiLoop::Get().Post([address] {
+                 if (View* view = View::Instance()) view->Navigate(address);
+               });
+               res.set_redirect("/");
+             });
+  for (RouteInstaller install : RouteInstallers()) install(server);
+}
+
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(const std::string& host, int port, std::string* error) {
+  impl_->host = host;
+  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(24); };
+  impl_->server.set_keep_alive_timeout(2);
+  impl_->server.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return impl_->Guard(req, res); });
+  impl_->Routes();
+  int bound = port == 0 ? impl_->server.bind_to_any_port(host) : (impl_->server.bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+    return false;
+  }
+  impl_->port = bound;
+  impl_->cookie_name = "phonaria_" + std::to_string(bound);
+  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  return true;
+}
+
+void HttpServer::Stop() {
+  if (!impl_->thread.joinable()) return;
+  EventHub::Get().Close();
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+int HttpServer::port() const { return impl_->port; }
+const std::string& HttpServer::token() const { return impl_->token; }
+
+std::string HttpServer::StartAddress() const {
+  std::string host = impl_->host;
+  if (host == "0.0.0.0" || host.empty()) host = "127.0.0.1";
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  return "http://" + host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+}
+
+}  // namespace phonaria

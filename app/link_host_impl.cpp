@@ -1,0 +1,75 @@
+// The phone link's host: status texts, message boxes and connection settings come from
+// the shell. Built only when the phone link is part of the build.
+#ifdef PHONARIA_HAVE_PHONE
+
+#include "phone/link_host.h"
+
+#include "app/phone_seam.h"
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "app/ui.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+
+namespace {
+
+class ShellLinkHost : public LinkHost {
+ public:
+  void SetStatusText(std::string_view text) override { phonaria::SetStatusText(text); }
+  void SetPhoneStatusText(std::optional<std::string_view> text) override {
+    phonaria::SetPhoneStatusText(text.value_or(std::string_view()));
+  }
+  MessageAnswer MessageBox(std::string_view text, MessageIcon icon, MessageButtons buttons) override {
+    MbIcon mb_icon = icon == MessageIcon::kQuestion ? MbIcon::Question
+                     : icon == MessageIcon::kWarning ? MbIcon::Warning
+                                                     : MbIcon::Information;
+    MbButtons mb_buttons = buttons == MessageButtons::kOkCancel ? MbButtons::OkCancel
+                           : buttons == MessageButtons::kYesNo ? MbButtons::YesNo
+                           : buttons == MessageButtons::kAbortRetryIgnore ? MbButtons::AbortRetryIgnore
+                                                                          : MbButtons::Ok;
+    switch (Ui::MessageBox(text, mb_icon, mb_buttons)) {
+      case MbCancel: return MessageAnswer::kCancel;
+      case MbYes: return MessageAnswer::kYes;
+      case MbNo: return MessageAnswer::kNo;
+      case MbAbort: return MessageAnswer::kAbort;
+      case MbRetry: return MessageAnswer::kRetry;
+      case MbIgnore: return MessageAnswer::kIgnore;
+      default: return MessageAnswer::kOk;
+    }
+  }
+  ConnectionSettings Settings() override {
+    const ConnectionState& c = Connection();
+    ConnectionSettings s;
+    s.port = c.Port;
+    s.baud_rate = c.BaudRate;
+    s.dtr = c.DTR;
+    s.disable_extension = c.DisableExtension;
+    s.disconnect_on_error = c.DisconnectOnError;
+    phonaria::Settings& settings = phonaria::Settings::Global();
+    for (int i = 0; i < 8; ++i)
+      s.com_devices[i] = settings.GetString("Settings", "COM" + std::to_string(i + 1), s.com_devices[i]);
+    s.ir_device = settings.GetString("Settings", "IrDevice", s.ir_device);
+    if (!Com1Override().empty()) s.com_devices[0] = Com1Override();
+    return s;
+  }
+};
+
+}  // namespace
+
+void InstallPhoneLinkHost() {
+  static ShellLinkHost host;
+  SetLinkHost(&host);
+  PhoneLinkSeam().disconnect = [] { DisconnectPhone(); };
+  PhoneLinkSeam().is_connected = [] { return IsPhoneConnected(); };
+}
+
+}  // namespace phonaria
+
+#else
+
+namespace phonaria {
+void InstallPhoneLinkHost() {}
+}  // namespace phonaria
+
+#endif

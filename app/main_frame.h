@@ -1,0 +1,81 @@
+// The main window's state: status panes, toolbar state, the notification-area ("tray")
+// behaviour with the automatic SMS check (timers 2 and 3), and closing.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ui.h"
+
+namespace phonaria {
+
+// Counters of the automatic SMS check, written by the check task on the worker.
+extern std::atomic<int> NewSmsCount;
+extern std::atomic<int> SmsCheckDone;
+extern int ShownSmsCount;
+
+// Builds the "自动检查短消息" popup (4100..4103, the current period checked) onto `menu`.
+void AppendAutoCheckMenu(std::vector<MenuItem>& menu);
+
+class MainFrame {
+ public:
+  MainFrame();
+  ~MainFrame();
+  static MainFrame* Instance();
+
+  void SetStatusText(std::string_view text);       // any thread
+  void SetPhoneStatusText(std::string_view text);  // any thread
+  std::string StatusText() const;
+  std::string PhoneStatusText() const;
+  void SetMessageText(std::string text);           // message pane (UI thread)
+
+  // Frame commands (toolbar, menus, tray menu): 3000..3008, 147, 2304, 2305, 57665 and
+  // the view's commands, which it forwards.
+  void OnCommand(int id);
+  // The shell page reported its visibility (hidden = minimised to the tray).
+  void OnVisibility(bool hidden);
+  // The tray menu (from the status bar): right-button menu of the notification icon.
+  void ShowTrayMenu();
+  void RestartSmsCheckTimer();
+  // The browser's own context menu replaced by the host's ("拷贝", "打印", "刷新").
+  void ShowContextMenu();
+  // The file pane column (second column of the splitter).
+  void SetFilePaneColumn(bool shown);
+  bool file_pane_column() const { return file_pane_column_; }
+  // A minute of the automatic check, in milliseconds (shortened only by test hooks).
+  static void SetMinuteForTests(int ms);
+
+  // Close sequence; `ask` asks for confirmation while busy. Returns false when the user
+  // said No. On success the UI loop is told to quit.
+  bool Close(bool ask = true);
+
+  // Sends the frame state to the shells when it changed (idle time, UI thread).
+  void PublishState();
+  std::string StateJson() const;
+
+  bool in_tray() const { return in_tray_; }
+  int tray_icon_id() const { return tray_icon_id_; }
+  bool sms_check_timer_on() const { return sms_check_timer_on_; }
+
+ private:
+  void OnTimer2();
+  void OnTimer3();
+  void LeaveTray();
+  void EnterTray();
+
+  mutable std::mutex lock_;
+  std::string status_text_;
+  std::string phone_text_;
+  std::string message_text_ = "就绪";
+  bool in_tray_ = false;
+  int tray_icon_id_ = 0;
+  bool sms_check_timer_on_ = false;
+  std::string tooltip_ = "没有短消息";
+  std::string last_state_;
+  bool closed_ = false;
+  bool file_pane_column_ = true;
+};
+
+}  // namespace phonaria

@@ -1,0 +1,10 @@
+#include "app/phone_seam.h"
+
+namespace phonaria {
+
+PhoneSeam& PhoneLinkSeam() {
+  static PhoneSeam seam;
+  return seam;
+}
+
+}  // namespace phonaria

@@ -1,0 +1,281 @@
+#include "app/remote_dialog.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "app/event_hub.h"
+#include "app/modal.h"
+#include "app/ui.h"
+#include "app/ui_loop.h"
+
+namespace phonaria {
+
+// Open dialogs by id, so that browser events find their dialog.
+struct DialogRegistry {
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::map<int, RemoteDialog*>& Open() {
+    static std::map<int, RemoteDialog*> open;
+    return open;
+  }
+};
+
+namespace {
+const char* KindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Static: return "static";
+    case ControlKind::Edit: return "edit";
+    case ControlKind::MultiEdit: return "multiedit";
+    case ControlKind::Check: return "check";
+    case ControlKind::Radio: return "radio";
+    case ControlKind::Combo: return "combo";
+    case ControlKind::ListBox: return "listbox";
+    case ControlKind::Report: return "report";
+    case ControlKind::DateTime: return "datetime";
+    case ControlKind::Progress: return "progress";
+    case ControlKind::Button: return "button";
+    case ControlKind::Line: return "line";
+  }
+  return "static";
+}
+}  // namespace
+
+RemoteDialog::RemoteDialog(std::string caption, int width_du, int height_du)
+    : id_(NextModalId()), caption_(std::move(caption)), width_(width_du), height_(height_du) {}
+
+RemoteDialog::~RemoteDialog() {
+  std::lock_guard lock(DialogRegistry::Mutex());
+  DialogRegistry::Open().erase(id_);
+}
+
+void RemoteDialog::AddControl(DialogControl control) {
+  std::lock_guard lock(mutex_);
+  controls_.push_back(std::move(control));
+}
+
+void RemoteDialog::On(int control, std::string type, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_.emplace(control, std::make_pair(std::move(type), std::move(handler)));
+}
+
+std::string RemoteDialog::ToJson() const {
+  nlohmann::json controls = nlohmann::json::array();
+  for (const DialogControl& c : controls_) {
+    nlohmann::json j = {{"id", c.id}, {"kind", KindName(c.kind)}, {"x", c.x}, {"y", c.y}, {"w", c.w},
+                        {"h", c.h}, {"text", c.text}, {"checked", c.checked}, {"enabled", c.enabled},
+                        {"visible", c.visible}, {"default", c.default_button}, {"password", c.password}};
+    if (!c.items.empty()) j["items"] = c.items;
+    if (c.kind == ControlKind::Combo || c.kind == ControlKind::ListBox || c.kind == ControlKind::Report)
+      j["selected"] = c.selected;
+    if (c.kind == ControlKind::Report) {
+      j["columns"] = c.columns;
+      j["rows"] = c.rows;
+    }
+    if (c.kind == ControlKind::Progress) {
+      j["min"] = c.range_min;
+      j["max"] = c.range_max;
+      j["pos"] = c.pos;
+    }
+    controls.push_back(std::move(j));
+  }
+  nlohmann::json dialog = {{"kind", "dialog"}, {"id", id_}, {"caption", caption_},
+                           {"w", width_}, {"h", height_}, {"controls", controls}};
+  return JsonText(dialog);
+}
+
+void RemoteDialog::Publish() {
+  std::string json;
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_) return;
+    json = ToJson();
+  }
+  EventHub::Get().SetSticky("modal:" + std::to_string(id_), "modal", json);
+}
+
+int RemoteDialog::DoModal() {
+  {
+    std::lock_guard lock(DialogRegistry::Mutex());
+    DialogRegistry::Open()[id_] = this;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    ended_ = false;
+  }
+  // Initialisation runs on the UI thread, as the dialog's own messages do.
+  if (UiLoop::Get().IsUiThread()) {
+    OnInitDialog();
+  } else {
+    RunOnUi([this] { OnInitDialog(); });
+  }
+  Publish();
+  bool ended = WaitModal([this] {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  });
+  int code;
+  {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    code = ended ? end_code_ : MbCancel;
+  }
+  {
+    std::lock_guard lock(DialogRegistry::Mutex());
+    DialogRegistry::Open().erase(id_);
+  }
+  std::string key = "modal:" + std::to_string(id_);
+  EventHub::Get().ClearSticky(key);
+  EventHub::Get().Broadcast("modal-close", JsonText({{"id", id_}}));
+  return code;
+}
+
+void RemoteDialog::EndDialog(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    end_code_ = code;
+  }
+  WakeModalWaiters();
+}
+
+bool RemoteDialog::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_ && !ended_;
+}
+
+void RemoteDialog::OnEvent(const DialogEvent& event) {
+  std::vector<Handler> matching;
+  {
+    std::lock_guard lock(mutex_);
+    auto [begin, end] = handlers_.equal_range(event.control);
+    for (auto it = begin; it != end; ++it)
+      if (it->second.first.empty() || it->second.first == event.type) matching.push_back(it->second.second);
+  }
+  for (const Handler& handler : matching) handler(event);
+  if (matching.empty() && event.type == "click" && (event.control == MbOk || event.control == MbCancel))
+    EndDialog(event.control);
+}
+
+void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& type, const std::string& value) {
+  RemoteDialog* dialog = nullptr;
+  {
+    std::lock_guard lock(DialogRegistry::Mutex());
+    auto it = DialogRegistry::Open().find(dialog_id);
+    if (it != DialogRegistry::Open().end()) dialog = it->second;
+  }
+  if (!dialog || !dialog->IsOpen()) return;
+  {
+    // The browser's view of the control comes first: typed text, ticks, selections.
+    std::lock_guard lock(dialog->mutex_);
+    for (DialogControl& c : dialog->controls_) {
+      if (c.id != control) continue;
+      if (!c.enabled || !c.visible) return;  // disabled controls send nothing
+      switch (c.kind) {
+        case ControlKind::Edit:
+        case ControlKind::MultiEdit:
+        case ControlKind::DateTime:
+          if (type == "change") c.text = value;
+          break;
+        case ControlKind::Check:
+          if (type == "click") c.checked = value == "1";
+          break;
+        case ControlKind::Radio:
+          if (type == "click") {
+            c.checked = true;
+          }
+          break;
+        case ControlKind::Combo:
+        case ControlKind::ListBox:
+        case ControlKind::Report:
+          if (type == "select" || type == "dblclick") {
+            int index = std::atoi(value.c_str());
+            c.selected = index >= -1 && index < static_cast<int>(c.kind == ControlKind::Report ? c.rows.size() : c.items.size()) ? index : -1;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  dialog->OnEvent({control, type});
+}
+
+namespace {
+DialogControl* Find(std::vector<DialogControl>& controls, int id) {
+  for (DialogControl& c : controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+const DialogControl* Find(const std::vector<DialogControl>& controls, int id) {
+  for (const DialogControl& c : controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+}  // namespace
+
+#define PHONARIA_DIALOG_SET(body)                       \
+  {                                                     \
+    std::lock_guard lock(mutex_);                       \
+    DialogControl* c = Find(controls_, id);             \
+    if (!c) return;                                     \
+    body;                                               \
+  }                                                     \
+  Publish();
+
+void RemoteDialog::SetCaption(std::string caption) {
+  {
+    std::lock_guard lock(mutex_);
+    caption_ = std::move(caption);
+  }
+  Publish();
+}
+std::string RemoteDialog::Caption() const {
+  std::lock_guard lock(mutex_);
+  return caption_;
+}
+void RemoteDialog::SetText(int id, std::string text) { PHONARIA_DIALOG_SET(c->text = std::move(text)) }
+std::string RemoteDialog::GetText(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c ? c->text : std::string();
+}
+void RemoteDialog::SetChecked(int id, bool checked) { PHONARIA_DIALOG_SET(c->checked = checked) }
+bool RemoteDialog::IsChecked(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c && c->checked;
+}
+void RemoteDialog::Enable(int id, bool enabled) { PHONARIA_DIALOG_SET(c->enabled = enabled) }
+bool RemoteDialog::IsEnabled(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c && c->enabled;
+}
+void RemoteDialog::Show(int id, bool visible) { PHONARIA_DIALOG_SET(c->visible = visible) }
+void RemoteDialog::SetItems(int id, std::vector<std::string> items) {
+  PHONARIA_DIALOG_SET(c->items = std::move(items); c->selected = -1)
+}
+void RemoteDialog::SetSelection(int id, int index) { PHONARIA_DIALOG_SET(c->selected = index) }
+int RemoteDialog::GetSelection(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c ? c->selected : -1;
+}
+void RemoteDialog::SetRows(int id, std::vector<std::vector<std::string>> rows) {
+  PHONARIA_DIALOG_SET(c->rows = std::move(rows); c->selected = -1)
+}
+void RemoteDialog::SetRange(int id, int min, int max) { PHONARIA_DIALOG_SET(c->range_min = min; c->range_max = max) }
+void RemoteDialog::SetPos(int id, int pos) { PHONARIA_DIALOG_SET(c->pos = pos) }
+int RemoteDialog::GetPos(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c ? c->pos : 0;
+}
+
+#undef PHONARIA_DIALOG_SET
+
+}  // namespace phonaria

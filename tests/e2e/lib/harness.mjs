@@ -1,0 +1,179 @@
+// Shared browser-test harness: starts phonaria on a free loopback port with its own
+// settings file and home folders, opens the printed address in headless Chromium, and
+// stops everything at the end.
+//
+//   const app = await startPhonaria({ testHooks: true });
+//   const page = await app.openShell();
+//   ...
+//   await app.stop();
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '..', '..', '..');
+export const buildDir = process.env.PHONARIA_BUILD || path.join(sourceDir, 'build', 'test');
+export const phonariaBinary = path.join(buildDir, 'app', 'phonaria');
+
+export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// A fresh temporary folder (removed by app.stop()).
+export function makeTempDir(prefix = 'phonaria-e2e-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Writes an INI settings file: sections = { Settings: { Port: 1 }, 'SMS\\View': {...} }.
+export function writeIni(file, sections) {
+  let text = '';
+  for (const [section, values] of Object.entries(sections)) {
+    text += `[${section}]\n`;
+    for (const [key, value] of Object.entries(values)) text += `${key}=${value}\n`;
+    text += '\n';
+  }
+  fs.writeFileSync(file, text);
+}
+
+// Reads an INI settings file into { section: { key: value } }.
+export function readIni(file) {
+  const result = {};
+  let section = '';
+  if (!fs.existsSync(file)) return result;
+  for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
+    const line = raw.trim();
+    if (!line || line.startsWith(';')) continue;
+    const m = /^\[(.*)\]$/.exec(line);
+    if (m) { section = m[1]; result[section] ??= {}; continue; }
+    const eq = line.indexOf('=');
+    if (eq > 0) (result[section] ??= {})[line.slice(0, eq).trim()] = line.slice(eq + 1).trim();
+  }
+  return result;
+}
+
+// Starts a phonaria process and resolves once it printed its address.
+//   options.settings: sections for the INI file written before start
+//   options.testHooks: enable the test-only commands (about:blank/test/...)
+//   options.args: extra command-line arguments
+//   options.env: extra environment
+//   options.dir: reuse a home folder (for restart tests)
+export async function startPhonaria(options = {}) {
+  const dir = options.dir || makeTempDir();
+  const home = path.join(dir, 'home');
+  const runtime = path.join(dir, 'run');
+  for (const d of [home, runtime, path.join(dir, 'tmp')]) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
+  const config = options.config || path.join(dir, 'Phonaria.ini');
+  if (options.settings) writeIni(config, options.settings);
+  const args = ['--no-browser', '--config', config, '--listen', options.listen || '127.0.0.1:0', ...(options.args || [])];
+  if (options.testHooks) args.push('--test-hooks');
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_RUNTIME_DIR: runtime,
+    TMPDIR: path.join(dir, 'tmp'),
+    ASAN_OPTIONS: process.env.ASAN_OPTIONS || 'detect_leaks=0',
+    ...(options.env || {}),
+  };
+  const child = spawn(options.binary || phonariaBinary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`phonaria printed no address in time\n${stderr}`)), 30000);
+    child.stdout.on('data', (d) => {
+      stdout += d;
+      const m = /(http:\/\/\S+\?token=\w+)/.exec(stdout);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`phonaria exited with ${code}\n${stderr}`)); });
+  });
+  const url = new URL(address);
+  let browser = null;
+  const app = {
+    dir, home, config, address, child, exited,
+    origin: url.origin,
+    token: url.searchParams.get('token'),
+    get stderr() { return stderr; },
+    get stdout() { return stdout; },
+    systemFolder: path.join(home, 'Phonaria'),
+    async browser() {
+      if (!browser) {
+        browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+      }
+      return browser;
+    },
+    // Opens the shell page in a fresh browser context; waits until the view shows a document.
+    async openShell() {
+      const b = await app.browser();
+      const context = await b.newContext({ viewport: { width: 1100, height: 760 } });
+      const page = await context.newPage();
+      await page.goto(address);
+      await page.waitForFunction(() => window.__phonaria && window.__phonaria.state().loadedVersion > 0, null, { timeout: 20000 });
+      return page;
+    },
+    // Ends the program with SIGTERM (the normal exit sequence) and waits for it.
+    async stop() {
+      if (browser) { await browser.close().catch(() => {}); browser = null; }
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
+      const result = await exited;
+      clearTimeout(timer);
+      return result;
+    },
+    cleanup() {
+      if (!options.dir) fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
+
+// Helpers on a shell page ---------------------------------------------------------------
+
+// The view's document (the iframe's frame object).
+export function viewFrame(page) {
+  return page.frameLocator('#view');
+}
+
+// Text of a status-bar pane: 'message', '2020', '2021', '2022', '2023'.
+export async function paneText(page, pane) {
+  return page.locator(`#pane-${pane}`).textContent();
+}
+
+// Waits until a pane shows the text (string or RegExp).
+export async function waitForPane(page, pane, expected, timeout = 20000) {
+  await page.waitForFunction(([id, want, isRe]) => {
+    const text = document.querySelector(`#pane-${id}`).textContent;
+    return isRe ? new RegExp(want).test(text) : text === want;
+  }, [pane, expected instanceof RegExp ? expected.source : expected, expected instanceof RegExp], { timeout });
+}
+
+// Sends an internal address to the view as a click on a link would.
+export async function navigate(page, address, post) {
+  await page.evaluate(([a, p]) => window.__phonaria.navigate(a, p === null ? undefined : p), [address, post ?? null]);
+}
+
+// The open message box: { text, icon, buttons: [labels] } or null.
+export async function messageBox(page, timeout = 20000) {
+  const box = page.locator('.window[data-kind="msgbox"]');
+  await box.waitFor({ timeout });
+  return {
+    text: await box.locator('.text').textContent(),
+    icon: await box.locator('.icon').getAttribute('data-icon'),
+    buttons: await box.locator('.buttons button').allTextContents(),
+  };
+}
+
+// Presses a message-box button by its label (e.g. '是(Y)', '确定').
+export async function answerMessageBox(page, label) {
+  await page.locator('.window[data-kind="msgbox"] .buttons button', { hasText: label }).click();
+  await page.locator('.window[data-kind="msgbox"]').waitFor({ state: 'detached' });
+}
+
+// Waits until the program is idle again (no command or task running).
+export async function waitIdle(page, timeout = 20000) {
+  await page.waitForFunction(() => document.body.dataset.busy === 'false', null, { timeout });
+}
