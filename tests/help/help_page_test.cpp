@@ -1,0 +1,73 @@
+#include "pages/help/help_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace phonaria {
+namespace {
+
+const HelpAddresses kAddresses{"http://s.example", "http://home.example/", "http://forum.example/\"x",
+                               "http://s.example/vextra/guestbook"};
+
+TEST(HelpPage, VersionPage) {
+  const std::string html = HelpPageHtml(0, "ignored", kAddresses);
+  EXPECT_TRUE(html.starts_with("<html>"));
+  EXPECT_TRUE(html.ends_with("</table>\n</td></tr></table></body></html>"));
+  EXPECT_EQ(html.find("ignored"), std::string::npos);
+  for (const char* piece : {
+           "<script language=\"jscript\">function imageLoaded(img){img.width = 140;img.height = 40;}</script>"
+           "</td>\n<td valign=\"top\">\n",
+           "<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n",
+           "<tr><td width=\"100\"><b>Phonaria</b><br></td><td></td></tr>\n",
+           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>适用机型</td>"
+           "<td>本软件目前只适用于SIEMENS手机。</td></tr>\n",
+           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>通讯录/电话簿</td>"
+           "<td><a href=\"/vcard/help=1\">管理手机通讯录/电话簿</a></td></tr>\n",
+           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>浏览器</td>"
+           "<td><font color=\"#103E97\">管理手机文件、格式化。</font></td></tr>\n",
+       }) {
+    EXPECT_NE(html.find(piece), std::string::npos) << piece;
+  }
+}
+
+TEST(HelpPage, LinkBarWithConfiguredAddresses) {
+  const std::string html = HelpPageHtml(0, "", kAddresses);
+  const std::string bar =
+      "<tr><td nowrap width=\"100\"><b>帮助</b>&nbsp;</td><td nowrap>"
+      "<a href=\"/help/version\">版本说明</a>\n|&nbsp;"
+      "<a href=\"http://home.example/\" target=_blank>主页</a>\n"
+      "<a href=\"http://forum.example/&quot;x\" target=_blank>论坛</a>\n"
+      "<a href=\"http://s.example/vextra/guestbook\" target=_blank>留言版</a>\n|&nbsp;"
+      "<a href=\"/help/get=news\">最新消息</a>\n"
+      "<a href=\"/help/get=lastversion\">检查最新版本</a>\n"
+      "<a href=\"/help/get=faq\">常见问题</a>\n|&nbsp;"
+      "<a href=\"/help/get=link\">友情链接</a>\n"
+      "</td></tr></table><hr>\n"
+      "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
+  EXPECT_NE(html.find(bar), std::string::npos);
+}
+
+TEST(HelpPage, FetchedContentReplacesTheVersionPage) {
+  const std::string html = HelpPageHtml(1, "<b>news</b>", kAddresses);
+  EXPECT_NE(html.find("CLASS=\"BodyText\">\n<b>news</b></table>\n"), std::string::npos);
+  EXPECT_EQ(html.find("版本号"), std::string::npos);
+}
+
+TEST(HelpPage, CommandLabels) {
+  HelpPage page;
+  struct Case {
+    const char* command;
+    std::optional<std::string> label;
+  } cases[] = {
+      {"version", "版本信息"},        {"get=lastversion", "检查最新版本"}, {"get=news", "最新消息"},
+      {"get=faq", "常见问题"},        {"get=link", "友情链接"},            {"get=other", std::nullopt},
+      {"", std::nullopt},             {"sort=2", "按该列排序"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page.Command(c.command, false), c.label) << c.command;
+  EXPECT_EQ(page.HelpState, 0);
+  EXPECT_TRUE(page.FetchTopic.empty());
+}
+
+}  // namespace
+}  // namespace phonaria
