@@ -603,11 +603,29 @@ std::string AtEngine::Objects(const std::string& cmd) {
   int index;
   if (!range || a.size() < 2 || !ToInt(a[1], &index)) return CmeError(3);
   if (index > range->last) return CmeError(21);
+  // Address book and calendar entries are the files the phone keeps for them; pictures and melodies are slots.
+  FileNode* folder = nullptr;
+  std::string file_name = std::to_string(index) + "." + kind;
+  if (kind == "vcf" || kind == "vcs") {
+    const char* path = kind == "vcf" ? "telecom/pb" : "telecom/cal";
+    folder = image_->files.Resolve(path);
+    if (!folder) {
+      FileNode* telecom = FileTree::Find(image_->files.root(), "telecom");
+      if (!telecom) telecom = FileTree::AddChild(image_->files.root(), "telecom", true);
+      folder = FileTree::AddChild(telecom, kind == "vcf" ? "pb" : "cal", true);
+    }
+  }
   auto& objects = image_->objects[kind];
   if (name == "^SBNR") {
-    auto it = objects.find(index);
-    if (it == objects.end() || it->second.empty()) return "";  // a free slot answers OK alone
-    const auto& data = it->second;
+    const std::vector<uint8_t>* found = nullptr;
+    if (folder) {
+      FileNode* file = FileTree::Find(folder, file_name);
+      if (file && !file->folder) found = &file->data;
+    } else if (auto it = objects.find(index); it != objects.end()) {
+      found = &it->second;
+    }
+    if (!found || found->empty()) return "";  // a free slot answers OK alone
+    const auto& data = *found;
     size_t parts = (data.size() + kObjectPart - 1) / kObjectPart;
     std::string out;
     for (size_t p = 0; p < parts; ++p) {
@@ -622,7 +640,14 @@ std::string AtEngine::Objects(const std::string& cmd) {
   if (a.size() == 3) {
     int zero;
     if (!ToInt(a[2], &zero) || zero != 0) return CmeError(3);
-    if (objects.erase(index)) changed_ = true;
+    if (folder) {
+      if (FileNode* file = FileTree::Find(folder, file_name); file && !file->folder) {
+        FileTree::Remove(file);
+        changed_ = true;
+      }
+    } else if (objects.erase(index)) {
+      changed_ = true;
+    }
     return "";
   }
   int part, parts;
@@ -656,7 +681,18 @@ std::string AtEngine::FinishPrompt(const std::string& hex) {
     object_data_.insert(object_data_.end(), bytes.begin(), bytes.end());
     object_part_ = prompt_length_;
     if (object_part_ == object_parts_) {
-      image_->objects[object_kind_][object_index_] = std::move(object_data_);
+      if (object_kind_ == "vcf" || object_kind_ == "vcs") {
+        FileNode* folder = image_->files.Resolve(object_kind_ == "vcf" ? "telecom/pb" : "telecom/cal");
+        std::string file_name = std::to_string(object_index_) + "." + object_kind_;
+        FileNode* file = folder ? FileTree::Find(folder, file_name) : nullptr;
+        if (folder && !file) file = FileTree::AddChild(folder, file_name, false);
+        if (file && !file->folder) {
+          file->data = std::move(object_data_);
+          file->modified = std::time(nullptr);
+        }
+      } else {
+        image_->objects[object_kind_][object_index_] = std::move(object_data_);
+      }
       object_data_.clear();
       object_kind_.clear();
       object_part_ = 0;

@@ -88,6 +88,13 @@ bool FaultSet::CountCommandSilenced() {
   return silent;
 }
 
+bool FaultSet::NextCommandSilenced() {
+  std::lock_guard lock(mutex_);
+  for (const Fault& f : faults_)
+    if (f.kind == Fault::Kind::kSilence && f.seen + 1 >= f.number) return true;
+  return false;
+}
+
 bool FaultSet::NextFrameBadCheck() {
   std::lock_guard lock(mutex_);
   bool bad = false;

@@ -30,6 +30,8 @@ class FaultSet {
   long DelayMs();
   // Counts one command or frame from the host; true when the phone must stay silent from now on.
   bool CountCommandSilenced();
+  // True when the next command would go unanswered (the phone then echoes nothing either).
+  bool NextCommandSilenced();
   // Counts one frame the phone sends; true when this frame must carry a bad check byte.
   bool NextFrameBadCheck();
   // Counts one OBEX answer; true when it must carry a bad CRC.

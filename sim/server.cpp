@@ -219,7 +219,7 @@ void Server::HandleAt(const Bytes& data) {
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   for (AtEngine::Output& o : at_->Input(text, false)) {
     if (!o.reply) {
-      Send(Bytes(o.text.begin(), o.text.end()));
+      if (!faults_.NextCommandSilenced()) Send(Bytes(o.text.begin(), o.text.end()));
       continue;
     }
     if (faults_.CountCommandSilenced()) {

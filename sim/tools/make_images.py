@@ -180,9 +180,7 @@ def main():
         "telecom/cal/1.vcs": vcal("Team meeting", "20091005T090000", "20091005T100000", "20091005T085000"),
         "telecom/cal/2.vcs": vcal("生日聚会", "20091010T190000", "20091010T220000"),
     }
-    objects = {"bmp-0.bmp": logo, "bmp-2.bmp": small_logo, "bmp-3.bmp": small_logo, "mid-0.mid": tune,
-               "vcs-1.vcs": vcal("Team meeting", "20091005T090000", "20091005T100000"),
-               "vcs-2.vcs": vcal("生日聚会", "20091010T190000", "20091010T220000")}
+    objects = {"bmp-0.bmp": logo, "bmp-2.bmp": small_logo, "bmp-3.bmp": small_logo, "mid-0.mid": tune}
     ini = [("manufacturer", "SIEMENS"), ("model", "S55"), ("revision", "21"), ("imei", "350123456789012"),
            ("imsi", "460001234567890"), ("battery", "0,80"), ("signal", "24,99"),
            ("service_centre", "+8613800100500"), ("clock", "host"), ("memory_total", "393216"),
@@ -196,7 +194,7 @@ def main():
           [(1, "123456", "张三"), (2, "+8613912345678", "Wang Wei")], [(1, "10086", "Service")],
           [(1, 1, deliver("+8613912345678", "hello", when))],
           [(1, 0, deliver("+8613687654321", "你好", when, ucs2=True)), (2, 2, submit("13800138000", "draft"))],
-          {"bmp-0.bmp": small_logo, "vcs-1.vcs": vcal("Meeting", "20091005T090000", "20091005T100000")},
+          {"bmp-0.bmp": small_logo},
           {"Bitmap/a.bmp": small_logo, "Ringing tone/铃声.mid": tune, "SMS/": b"", "eBook/": b"",
            "telecom/pb/1.vcf": vcard("张三", "123456"),
            "telecom/cal/1.vcs": vcal("Meeting", "20091005T090000", "20091005T100000")})

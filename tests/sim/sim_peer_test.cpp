@@ -56,9 +56,15 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
   EXPECT_NE(out.find("<folder name=\"Bitmap\""), std::string::npos) << out;
 
   fs::path local = dir_ / "a.bmp";
-  Shell("obexftp -t " + dev + " -c /Bitmap -g a.bmp -o " + Quote(local.string()), &out);
-  EXPECT_NE(out.find("Receiving \"a.bmp\""), std::string::npos) << out;
-  EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+  // obexftp takes -o before the -g it names.
+  Shell("obexftp -t " + dev + " -c /Bitmap -o " + Quote(local.string()) + " -g a.bmp", &out);
+  std::ifstream original(ImageDir("test-small") + "/files/Bitmap/a.bmp", std::ios::binary);
+  std::stringstream want, got;
+  want << original.rdbuf();
+  std::ifstream fetched(local, std::ios::binary);
+  got << fetched.rdbuf();
+  EXPECT_FALSE(want.str().empty());
+  EXPECT_EQ(got.str(), want.str()) << out;
 
   fs::path big = dir_ / "big.bin";
   {
@@ -100,6 +106,10 @@ TEST_F(PeerTest, GammuIdentifiesReadsPhonebooksAndListsMessages) {
   Shell(gammu + "getallmemory SM", &out);
   EXPECT_NE(out.find("\"张三\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"+8613912345678\""), std::string::npos) << out;
+  // The phone's address book: the vCards it keeps, read as numbered objects.
+  Shell(gammu + "getallmemory ME", &out);
+  EXPECT_NE(out.find("\"张三\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"123456\""), std::string::npos) << out;
   Shell(gammu + "getallsms", &out);
   EXPECT_NE(out.find("你好"), std::string::npos) << out;
   EXPECT_NE(out.find("hello"), std::string::npos) << out;
