@@ -1,0 +1,147 @@
+// phonaria-tool's text format commands, run as a user runs them.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "formats/sms_list_file.h"
+#include "formats/sms_pdu.h"
+#include "formats/text_encoding.h"
+
+namespace phonaria {
+namespace {
+
+int RunProgram(const std::vector<std::string>& argv, std::string& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TextToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("PHONARIA_BINARY_DIR");
+    if (bin == nullptr) GTEST_SKIP() << "PHONARIA_BINARY_DIR not set";
+    tool_ = std::filesystem::path(bin) / "tools/phonaria-tool/phonaria-tool";
+    if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "phonaria-tool not built";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("phonaria-tool-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  int Tool(std::vector<std::string> args, std::string& out) {
+    args.insert(args.begin(), tool_.string());
+    return RunProgram(args, out);
+  }
+  std::filesystem::path tool_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(TextToolTest, EncodesOnePduPerPiece) {
+  std::string out;
+  ASSERT_EQ(Tool({"pdu", "encode", "--number", "+12345", "--text", "Hi", "--report", "--validity", "2"},
+                 out),
+            0);
+  EXPECT_EQ(out, "00310005912143F50000A702C834\n");
+  out.clear();
+  ASSERT_EQ(Tool({"pdu", "encode", "--number", "1", "--text", std::string(161, 'a')}, out), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+  out.clear();
+  EXPECT_NE(Tool({"pdu", "encode", "--number", "1;AT", "--text", "x"}, out), 0);
+}
+
+TEST_F(TextToolTest, DecodesAPdu) {
+  std::string out;
+  ASSERT_EQ(Tool({"pdu", "decode", "000405912143F500009090822103002302C834"}, out), 0);
+  auto j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["number"], "+12345");
+  EXPECT_EQ(j["time"], "09-09-28 12:30:00");
+  EXPECT_EQ(j["reference"], 0);
+  EXPECT_EQ(j["statusName"], "已读");
+  ASSERT_EQ(j["parts"].size(), 1u);
+  EXPECT_EQ(j["parts"][0]["text"], "Hi");
+  out.clear();
+  EXPECT_NE(Tool({"pdu", "decode", "xyz"}, out), 0);
+}
+
+TEST_F(TextToolTest, ReadsFiles) {
+  SmsMessage msg;
+  ASSERT_TRUE(msg.FromHex("000405912143F500009090822103002302C834", SmsStatus::Unread, 4));
+  std::vector<SmsMessage> list = {msg};
+  auto sml = WriteSmsListFile(list, 1);
+  std::ofstream(dir_ / "list.sml", std::ios::binary)
+      .write(reinterpret_cast<const char*>(sml.data()), static_cast<std::streamsize>(sml.size()));
+  std::ofstream(dir_ / "a.vcf", std::ios::binary)
+      << "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B\r\nTEL;CELL:139\r\nEND:VCARD\r\n";
+  std::ofstream(dir_ / "b.vcs", std::ios::binary)
+      << "BEGIN:VCALENDAR\r\nCATEGORIES:MEETING\r\nRRULE:W1 MO\r\nEND:VCALENDAR\r\n";
+  std::ofstream(dir_ / "c.csv", std::ios::binary) << Utf8ToGbk("姓名,移动电话,Nick\r张三,139,x\r");
+  std::ofstream(dir_ / "bad.sml", std::ios::binary) << "FSML\x09";
+
+  std::string out;
+  ASSERT_EQ(Tool({"sms-file", "read", (dir_ / "list.sml").string()}, out), 0);
+  auto j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["format"], "sml");
+  ASSERT_EQ(j["messages"].size(), 1u);
+  EXPECT_EQ(j["messages"][0]["status"], SmsStatus::Unread);
+  EXPECT_EQ(j["messages"][0]["index"], 1);
+
+  out.clear();
+  ASSERT_EQ(Tool({"vcard", "read", (dir_ / "a.vcf").string()}, out), 0);
+  j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["name"], "王");
+  EXPECT_EQ(j["mobilePhone"], "139");
+
+  out.clear();
+  ASSERT_EQ(Tool({"vcal", "read", (dir_ / "b.vcs").string()}, out), 0);
+  j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["categoryName"], "会议");
+  EXPECT_EQ(j["weekdays"], nlohmann::json::array({"MO"}));
+
+  out.clear();
+  ASSERT_EQ(Tool({"csv", "read", (dir_ / "c.csv").string()}, out), 0);
+  j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["validFields"], 2);
+  EXPECT_EQ(j["invalidNames"], nlohmann::json::array({"Nick"}));
+  EXPECT_EQ(j["records"][0]["name"], "张三");
+
+  out.clear();
+  EXPECT_NE(Tool({"sms-file", "read", (dir_ / "bad.sml").string()}, out), 0);
+  EXPECT_NE(Tool({"sms-file", "read", (dir_ / "missing.sml").string()}, out), 0);
+}
+
+}  // namespace
+}  // namespace phonaria
