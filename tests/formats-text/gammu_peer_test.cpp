@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,7 @@ bool RunProgram(const std::vector<std::string>& argv, std::string& out) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    setenv("LC_ALL", "C", 1);  // the output is parsed by its English labels
     execvp(args[0], args.data());
     _exit(127);
   }
