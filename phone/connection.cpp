@@ -42,7 +42,13 @@ PhoneLink* ConnectPhone(bool silent) {
     return nullptr;
   }
 
-  if (!link.Ping(15)) {
+  // A phone still in BFB mode from an earlier abrupt close ignores plain "AT".
+  bool answered = link.Ping(1);
+  if (!answered) {
+    link.RecoverAtMode();
+    answered = link.Ping(14);
+  }
+  if (!answered) {
     host.SetPhoneStatusText(std::nullopt);
     if (!silent) host.SetStatusText(kConnectFailed);
   } else {

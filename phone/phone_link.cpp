@@ -281,4 +281,18 @@ bool PhoneLink::LeaveBfbMode() {
   return true;
 }
 
+void PhoneLink::RecoverAtMode() {
+  if (!IsOpen() || bfb_mode_) return;
+  static constexpr std::string_view kLeave = "at^sbfb=0\r";
+  const auto leave =
+      std::span(reinterpret_cast<const std::uint8_t*>(kLeave.data()), kLeave.size());
+  for (int speed : {115200, 57600}) {
+    port_.SetBaud(speed);
+    if (ExchangeFrame(kBfbAt, leave, 300, nullptr, 1) != 0) break;
+  }
+  SleepMs(100);
+  port_.SetBaud(baud_rate_);
+  port_.Purge();
+}
+
 }  // namespace phonaria

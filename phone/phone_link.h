@@ -111,6 +111,9 @@ class PhoneLink {
                             int timeout_ms, const char* success, int tries);
   bool EnterBfbMode();
   bool LeaveBfbMode();
+  // For a phone that did not answer "AT": one left in BFB mode by an earlier
+  // abrupt close is asked to return to AT mode at either BFB line speed.
+  void RecoverAtMode();
 
   // ---- Binary objects ----
   // Calendar: the joined entry text, nullopt on failure or when empty.

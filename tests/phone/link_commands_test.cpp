@@ -1,0 +1,227 @@
+// Status, clock, phonebook, SMS storage and binary-object commands against phonesim,
+// in AT mode (S35) and inside BFB frames (S55).
+#include <fstream>
+#include <iterator>
+
+#include "phone/last_error.h"
+#include "tests/phone/sim_fixture.h"
+
+namespace phonaria::testing {
+namespace {
+
+std::vector<std::uint8_t> ReadImageFile(const std::string& relative) {
+  std::ifstream in(std::string(std::getenv("PHONARIA_SOURCE_DIR")) + "/sim/images/test-small/" + relative,
+                   std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三
+
+class CommandsTest : public SimLinkTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandsTest, StatusAndClock) {
+  StartPhone(GetParam());
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  int a = -1, b = -1;
+  ASSERT_TRUE(link->ReadBattery(&a, &b));
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 80);
+  ASSERT_TRUE(link->ReadSignal(&a, &b));
+  EXPECT_EQ(a, 24);
+  EXPECT_EQ(b, 99);
+  std::string centre;
+  ASSERT_TRUE(link->ReadServiceCenter(&centre));
+  EXPECT_EQ(centre, "+8613800100500");
+  ASSERT_NE(link->ReadSerialNumber(), nullptr);
+  EXPECT_STREQ(link->ReadSerialNumber(), "350123456789012");
+
+  SystemTime t{9, 9, 0, 28, 14, 5, 9, 0};
+  ClearWritten();
+  ASSERT_TRUE(link->WriteClock(t));
+  EXPECT_NE(Written().find("AT+CCLK=\"09/09/28,14:05:09\"\r"), std::string::npos);
+  SystemTime read;
+  ASSERT_TRUE(link->ReadClock(&read));
+  EXPECT_EQ(read.year, 2009);
+  EXPECT_EQ(read.month, 9);
+  EXPECT_EQ(read.day, 28);
+  EXPECT_EQ(read.hour, 14);
+}
+
+TEST_P(CommandsTest, PhonebookReadWriteDelete) {
+  StartPhone(GetParam());
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ClearWritten();
+  ASSERT_TRUE(link->SelectPhonebook("SM"));
+  EXPECT_NE(Written().find("AT+CPBS=\"SM\"\r"), std::string::npos);
+  EXPECT_NE(Written().find("AT+CSCS=\"UCS2\"\r"), std::string::npos);
+  int used = -1, total = -1;
+  ASSERT_TRUE(link->ReadPhonebookStatus(&used, &total));
+  EXPECT_EQ(used, 2);
+  EXPECT_EQ(total, 250);
+
+  std::string name, number;
+  ASSERT_TRUE(link->ReadPhonebookEntry(1, &name, &number));
+  EXPECT_EQ(GetLastLinkError(), LinkError::kNone);
+  EXPECT_EQ(name, kZhangSan);
+  EXPECT_EQ(number, "123456");
+  ASSERT_TRUE(link->ReadPhonebookEntry(7, &name, &number));
+  EXPECT_EQ(GetLastLinkError(), LinkError::kEmpty);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(number, "");
+
+  ClearWritten();
+  ASSERT_TRUE(link->WritePhonebookEntry(5, kZhangSan, "123"));
+  EXPECT_NE(Written().find("AT+CPBW=5,\"123\",,\"5F204E09\"\r"), std::string::npos);
+  // Latin letters beyond ASCII survive the round trip.
+  const std::string mixed = "Zo\xC3\xAB \xC3\x96";
+  ASSERT_TRUE(link->WritePhonebookEntry(6, mixed, "+4930"));
+  ASSERT_TRUE(link->ReadPhonebookEntry(5, &name, &number));
+  EXPECT_EQ(name, kZhangSan);
+  EXPECT_EQ(number, "123");
+  ASSERT_TRUE(link->ReadPhonebookEntry(6, &name, &number));
+  EXPECT_EQ(name, mixed);
+  EXPECT_EQ(number, "+4930");
+
+  // Numbers that would end the quoted field or the command are never sent.
+  for (const char* bad : {"12\"3", "12\r", "1\n2", "12\x1A"}) {
+    ClearWritten();
+    EXPECT_FALSE(link->WritePhonebookEntry(8, "x", bad)) << bad;
+    EXPECT_EQ(Written(), "") << bad;
+  }
+  EXPECT_FALSE(link->SelectPhonebook("SM\"\r"));
+
+  ClearWritten();
+  ASSERT_TRUE(link->WritePhonebookEntry(5, std::nullopt, ""));
+  EXPECT_NE(Written().find("AT+CPBW=5\r"), std::string::npos);
+  ASSERT_TRUE(link->ReadPhonebookEntry(5, &name, &number));
+  EXPECT_EQ(GetLastLinkError(), LinkError::kEmpty);
+}
+
+TEST_P(CommandsTest, SmsListStoreAndSend) {
+  StartPhone(GetParam());
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ClearWritten();
+  ASSERT_TRUE(link->SelectSmsStorage("ME"));
+  EXPECT_NE(Written().find("AT+CPMS=ME\r"), std::string::npos);
+  int used = -1, total = -1;
+  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
+  EXPECT_EQ(used, 2);
+  EXPECT_EQ(total, 100);
+
+  ASSERT_TRUE(link->ListMessages(4));
+  auto first = link->NextListedMessage();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->index, 1);
+  EXPECT_EQ(first->status, 1);  // received, unread
+  EXPECT_EQ(first->pdu.size(), 33u);
+  auto second = link->NextListedMessage();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->index, 2);
+  EXPECT_EQ(second->status, 2);  // stored, unsent
+  EXPECT_FALSE(link->NextListedMessage());
+  EXPECT_EQ(link->CountUnreadMessages(), 1);
+
+  // Store (mode 0): announced with the length without the service-centre byte
+  // (the program writes PDUs with an empty service-centre field).
+  std::vector<std::uint8_t> pdu = {0x00};
+  pdu.insert(pdu.end(), second->pdu.begin() + second->pdu[0] + 1, second->pdu.end());
+  ClearWritten();
+  ASSERT_TRUE(link->StoreMessage(pdu, 0));
+  std::string hex;
+  for (std::uint8_t byte : pdu) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", byte);
+    hex += two;
+  }
+  const std::string w = Written();
+  const std::size_t announce = w.find("AT+CMGW=" + std::to_string(pdu.size() - 1) + "\r");
+  ASSERT_NE(announce, std::string::npos);
+  EXPECT_NE(w.find(hex + "\x1A", announce), std::string::npos);
+  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
+  EXPECT_EQ(used, 3);
+
+  // Mode 2: written, then sent from storage by its index.
+  ClearWritten();
+  ASSERT_TRUE(link->StoreMessage(pdu, 2));
+  EXPECT_NE(Written().find("AT+CMSS=4\r"), std::string::npos);
+
+  ClearWritten();
+  ASSERT_TRUE(link->DeleteMessage(4));
+  EXPECT_NE(Written().find("AT+CMGD=4\r"), std::string::npos);
+  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
+  EXPECT_EQ(used, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CommandsTest, ::testing::Values("S35", "S55"));
+
+TEST_F(SimLinkTest, BinaryObjectsOnA35SeriesPhone) {
+  StartPhone("S35");
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ASSERT_FALSE(IsBfbMode());
+
+  const auto image_bitmap = ReadImageFile("objects/bmp-0.bmp");
+  ASSERT_FALSE(image_bitmap.empty());
+  std::vector<std::uint8_t> buffer(4096);
+  EXPECT_EQ(link->ReadBitmapObject(0, buffer.data(), buffer.size()),
+            static_cast<long>(image_bitmap.size()));
+  EXPECT_TRUE(std::equal(image_bitmap.begin(), image_bitmap.end(), buffer.begin()));
+  // A one-part answer that does not fit gives nothing.
+  EXPECT_EQ(link->ReadBitmapObject(0, buffer.data(), image_bitmap.size() - 1), 0);
+
+  // 400 bytes go in parts of 176, 176 and 48.
+  std::vector<std::uint8_t> bitmap(400);
+  for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::pair<int, int>> progress;
+  ClearWritten();
+  ASSERT_TRUE(link->WriteBitmapObject(1, bitmap.data(), bitmap.size(),
+                                      [&](int part, int count) { progress.emplace_back(part, count); }));
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  const std::string w = Written();
+  std::size_t pos = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const std::string command = "AT^SBNW=\"bmp\",1," + std::to_string(part) + ",3\r";
+    pos = w.find(command, pos);
+    ASSERT_NE(pos, std::string::npos) << command;
+    pos += command.size();
+    const std::size_t end = w.find('\x1A', pos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - pos, part < 3 ? 352u : 96u);
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  ASSERT_EQ(link->ReadBitmapObject(1, buffer.data(), buffer.size()), 400);
+  EXPECT_TRUE(std::equal(bitmap.begin(), bitmap.end(), buffer.begin()));
+  // 400 bytes come back in more than one part: the first part fits a 200-byte buffer, the second not.
+  EXPECT_EQ(link->ReadBitmapObject(1, buffer.data(), 200), 176);
+
+  // Melody: write, read, delete.
+  std::vector<std::uint8_t> melody(180, 0x4D);
+  ASSERT_TRUE(link->WriteMelodyObject(2, melody.data(), melody.size(), nullptr));
+  std::vector<std::uint8_t> got;
+  ASSERT_EQ(link->ReadMelodyObject(2, &got), 180);
+  EXPECT_EQ(got, melody);
+  ClearWritten();
+  ASSERT_TRUE(link->WriteMelodyObject(2, nullptr, 0, nullptr));
+  EXPECT_NE(Written().find("AT^SBNW=\"mid\",2,0\r"), std::string::npos);
+  got.clear();
+  EXPECT_LE(link->ReadMelodyObject(2, &got), 0);
+  EXPECT_FALSE(link->WriteMelodyObject(3, melody.data(), 0, nullptr));
+
+  // Calendar entries.
+  EXPECT_FALSE(link->ReadCalendarObject(9));
+  const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:" +
+                           std::string(300, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  ClearWritten();
+  ASSERT_TRUE(link->WriteCalendarObject(3, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_NE(Written().find("AT^SBNW=\"VCS\",3,1,3\r"), std::string::npos);
+  auto entry = link->ReadCalendarObject(3);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(*entry, text);
+  EXPECT_GT(link->QueryObjectCount("vcs"), 0);
+}
+
+}  // namespace
+}  // namespace phonaria::testing

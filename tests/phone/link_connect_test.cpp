@@ -1,0 +1,236 @@
+// Connecting, identification, the AT transaction and the BFB switch, against phonesim.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "phone/last_error.h"
+#include "tests/phone/sim_fixture.h"
+
+namespace phonaria::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNoPhone =
+    "无法连接手机，请确认手机是否已连接。\r如果确认已连接，建议使用“自动检测手机连接”功能对手机连接进行测试。";
+constexpr const char* kPortBusy = "设备被占用无法打开，请关闭其它正在使用串口的应用程序再试。";
+
+long MillisSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST_F(SimLinkTest, ConnectSwitchesS55ToBfbWithBothSpeedSteps) {
+  StartPhone("S55");
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(IsPhoneConnected());
+  EXPECT_TRUE(IsBfbMode());
+  EXPECT_EQ(host_->statuses, (std::vector<std::string>{"连接手机中..."}));
+  EXPECT_EQ(host_->phone_texts, (std::vector<std::string>{"SIEMENS S55"}));
+  EXPECT_TRUE(host_->messages.empty());
+  EXPECT_EQ(link->DisconnectOnError, 1);
+  EXPECT_EQ(Bauds(), (std::vector<std::string>{"115200", "57600", "115200"}));
+
+  const std::string w = WrittenRaw();
+  EXPECT_NE(w.find("AT\r"), std::string::npos);
+  EXPECT_NE(w.find("AT+CGMI\r"), std::string::npos);
+  EXPECT_NE(w.find("AT+CGMM\r"), std::string::npos);
+  EXPECT_NE(w.find("at^sbfb=1\r"), std::string::npos);
+  EXPECT_NE(w.find(std::string("\x02\x01\x03\x14", 4)), std::string::npos);  // interface check
+  EXPECT_NE(w.find(std::string("\x01\x0A\x0B\xC0" "115200\x0D\xD2\x2B", 13)), std::string::npos);
+
+  // CONNECT goes as kind 2 with sequence 0; the next request as kind 3 with sequence 1.
+  ASSERT_TRUE(link->ChangeFolder("\\", false));
+  auto packets = SentPackets();
+  ASSERT_GE(packets.size(), 2u);
+  EXPECT_EQ(packets[0].kind, 0x02);
+  EXPECT_EQ(packets[0].seq, 0);
+  EXPECT_EQ(packets[0].packet.size(), 26u);
+  EXPECT_EQ(packets[0].packet[0], 0x80);
+  EXPECT_EQ(packets[1].kind, 0x03);
+  EXPECT_EQ(packets[1].seq, 1);
+
+  // A second connect performs no exchange at all.
+  const std::size_t before = Written().size();
+  EXPECT_EQ(Connect(), link);
+  EXPECT_EQ(Written().size(), before);
+
+  // Leaving: DISCONNECT, at^sbfb=0 as an AT frame, back to the stored speed.
+  DisconnectPhone();
+  EXPECT_FALSE(IsPhoneConnected());
+  EXPECT_NE(WrittenRaw().find(std::string("\x06\x0A\x0C" "at^sbfb=0\r", 13)), std::string::npos);
+  EXPECT_EQ(Bauds().back(), "115200");
+}
+
+TEST_F(SimLinkTest, ModelDecidesFramedModeAndSpeed) {
+  struct Case {
+    const char* model;
+    int disable_extension;
+    bool bfb;
+    int extension_disabled;
+    int keep_low_speed;
+    std::vector<std::string> bauds;
+  } cases[] = {
+      {"S35", 0, false, 1, 0, {"115200"}},
+      {"6688", 0, true, 0, 1, {"115200", "57600"}},
+      {"S55", 1, false, 1, 0, {"115200"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    StartPhone(c.model);
+    ConnectionSettings settings = host_->Settings();
+    settings.disable_extension = c.disable_extension;
+    host_->SetSettings(settings);
+    PhoneLink* link = Connect();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(IsBfbMode(), c.bfb);
+    EXPECT_EQ(link->ExtensionDisabled, c.extension_disabled);
+    EXPECT_EQ(link->KeepLowSpeed, c.keep_low_speed);
+    EXPECT_EQ(Bauds(), c.bauds);
+    if (!c.bfb) {
+      EXPECT_EQ(Written().find("at^sbfb"), std::string::npos);
+    }
+    if (c.keep_low_speed) {
+      EXPECT_EQ(WrittenRaw().find(std::string("\x01\x0A\x0B", 3)), std::string::npos);
+    }
+    // The link works in the mode it is in.
+    int status = -1, charge = -1;
+    EXPECT_TRUE(link->ReadBattery(&status, &charge));
+    EXPECT_EQ(charge, 80);
+    TearDown();
+  }
+}
+
+TEST_F(SimLinkTest, UnknownMakerIsRefusedAndTheLinkClosed) {
+  StartPhone("MODEM");
+  EXPECT_EQ(Connect(), nullptr);
+  EXPECT_FALSE(IsPhoneConnected());
+  EXPECT_EQ(host_->statuses, (std::vector<std::string>{"连接手机中...", "未知手机类型"}));
+  ASSERT_EQ(host_->phone_texts.size(), 1u);
+  EXPECT_NE(host_->phone_texts[0], "<null>");
+  EXPECT_EQ(host_->messages, (std::vector<std::string>{kNoPhone}));
+}
+
+TEST_F(SimLinkTest, OpenFailuresShowTheirMessagesUnlessSilent) {
+  StartPhone("S55");
+  // Another program holds the device.
+  int other = ::open(phone_->device_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Connect(), nullptr);
+  EXPECT_EQ(GetLastLinkError(), LinkError::kAccessDenied);
+  EXPECT_EQ(host_->messages, (std::vector<std::string>{kPortBusy}));
+  EXPECT_EQ(host_->statuses, (std::vector<std::string>{"连接手机中...", "打开设备失败"}));
+  ::close(other);
+
+  // A device that does not exist.
+  host_->messages.clear();
+  host_->statuses.clear();
+  ConnectionSettings settings = host_->Settings();
+  settings.com_devices[0] = "/nonexistent/ttyPhonaria";
+  host_->SetSettings(settings);
+  EXPECT_EQ(Connect(), nullptr);
+  EXPECT_EQ(GetLastLinkError(), LinkError::kDevNotExist);
+  EXPECT_EQ(host_->messages, (std::vector<std::string>{kNoPhone}));
+
+  host_->messages.clear();
+  host_->statuses.clear();
+  EXPECT_EQ(Connect(/*silent=*/true), nullptr);
+  EXPECT_TRUE(host_->messages.empty());
+  EXPECT_TRUE(host_->statuses.empty());
+
+  // Opening an open link fails and leaves it closed.
+  settings.com_devices[0] = phone_->device_path();
+  host_->SetSettings(settings);
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(link->Open(1, 115200, 0));
+  EXPECT_FALSE(IsPhoneConnected());
+}
+
+TEST_F(SimLinkTest, AtTransactionEchoErrorAndPrompt) {
+  StartPhone("S35", {"error:+CGMR"});
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ASSERT_FALSE(IsBfbMode());
+
+  const char* whole = link->Transact("AT+CGMI\r", nullptr, 500);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(std::string(whole).rfind("\r\nSIEMENS\r\n", 0), 0u);
+  const char* first = link->Command("AT+CGMI\r", nullptr, true, 500);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first, "SIEMENS");
+
+  // "ERROR" ends the wait at once.
+  auto start = Clock::now();
+  EXPECT_EQ(link->Command("AT+CGMR\r", nullptr, true, 5000), nullptr);
+  EXPECT_LT(MillisSince(start), 2500);
+  EXPECT_TRUE(IsPhoneConnected());
+
+  // A success pattern other than "OK": the input prompt.
+  const char* prompt = link->Transact("AT+CMGW=5\r", "> ", 5000);
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_NE(std::string(prompt).find("> "), std::string::npos);
+}
+
+TEST_F(SimLinkTest, ErrorInBfbModeFailsFastAndKeepsTheLink) {
+  StartPhone("S55", {"error:+CGMR"});
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(IsBfbMode());
+  auto start = Clock::now();
+  EXPECT_EQ(link->Command("AT+CGMR\r", nullptr, true, 5000), nullptr);
+  EXPECT_LT(MillisSince(start), 2500);
+  EXPECT_TRUE(IsPhoneConnected());
+  const char* maker = link->Command("AT+CGMI\r", nullptr, true, 2000);
+  ASSERT_NE(maker, nullptr);
+  EXPECT_STREQ(maker, "SIEMENS");
+}
+
+TEST_F(SimLinkTest, TimeOutClosesOnlyWithDisconnectOnErrorAndReconnectWorks) {
+  for (int disconnect_on_error : {1, 0}) {
+    for (const char* model : {"S35", "S55"}) {
+      SCOPED_TRACE(std::string(model) + " DisconnectOnError=" + std::to_string(disconnect_on_error));
+      StartPhone(model);
+      ConnectionSettings settings = host_->Settings();
+      settings.disconnect_on_error = disconnect_on_error;
+      host_->SetSettings(settings);
+      PhoneLink* link = Connect();
+      ASSERT_NE(link, nullptr);
+      ASSERT_TRUE(phone_->AddFault("silence:1"));
+      auto start = Clock::now();
+      EXPECT_EQ(link->Command("AT+CBC\r", nullptr, true, 300), nullptr);
+      EXPECT_LT(MillisSince(start), 3000);
+      EXPECT_EQ(IsPhoneConnected(), disconnect_on_error == 0);
+      phone_->ClearFaults();
+      if (disconnect_on_error == 0) {
+        // The open link carries on once the phone answers again.
+        int status, charge;
+        EXPECT_TRUE(link->ReadBattery(&status, &charge));
+      }
+      link = Connect();
+      ASSERT_NE(link, nullptr);
+      int status = -1, charge = -1;
+      EXPECT_TRUE(link->ReadBattery(&status, &charge));
+      EXPECT_EQ(IsBfbMode(), std::string(model) == "S55");
+      TearDown();
+    }
+  }
+}
+
+TEST_F(SimLinkTest, GarbageBeforeAnAtAnswerDoesNotDerailTheLink) {
+  StartPhone("S35");
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(phone_->AddFault("garbage:16"));
+  // The answer still ends with "OK"; the garbage is part of its text.
+  EXPECT_NE(link->Command("AT+CGMI\r", nullptr, true, 2000), nullptr);
+  const char* maker = link->Command("AT+CGMI\r", nullptr, true, 2000);
+  ASSERT_NE(maker, nullptr);
+  EXPECT_STREQ(maker, "SIEMENS");
+}
+
+}  // namespace
+}  // namespace phonaria::testing
