@@ -4,6 +4,7 @@
 #include "app/page_registry.h"
 
 #include <iterator>
+#include "pages/help/help_page.h"
 
 namespace phonaria {
 
@@ -17,7 +18,7 @@ constexpr PageFactory kPages[] = {
     nullptr,  // 5 "vcalendar"
     nullptr,  // 6 "ebook"
     nullptr,  // 7 "explorer"
-    nullptr,  // 8 "help"
+    MakeHelpPage,  // 8 "help"
 };
 }  // namespace
 
