@@ -51,6 +51,7 @@ bool ReadPalette(ByteReader& in, int bits, std::vector<PaletteEntry>& palette) {
 }
 
 struct GraphicControl {
+  bool present = false;  // one was read since the last frame
   std::uint8_t packed = 0;
   int delay = 0;
   std::uint8_t transparent = 0;
@@ -89,7 +90,7 @@ int GifAnimation::LoadFromBytes(std::span<const std::uint8_t> bytes) {
     }
   }
 
-  std::optional<GraphicControl> control;
+  GraphicControl control;
   while (auto introducer = in.Byte()) {
     if (*introducer == 0x3B) break;
     if (*introducer == 0x21) {
@@ -98,7 +99,7 @@ int GifAnimation::LoadFromBytes(std::span<const std::uint8_t> bytes) {
       if (*label == 0xF9) {
         auto block = in.Take(6);  // size, packed, delay (2), transparent index, terminator
         if (!block) break;
-        control = GraphicControl{(*block)[1], Le16(*block, 2), (*block)[4]};
+        control = GraphicControl{true, (*block)[1], Le16(*block, 2), (*block)[4]};
       } else {
         while (auto size = in.Byte()) {
           if (*size == 0) break;
@@ -118,10 +119,10 @@ int GifAnimation::LoadFromBytes(std::span<const std::uint8_t> bytes) {
     image.top = Le16(*descriptor, 2);
     const int width = Le16(*descriptor, 4);
     const int height = Le16(*descriptor, 6);
-    if (control) {
-      image.transparent_index = (control->packed & 1) ? control->transparent : -1;
-      image.disposal = (control->packed & 0x1C) != 0 ? 1 : 0;
-      image.delay = control->delay * 10;
+    if (control.present) {
+      image.transparent_index = (control.packed & 1) ? control.transparent : -1;
+      image.disposal = (control.packed & 0x1C) != 0 ? 1 : 0;
+      image.delay = control.delay * 10;
     }
     std::vector<PaletteEntry> palette;
     if (packed & 0x80) {
@@ -147,7 +148,7 @@ int GifAnimation::LoadFromBytes(std::span<const std::uint8_t> bytes) {
       break;
     }
     frames_.push_back(std::move(image));
-    control.reset();
+    control = GraphicControl{};
   }
   return static_cast<int>(frames_.size());
 }

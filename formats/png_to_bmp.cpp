@@ -120,6 +120,19 @@ bool DecodePng(const PngReadStructs& structs, MemoryInput* input, std::size_t ch
   return true;
 }
 
+// True when every chunk from `pos` on fits in the bytes present. libpng sizes the
+// buffer of an ancillary chunk from its length field before reading it, so a chunk
+// claiming more bytes than the file holds is refused here instead.
+bool ChunksFit(std::span<const std::uint8_t> png, std::size_t pos) {
+  while (png.size() - pos >= 12) {
+    const std::uint64_t length = (std::uint64_t{png[pos]} << 24) | (png[pos + 1] << 16) | (png[pos + 2] << 8) | png[pos + 3];
+    if (length > png.size() - pos - 12) return false;
+    if (std::memcmp(png.data() + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + static_cast<std::size_t>(length);
+  }
+  return false;  // no end chunk: the file is cut short
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> PngBytesToBmp(std::span<const std::uint8_t> png) {
@@ -132,6 +145,8 @@ std::optional<std::vector<std::uint8_t>> PngBytesToBmp(std::span<const std::uint
   } else {
     return std::nullopt;
   }
+
+  if (!ChunksFit(png, start)) return std::nullopt;
 
   DecodedPng decoded;
   {

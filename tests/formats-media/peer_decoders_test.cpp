@@ -186,8 +186,11 @@ TEST_F(PeerDecoders, Wbxml2xmlReadsOurDecksAsWml11) {
 }
 
 TEST_F(PeerDecoders, ToolConvertsMakesAndReads) {
+  // The build folder is PHONARIA_BINARY_DIR, or three levels above this test program.
   const char* binary_dir = std::getenv("PHONARIA_BINARY_DIR");
-  const std::string tool = std::string(binary_dir ? binary_dir : ".") + "/tools/phonaria-tool/phonaria-tool";
+  std::filesystem::path build = binary_dir ? std::filesystem::path(binary_dir)
+                                           : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../..";
+  const std::string tool = (build / "tools/phonaria-tool/phonaria-tool").string();
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "phonaria-tool is not built";
 
   // image to-bmp on a GIF and on a PNG, and a refusal that leaves the output alone.

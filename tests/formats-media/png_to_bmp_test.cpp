@@ -118,11 +118,18 @@ TEST(PngToBmp, RefusesOtherPicturesAndDamage) {
   const uLong crc = crc32(0, huge.data() + 12, 17);
   for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
 
+  // A text chunk after the image data whose length field claims 600 MB.
+  Bytes long_chunk(good.begin(), good.end() - 12);
+  const Bytes text_header = {0x23, 0xAE, 0xB6, 0xE5, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+  long_chunk.insert(long_chunk.end(), text_header.begin(), text_header.end());
+  long_chunk.insert(long_chunk.end(), good.end() - 12, good.end());
+
   struct Case {
     const char* name;
     Bytes png;
   };
   const Case cases[] = {
+      {"chunk longer than the file", long_chunk},
       {"true colour", test::BuildPng(rgb)},
       {"grey", test::BuildPng(grey)},
       {"palette of depth 2", test::BuildPng(Palette(5, 5, 2, 4))},
