@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,9 @@ std::string ChineseText(std::size_t bytes) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Processor time of this process, steadier than wall time on a shared machine.
+double CpuSeconds(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
+
 }  // namespace
 
 int main() {
@@ -48,11 +52,13 @@ int main() {
 
   for (int limit : {0, 8}) {
     auto start = Clock::now();
+    std::clock_t cpu = std::clock();
     std::string text = phonaria::ApplyEbookLineLimit(phonaria::JoinEbookLines(source), limit);
     auto decks = phonaria::BuildEbookDecks(text, "benchbook");
     double seconds = Seconds(Clock::now() - start);
-    std::printf("in memory, line limit %d: %zu decks in %.3f s = %.1f MB/s\n", limit, decks.size(), seconds,
-                megabytes / seconds);
+    double cpu_seconds = CpuSeconds(cpu);
+    std::printf("in memory, line limit %d: %zu decks in %.3f s = %.1f MB/s (processor time %.3f s = %.1f MB/s)\n",
+                limit, decks.size(), seconds, megabytes / seconds, cpu_seconds, megabytes / cpu_seconds);
   }
 
   const auto folder = std::filesystem::temp_directory_path() / ("phonaria-ebook-bench-" + std::to_string(::getpid()));
@@ -68,10 +74,12 @@ int main() {
   }
   for (const char* name : {"benchbook.txt", "gbkbook.txt"}) {
     auto start = Clock::now();
+    std::clock_t cpu = std::clock();
     auto result = phonaria::MakeEbookFromFile(folder / name, 0);
     double seconds = Seconds(Clock::now() - start);
-    std::printf("make from file %s: %d deck files in %.3f s = %.1f MB/s of source text\n", name, result.pages,
-                seconds, megabytes / seconds);
+    double cpu_seconds = CpuSeconds(cpu);
+    std::printf("make from file %s: %d deck files in %.3f s = %.1f MB/s (processor time %.3f s = %.1f MB/s)\n", name,
+                result.pages, seconds, megabytes / seconds, cpu_seconds, megabytes / cpu_seconds);
   }
   std::filesystem::remove_all(folder);
   return 0;

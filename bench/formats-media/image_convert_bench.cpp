@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "formats/gif_reader.h"
+#include "formats/image_file_io.h"
 #include "formats/png_to_bmp.h"
 
 namespace {
@@ -19,6 +22,15 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Conversion of bytes already in memory to BMP bytes: the codec without file access.
+bool ConvertInMemory(const fs::path& in, const std::vector<std::uint8_t>& bytes) {
+  if (in.extension() == ".gif") {
+    phonaria::GifAnimation gif;
+    return gif.LoadFromBytes(bytes) > 0 && !gif.frames()[0].EncodeBmp().empty();
+  }
+  return phonaria::PngBytesToBmp(bytes).has_value();
+}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -66,11 +78,22 @@ int main() {
     // Ours: at least a second of repeated file-to-file conversions.
     int ours_count = 0;
     auto start = Clock::now();
+    std::clock_t cpu = std::clock();
     while (Seconds(Clock::now() - start) < 1.0) {
       ConvertOurs(in, ours_out);
       ++ours_count;
     }
     const double ours_rate = ours_count / Seconds(Clock::now() - start);
+    const double ours_cpu_rate = ours_count / (static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
+    std::vector<std::uint8_t> bytes;
+    phonaria::ReadFileBytes(in, bytes);
+    int memory_count = 0;
+    cpu = std::clock();
+    while (static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC < 0.5) {
+      ConvertInMemory(in, bytes);
+      ++memory_count;
+    }
+    const double memory_rate = memory_count / (static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
 
     // ImageMagick, one process per picture.
     const int single_count = 5;
@@ -89,8 +112,10 @@ int main() {
     Run(command);
     const double batch_rate = batch / Seconds(Clock::now() - start);
 
-    std::printf("%-11s ours %8.0f/s | convert per process %6.1f/s (ours %6.0fx) | convert batch of %d %7.1f/s (ours %5.1fx)\n",
-                p.file, ours_rate, single_rate, ours_rate / single_rate, batch, batch_rate, ours_rate / batch_rate);
+    std::printf("%-11s ours file to file %7.0f/s (per processor second %7.0f/s, in memory %7.0f/s) | "
+                "convert per process %5.1f/s (ours %5.0fx) | convert batch of %d %6.1f/s (ours %5.1fx)\n",
+                p.file, ours_rate, ours_cpu_rate, memory_rate, single_rate, ours_rate / single_rate, batch, batch_rate,
+                ours_rate / batch_rate);
   }
   fs::remove_all(folder);
   return 0;
