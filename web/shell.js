@@ -42,7 +42,18 @@
   function browserAction(action) {
     const doc = viewDoc();
     if (action === 'copy') {
-      if (doc) doc.execCommand('copy');
+      // Plain text only. The copy runs in the shell's own document, which holds the
+      // user's activation from the menu click.
+      const text = doc && doc.getSelection ? doc.getSelection().toString() : '';
+      lastCopied = text;
+      const area = document.createElement('textarea');
+      area.value = text;
+      area.style.position = 'fixed';
+      area.style.opacity = '0';
+      document.body.append(area);
+      area.select();
+      try { document.execCommand('copy'); } catch (e) { /* clipboard refused */ }
+      area.remove();
     } else if (action === 'selectall') {
       if (doc) doc.execCommand('selectAll');
     } else if (action === 'refresh') {

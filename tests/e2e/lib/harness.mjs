@@ -74,7 +74,8 @@ export async function startPhonaria(options = {}) {
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_RUNTIME_DIR: runtime,
     TMPDIR: path.join(dir, 'tmp'),
-    ASAN_OPTIONS: process.env.ASAN_OPTIONS || 'detect_leaks=0',
+    // Leaks are the unit tests' business; a browser test checks behaviour and exit codes.
+    ASAN_OPTIONS: 'detect_leaks=0',
     ...(options.env || {}),
   };
   const child = spawn(options.binary || phonariaBinary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
