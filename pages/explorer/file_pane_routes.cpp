@@ -1,0 +1,149 @@
+#include "pages/explorer/file_pane_routes.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "app/modal.h"
+#include "app/settings.h"
+#include "app/ui_loop.h"
+#include "pages/explorer/explorer_names.h"
+#include "pages/explorer/explorer_page.h"
+#include "pages/explorer/file_types.h"
+#include "pages/explorer/file_view.h"
+
+namespace phonaria {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Json(httplib::Response& res, const nlohmann::json& value) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(JsonText(value), "application/json; charset=utf-8");
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+int Number(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// RFC 5987 form of a file name for Content-Disposition.
+std::string Disposition(const char* kind, const std::string& name) {
+  return std::string(kind) + "; filename*=UTF-8''" + EscapeAddressPart(name);
+}
+
+}  // namespace
+
+void InstallFilePaneRoutes(httplib::Server& server) {
+  // The pane's actions run on the UI loop; a message box there keeps the answer waiting.
+  server.Post("/file-pane/action", [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
+    if (!request.is_object()) {
+      res.status = 400;
+      return;
+    }
+    auto answer = std::make_shared<nlohmann::json>(nlohmann::json::object());
+    auto mutex = std::make_shared<std::mutex>();
+    bool done = RunOnUi(
+        [request, answer, mutex] {
+          nlohmann::json value = CFileView::Get().OnAction(request);
+          std::lock_guard lock(*mutex);
+          *answer = std::move(value);
+        },
+        std::chrono::minutes(10));
+    std::lock_guard lock(*mutex);
+    Json(res, done ? *answer : nlohmann::json::object());
+  });
+
+  server.Get(R"(/icons/([a-z0-9_+.-]+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+    std::string body;
+    auto file = IconFile(std::string(req.matches[1]));
+    if (!file || !ReadFile(*file, body)) {
+      res.status = 404;
+      return;
+    }
+    res.set_header("Cache-Control", "max-age=3600");
+    res.set_content(body, "image/png");
+  });
+
+  server.Get(R"(/file-pane/open/([0-9a-f]+)/[^/]*)", [](const httplib::Request& req, httplib::Response& res) {
+    auto file = CFileView::Get().TakeOpenedFile(std::string(req.matches[1]));
+    std::string body;
+    if (!file || !ReadFile(file->path, body)) {
+      res.status = 404;
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    // Phone files are shown, never run as pages of this program.
+    res.set_header("Content-Security-Policy", "sandbox");
+    res.set_header("Content-Disposition", Disposition("inline", file->name));
+    res.set_content(body, file->mime);
+  });
+
+  // Drag out: the copy job of the generation fetched the files into temp~ first.
+  server.Get(R"(/file-pane/pull/([0-9]+)/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
+    auto event = CFileView::Get().GetFilesFor(Number(req.matches[1]));
+    auto local = LocalNameFor(DecodeAddressPart(std::string(req.matches[2])));
+    std::string body;
+    if (!event || !local || !event->Wait(std::chrono::minutes(10)) ||
+        !ReadFile(SystemFolder() + "temp~/" + *local, body)) {
+      res.status = 404;
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Disposition", Disposition("attachment", *local));
+    res.set_content(body, "application/octet-stream");
+  });
+
+  // Files dropped onto the pane arrive one per request, each with its path relative to
+  // the drop; every component must be a plain name, so nothing lands outside the batch.
+  server.Post("/file-pane/upload", [](const httplib::Request& req, httplib::Response& res) {
+    int batch = req.has_param("batch") ? Number(req.get_param_value("batch")) : 0;
+    if (batch <= 0) batch = CFileView::Get().NewDropBatch();
+    std::string relative = req.get_param_value("path");
+    fs::path target = CFileView::DropFolder(batch);
+    std::size_t start = 0;
+    bool ok = !relative.empty();
+    while (ok && start <= relative.size()) {
+      std::size_t end = relative.find('/', start);
+      if (end == std::string::npos) end = relative.size();
+      auto component = LocalNameFor(relative.substr(start, end - start));
+      if (!component || *component != relative.substr(start, end - start)) ok = false;
+      else target /= *component;
+      start = end + 1;
+    }
+    std::error_code error;
+    if (ok) {
+      if (req.get_param_value("dir") == "1") {
+        fs::create_directories(target, error);
+        ok = !error;
+      } else {
+        fs::create_directories(target.parent_path(), error);
+        ok = !error && WriteLocalFileWhole(
+                           target.string(),
+                           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(req.body.data()),
+                                                         req.body.size()));
+      }
+    }
+    if (!ok) res.status = 400;
+    Json(res, {{"batch", batch}, {"ok", ok}});
+  });
+}
+
+}  // namespace phonaria

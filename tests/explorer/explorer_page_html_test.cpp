@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "pages/explorer/explorer_page.h"
+
+namespace phonaria {
+namespace {
+
+FolderEntry Entry(std::string name, int folder = 0, long long size = -1, SystemTime modified = {}) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.is_folder = folder;
+  entry.size = size;
+  entry.modified = modified;
+  return entry;
+}
+
+bool Has(const std::string& html, const std::string& piece) { return html.find(piece) != std::string::npos; }
+
+TEST(ExplorerPageHtml, MemoryBlockOnlyWithBothValues) {
+  struct Case {
+    long long total, free;
+    bool shown;
+  } cases[] = {{1048576, 524288, true}, {-1, 524288, false}, {1048576, -1, false}, {-1, -1, false}};
+  for (const Case& c : cases) {
+    ExplorerPage page;
+    page.memory_total = c.total;
+    page.memory_free = c.free;
+    std::string html = page.PageHtml(true);
+    EXPECT_EQ(Has(html, "驱动器信息"), c.shown);
+    if (c.shown) {
+      EXPECT_TRUE(Has(html, "<br>驱动器信息<br>&nbsp;容量: 1,024 KB<br>&nbsp;已用: 512 KB<br>&nbsp;可用: 512 KB"));
+    }
+    EXPECT_TRUE(Has(html, "没有文件<br>"));
+    EXPECT_FALSE(Has(page.PageHtml(false), "没有文件"));
+  }
+}
+
+TEST(ExplorerPageHtml, TreeSubfoldersAndSummary) {
+  ExplorerPage page;
+  page.current_path = "\\Misc\\<b>";
+  page.entries = {Entry("x<script>", 1), Entry("a.txt", 0, 1000), Entry("b", 0, 24)};
+  std::string html = page.PageHtml(true);
+  EXPECT_TRUE(Has(html, "<b>文件夹</b>&nbsp;<a href=\"/explorer/refresh\">刷新</a>&nbsp<a href=\"/explorer/format\">格式化</a><br><hr>"));
+  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/223.png' border=0 align='texttop'>\\</a><br>"));
+  EXPECT_TRUE(Has(html, "&nbsp;<a href='/explorer/browse=%5CMisc'><img src='/res/bitmap/223.png' border=0 align='texttop'>Misc</a><br>"));
+  EXPECT_TRUE(Has(html, "&nbsp;&nbsp;<a href='/explorer/browse=%5CMisc%5C%3Cb%3E'><img src='/res/bitmap/224.png' border=0 align='texttop'>&lt;b&gt;</a><br>"));
+  EXPECT_TRUE(Has(html, "&nbsp;&nbsp;&nbsp;<a href='/explorer/browse=%5CMisc%5C%3Cb%3E%5Cx%3Cscript%3E'>"));
+  EXPECT_FALSE(Has(html, "<script>"));
+  EXPECT_TRUE(Has(html, "x&lt;script&gt;</a><br>"));
+  EXPECT_TRUE(Has(html, "文件夹信息<br>&nbsp;1个子文件夹<br>&nbsp;2个文件<br>&nbsp;空间: 1,024 字节<br>"));
+}
+
+TEST(ExplorerPageHtml, RootUsesTheOpenFolder) {
+  ExplorerPage page;
+  std::string html = page.PageHtml(false);
+  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/224.png' border=0 align='texttop'>\\</a><br>"));
+  EXPECT_FALSE(Has(html, "<hr>没有文件"));
+}
+
+TEST(ExplorerPageCommands, Labels) {
+  ExplorerPage page;
+  EXPECT_EQ(page.Command("refresh", false), "从手机更新当前目录内容");
+  EXPECT_EQ(page.Command("browse=%5CMisc", false), "文件夹");
+  EXPECT_EQ(page.Command("format", false), "格式化");
+  for (const char* silent : {"create=\\Bitmap", "delete", "newfolder=a", "rename=a?b", "ondrop", "add", "copyto", "getfiles"})
+    EXPECT_EQ(page.Command(silent, false), std::nullopt) << silent;
+  EXPECT_EQ(page.current_path, "\\");  // a label query changes nothing
+}
+
+}  // namespace
+}  // namespace phonaria
