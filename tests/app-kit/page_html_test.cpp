@@ -114,7 +114,7 @@ TEST(PageKit, Resources) {
 
 TEST(PageKit, ShippedBitmapsExist) {
   const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
+  if (!source || !*source) source = PHONARIA_TEST_SOURCE_DIR;
   for (int id : {kBitmapPhone, kBitmapSortUp, kBitmapSortDown, kBitmapBullet}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(source) + "/res/bitmap/" + std::to_string(id) + ".png")) << id;
   }
