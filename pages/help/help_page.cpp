@@ -1,6 +1,7 @@
 #include "pages/help/help_page.h"
 
 #include "app/kit/page_html.h"
+#include "app/kit/page_kit.h"
 #include "app/kit/resources.h"
 #include "app/settings.h"
 #include "app/ui.h"
