@@ -26,6 +26,13 @@ Host::Host(const std::string& device) {
   tcsetattr(fd_, TCSANOW, &t);
 }
 
+void Host::SetSpeed(int bps) {
+  termios t{};
+  tcgetattr(fd_, &t);
+  cfsetspeed(&t, bps == 9600 ? B9600 : bps == 57600 ? B57600 : B115200);
+  tcsetattr(fd_, TCSANOW, &t);
+}
+
 Host::~Host() {
   if (fd_ >= 0) close(fd_);
 }

@@ -20,6 +20,7 @@ class Host {
   explicit Host(const std::string& device);
   ~Host();
   bool ok() const { return fd_ >= 0; }
+  void SetSpeed(int bps);
   void Send(const Bytes& b);
   void Send(const std::string& s) { Send(Bytes(s.begin(), s.end())); }
   // Reads until `pattern` has arrived (or `count` bytes, when pattern is empty) or the time-out passes.
