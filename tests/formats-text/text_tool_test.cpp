@@ -50,9 +50,12 @@ int RunProgram(const std::vector<std::string>& argv, std::string& out) {
 class TextToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The build tree: from the environment, else two levels above this test.
     const char* bin = std::getenv("PHONARIA_BINARY_DIR");
-    if (bin == nullptr) GTEST_SKIP() << "PHONARIA_BINARY_DIR not set";
-    tool_ = std::filesystem::path(bin) / "tools/phonaria-tool/phonaria-tool";
+    std::filesystem::path root =
+        bin != nullptr ? std::filesystem::path(bin)
+                       : std::filesystem::canonical("/proc/self/exe").parent_path() / ".." / "..";
+    tool_ = root / "tools/phonaria-tool/phonaria-tool";
     if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "phonaria-tool not built";
     dir_ = std::filesystem::temp_directory_path() /
            ("phonaria-tool-" + std::to_string(getpid()) + "-" +
