@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "app/shell_state.h"
+#include "app/view.h"
+
 namespace phonaria {
 namespace {
 
@@ -67,6 +70,26 @@ TEST(HelpPage, CommandLabels) {
   for (const Case& c : cases) EXPECT_EQ(page.Command(c.command, false), c.label) << c.command;
   EXPECT_EQ(page.HelpState, 0);
   EXPECT_TRUE(page.FetchTopic.empty());
+}
+
+TEST(HelpPage, VersionCommandReturnsToTheVersionPage) {
+  View view;
+  HelpPage page;
+  page.AttachView(&view);
+  page.HelpState = 1;
+  page.FetchedContent = "<b>old news</b>";
+  BusyFlag = 1;
+  EXPECT_EQ(page.Command("version", true), std::nullopt);
+  EXPECT_EQ(page.HelpState, 0);
+  EXPECT_EQ(BusyFlag.load(), 0);
+  EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(0, "", LoadHelpAddresses()));
+
+  // The empty command (the toolbar button) shows whatever the page holds.
+  page.HelpState = 1;
+  BusyFlag = 1;
+  page.Command("", true);
+  EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(1, "<b>old news</b>", LoadHelpAddresses()));
+  EXPECT_EQ(BusyFlag.load(), 0);
 }
 
 }  // namespace
