@@ -18,13 +18,14 @@ std::string Format(const char* pattern, Args... args) {
 }
 
 // The clock script of the clock view: the PC's local time in the element "t", every second.
+// The full year and a lookup by id, so that it runs in every current browser.
 constexpr std::string_view kClockScript =
     "<script language=javaScript>\nfunction ontime()\n{\ntry\n{\ntm = new Date()\nvar year = "
-    "tm.getYear()\nvar month = tm.getMonth()+1\nvar day = tm.getDate()\nvar hours = tm.getHours()\nvar "
+    "tm.getFullYear()\nvar month = tm.getMonth()+1\nvar day = tm.getDate()\nvar hours = tm.getHours()\nvar "
     "minutes = tm.getMinutes()\nvar seconds = tm.getSeconds()\nif (eval(month) <10) {month=\"0\"+month}\nif "
     "(eval(day) <10) {day=\"0\"+day}\nif (eval(hours) <10) {hours=\"0\"+hours}\nif (eval(minutes) < 10) "
     "{minutes=\"0\"+minutes}\nif (seconds < 10) {seconds=\"0\"+seconds}\ntm = year + \"-\" + month + \"-\" + "
-    "day + \" \" + hours + \":\" + minutes + \":\" + seconds\nif(document.all){t.innerHTML = tm}\nvar "
+    "day + \" \" + hours + \":\" + minutes + \":\" + seconds\nvar t = document.getElementById(\"t\")\nif(t){t.innerHTML = tm}\nvar "
     "timer=setTimeout(\"ontime()\",1000)\n}\ncatch (exception)\n{\n}\n}\nvar timer=setTimeout(\"ontime()\",200)\n"
     "</script>\n";
 
