@@ -95,7 +95,9 @@ void Server::Stop() {
 }
 
 void Server::Persist() {
-  bool changed = (at_ && at_->TakeChanged()) | (obex_ && obex_->TakeChanged());
+  bool at_changed = at_ && at_->TakeChanged();
+  bool obex_changed = obex_ && obex_->TakeChanged();
+  bool changed = at_changed || obex_changed;
   if (!changed || !options_.persist || options_.image_dir.empty()) return;
   std::string error;
   if (!image_.Save(options_.image_dir, &error)) transcript_.Note("persist failed: " + error);
