@@ -178,3 +178,22 @@ export async function answerMessageBox(page, label) {
 export async function waitIdle(page, timeout = 20000) {
   await page.waitForFunction(() => document.body.dataset.busy === 'false', null, { timeout });
 }
+
+// Waits until the program is idle, answering any message box that shows up meanwhile with
+// its first button (pages that reach for a phone that is not there report it in a box).
+export async function settle(page, timeout = 30000) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    const state = await page.evaluate(() => ({
+      busy: document.body.dataset.busy,
+      box: !!document.querySelector('.window[data-kind="msgbox"]'),
+    }));
+    if (state.box) {
+      await page.locator('.window[data-kind="msgbox"] .buttons button').first().click().catch(() => {});
+    } else if (state.busy === 'false') {
+      return;
+    }
+    await page.waitForTimeout(100);
+  }
+  throw new Error('the program did not become idle');
+}

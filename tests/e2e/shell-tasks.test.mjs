@@ -1,0 +1,205 @@
+// Page tasks and modal windows, driven through the test-only commands of --test-hooks.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  startPhonaria, makeTempDir, navigate, waitForPane, waitIdle, messageBox, answerMessageBox,
+} from './lib/harness.mjs';
+
+let app;
+let page;
+let files;
+
+before(async () => {
+  files = makeTempDir('phonaria-files-');
+  fs.mkdirSync(path.join(files, '子目录'));
+  fs.writeFileSync(path.join(files, '笔记.txt'), 'hello');
+  fs.writeFileSync(path.join(files, 'b.txt'), 'b');
+  fs.writeFileSync(path.join(files, 'picture.bmp'), 'x');
+  app = await startPhonaria({ testHooks: true, env: { PHONARIA_TEST_FOLDER: files } });
+  page = await app.openShell();
+});
+
+after(async () => {
+  if (app) {
+    await app.stop();
+    app.cleanup();
+  }
+  fs.rmSync(files, { recursive: true, force: true });
+});
+
+test('a second click while a task runs does nothing', async () => {
+  await navigate(page, 'about:blank/test/sleep=2500');
+  await waitForPane(page, '2020', '测试任务运行中');
+  assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), true);
+  assert.equal(await page.locator('#pane-message').textContent(), '工作中...');
+  // A click on a page link while busy is refused, and hovering shows the busy text.
+  const label = await page.evaluate(async () => (await (await fetch('/label?a=' + encodeURIComponent('about:blank/info/sort=1'))).json()).text);
+  assert.equal(label, '工作中...');
+  await navigate(page, 'about:blank/sms/');
+  await navigate(page, 'about:blank/test/status=second');
+  await waitForPane(page, '2020', '测试任务完成');
+  await waitIdle(page);
+  assert.equal(await page.evaluate(() => window.__phonaria.state().page), 0, 'the refused navigation changed nothing');
+  assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), false);
+  assert.equal(await page.locator('#pane-2020').textContent(), '测试任务完成');
+});
+
+test('message boxes from a worker task and from the UI loop, every button set', async () => {
+  const sets = [
+    [0, ['确定'], '确定', 1],
+    [1, ['确定', '取消'], '取消', 2],
+    [2, ['是(Y)', '否(N)'], '否(N)', 7],
+    [3, ['中止(A)', '重试(R)', '忽略(I)'], '重试(R)', 4],
+  ];
+  for (const where of ['msgbox', 'uimsgbox']) {
+    for (const [set, labels, press, value] of sets) {
+      await navigate(page, `about:blank/test/${where}=${set}`);
+      const box = await messageBox(page);
+      assert.equal(box.text, '测试消息\n第二行');
+      assert.equal(box.icon, 'question');
+      assert.deepEqual(box.buttons, labels);
+      if (where === 'msgbox') assert.equal(await page.evaluate(() => document.body.dataset.busy), 'true');
+      await answerMessageBox(page, press);
+      await waitForPane(page, '2020', `answer=${value}`);
+      await waitIdle(page);
+    }
+  }
+});
+
+test('an open message box is shown again to a shell that connects later', async () => {
+  await navigate(page, 'about:blank/test/msgbox=2');
+  await messageBox(page);
+  const second = await (await page.context().browser().newContext()).newPage();
+  await second.goto(app.address);
+  const box = await messageBox(second);
+  assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
+  await answerMessageBox(second, '是(Y)');
+  await page.locator('.window[data-kind="msgbox"]').waitFor({ state: 'detached' });
+  await waitForPane(page, '2020', 'answer=6');
+  await second.context().close();
+});
+
+test('a remote dialog round trip: typing, ticking, choosing, a handler, OK', async () => {
+  await navigate(page, 'about:blank/test/dialog');
+  const dialog = page.locator('.window[data-kind="dialog"]');
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.caption').textContent(), '测试对话框');
+  const edit = dialog.locator('[data-ctl="100"]');
+  assert.equal(await edit.inputValue(), '初始');
+  // Emptying the edit disables OK (a handler on the program side).
+  await edit.fill('');
+  await page.waitForFunction(() => document.querySelector('.window[data-kind="dialog"] [data-ctl="1"]').disabled);
+  await edit.fill('你好 dialog');
+  await page.waitForFunction(() => !document.querySelector('.window[data-kind="dialog"] [data-ctl="1"]').disabled);
+  await dialog.locator('[data-ctl="101"] input').check();
+  await dialog.locator('[data-ctl="102"]').selectOption({ index: 2 });
+  await dialog.locator('[data-ctl="103"]').click();
+  await dialog.locator('[data-ctl="104"]', { hasText: '你好 dialog' }).waitFor();
+  // Control positions follow dialog units (x 135 units ≈ 202 px).
+  const box = await dialog.locator('[data-ctl="103"]').evaluate((el) => parseFloat(el.style.left));
+  assert.equal(box, 202.5);
+  await dialog.locator('[data-ctl="1"]').click();
+  await waitForPane(page, '2020', 'dialog=1 text=你好 dialog check=1 combo=2');
+  await dialog.waitFor({ state: 'detached' });
+});
+
+test('a remote dialog cancelled with Escape', async () => {
+  await navigate(page, 'about:blank/test/dialog');
+  const dialog = page.locator('.window[data-kind="dialog"]');
+  await dialog.waitFor();
+  await dialog.locator('[data-ctl="100"]').press('Escape');
+  await waitForPane(page, '2020', /^dialog=2 /);
+});
+
+test('the file dialog chooses a real file, filters by type, and must-exist holds', async () => {
+  await navigate(page, 'about:blank/test/file=open');
+  const dialog = page.locator('.window[data-kind="filedialog"]');
+  await dialog.waitFor();
+  await dialog.locator('.entry.file').first().waitFor();
+  assert.deepEqual(await dialog.locator('.entry.dir').allTextContents(), ['子目录']);
+  assert.deepEqual(await dialog.locator('.entry.file').allTextContents(), ['b.txt', '笔记.txt']);
+  await dialog.locator('.filter').selectOption({ index: 1 });
+  await dialog.locator('.entry.file', { hasText: 'picture.bmp' }).waitFor();
+  // A name that does not exist is refused by the dialog itself.
+  await dialog.locator('.name').fill('missing.txt');
+  await dialog.locator('.ok').click();
+  await page.locator('.window[data-kind="local"]').waitFor();
+  await page.locator('.window[data-kind="local"] button').click();
+  await dialog.locator('.entry.file', { hasText: '笔记.txt' }).dblclick();
+  await waitForPane(page, '2020', `file=${path.join(files, '笔记.txt')}`);
+  await dialog.waitFor({ state: 'detached' });
+});
+
+test('the file dialog: multi-selection, cancel, and the overwrite prompt of save', async () => {
+  await navigate(page, 'about:blank/test/file=multi');
+  let dialog = page.locator('.window[data-kind="filedialog"]');
+  await dialog.locator('.entry.file').first().waitFor();
+  await dialog.locator('.entry.file', { hasText: 'b.txt' }).click();
+  await dialog.locator('.entry.file', { hasText: '笔记.txt' }).click({ modifiers: ['Control'] });
+  await dialog.locator('.ok').click();
+  await waitForPane(page, '2020', `file=${path.join(files, 'b.txt')};${path.join(files, '笔记.txt')}`);
+
+  await navigate(page, 'about:blank/test/file=open');
+  dialog = page.locator('.window[data-kind="filedialog"]');
+  await dialog.locator('.cancel').click();
+  await waitForPane(page, '2020', 'file=cancel');
+
+  await navigate(page, 'about:blank/test/file=save');
+  dialog = page.locator('.window[data-kind="filedialog"]');
+  await dialog.locator('.entry.file').first().waitFor();
+  assert.equal(await dialog.locator('.name').inputValue(), '新文件.txt');
+  await dialog.locator('.name').fill('b');
+  await dialog.locator('.ok').click();
+  const confirm = page.locator('.window[data-kind="local"]');
+  await confirm.waitFor();
+  assert.match(await confirm.textContent(), /已存在/);
+  await confirm.locator('button', { hasText: '是(Y)' }).click();
+  await waitForPane(page, '2020', `file=${path.join(files, 'b.txt')}`);
+});
+
+test('the folder picker presets the folder and returns the chosen one', async () => {
+  await navigate(page, 'about:blank/test/folder');
+  const dialog = page.locator('.window[data-kind="folder"]');
+  await dialog.locator('.entry.dir').first().waitFor();
+  assert.equal(await dialog.locator('.path').inputValue(), fs.realpathSync(files));
+  await dialog.locator('.entry.dir', { hasText: '子目录' }).click();
+  await dialog.locator('.ok').click();
+  await waitForPane(page, '2020', `folder=${path.join(fs.realpathSync(files), '子目录')}`);
+});
+
+test('the progress dialog runs its task and can be cancelled once', async () => {
+  await navigate(page, 'about:blank/test/progress=3');
+  await waitForPane(page, '2020', 'progress done=3 cancelled=0');
+  await waitIdle(page);
+
+  await navigate(page, 'about:blank/test/progress=60');
+  const dialog = page.locator('.window[data-kind="dialog"]');
+  await dialog.locator('[data-ctl="1001"]', { hasText: '拷贝文件...' }).waitFor();
+  assert.equal(await dialog.locator('.caption').textContent(), '正在拷贝...');
+  await page.waitForFunction(() => Number(document.querySelector('[data-ctl="2000"]')?.dataset.pos) >= 2);
+  assert.match(await dialog.locator('[data-ctl="1002"]').textContent(), /文件\d+\.txt$/);
+  const cancel = dialog.locator('[data-ctl="1005"]');
+  assert.equal(await cancel.textContent(), '取消(C)');
+  await cancel.click();
+  await waitForPane(page, '2020', /^progress done=\d+ cancelled=1$/);
+  const done = Number((await page.locator('#pane-2020').textContent()).match(/done=(\d+)/)[1]);
+  assert.ok(done < 60);
+});
+
+test('popup menus return the chosen command; grayed items cannot be chosen', async () => {
+  await page.mouse.move(300, 300);
+  await navigate(page, 'about:blank/test/menu');
+  const menu = page.locator('.popupmenu[data-kind="menu"]');
+  await menu.waitFor();
+  await menu.locator('.item', { hasText: '灰色' }).click();
+  await page.waitForTimeout(200);
+  assert.equal(await menu.isVisible(), true);
+  await menu.locator('.item', { hasText: '第二项' }).click();
+  await waitForPane(page, '2020', 'menu=4002');
+  await navigate(page, 'about:blank/test/menu');
+  await menu.waitFor();
+  await page.keyboard.press('Escape');
+  await waitForPane(page, '2020', 'menu=0');
+});
