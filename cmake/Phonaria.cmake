@@ -52,11 +52,14 @@ function(phonaria_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
   target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS})
+  # The environment is set from inside the binary: a two-entry ENVIRONMENT list does not
+  # survive gtest_discover_tests.
+  target_compile_definitions(${name} PRIVATE
+    PHONARIA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PHONARIA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
-    ENVIRONMENT "PHONARIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};PHONARIA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # phonaria_fuzzer(NAME SOURCE [LIBS ...]) — a libFuzzer target (only in PHONARIA_FUZZ builds).
