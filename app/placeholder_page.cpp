@@ -1,5 +1,7 @@
 // A page that is not built yet: its title bar and nothing else.
 #include <array>
+#include <cctype>
+#include <string>
 #include <string_view>
 
 #include "app/page_registry.h"
@@ -15,6 +17,19 @@ constexpr std::array<std::string_view, kPageCount> kTitles = {
 class PlaceholderPage : public PageModule {
  public:
   explicit PlaceholderPage(int index) : index_(index) {}
+
+  // The automatic SMS check finds nothing here and must not redraw the visible page.
+  std::optional<std::string> Command(std::string_view command, bool execute) override {
+    if (execute && command.size() == 10) {
+      std::string lower(command);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "read=check") {
+        CompleteTask(0);
+        return std::nullopt;
+      }
+    }
+    return PageModule::Command(command, execute);
+  }
 
   void Render() override {
     BeginDocument();
