@@ -552,8 +552,7 @@ std::string AtEngine::Sms(const std::string& cmd) {
     auto it = target.messages.find(index);
     if (it == target.messages.end()) return CmsError(321);
     if (name == "+CMGR") {
-      std::string out = Info("+CMGR: " + std::to_string(it->second.stat) + ",," + std::to_string(TpduLength(it->second.pdu))) ;
-      out = "\r\n+CMGR: " + std::to_string(it->second.stat) + ",," + std::to_string(TpduLength(it->second.pdu)) + "\r\n" + ToHex(it->second.pdu) + "\r\n";
+      std::string out = "\r\n+CMGR: " + std::to_string(it->second.stat) + ",," + std::to_string(TpduLength(it->second.pdu)) + "\r\n" + ToHex(it->second.pdu) + "\r\n";
       if (it->second.stat == 0) {
         it->second.stat = 1;
         changed_ = true;

@@ -95,6 +95,9 @@ TEST(SimBfb, ModeSwitchFramesAreAnsweredByteForByte) {
   EXPECT_NE(all.str().find("< 16 20 36 02 FD 00 00 1A 80 00 1A"), std::string::npos);
   EXPECT_NE(all.str().find("16 0F 19 03 FC 01 00 08 85 00 08 02 00 01 00 03"), std::string::npos);
   EXPECT_NE(all.str().find("> 06 06 00 0D 0A 4F 4B 0D 0A"), std::string::npos);
+  // The listing request and the start of its answer (sequence 3, code 0xA0).
+  EXPECT_NE(all.str().find("03 FC 03 00 1C 83 00 1C 42 00 19 78 2D 6F 62 65 78"), std::string::npos);
+  EXPECT_NE(all.str().find("> 16 20 36 03 FC 03"), std::string::npos);
 }
 
 TEST(SimBfb, FileOperations) {
