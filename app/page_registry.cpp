@@ -5,12 +5,13 @@
 
 #include <iterator>
 #include "pages/help/help_page.h"
+#include "pages/info/info_page.h"
 
 namespace phonaria {
 
 namespace {
 constexpr PageFactory kPages[] = {
-    nullptr,  // 0 "info"
+    MakeInfoPage,  // 0 "info"
     nullptr,  // 1 "sms"
     nullptr,  // 2 "logo"
     nullptr,  // 3 "ringtone"
