@@ -19,8 +19,8 @@ bool InPath(const std::string& tool) {
 }
 
 // Runs a shell command with a time limit; returns its exit status and output.
-int Shell(const std::string& command, std::string* output) {
-  std::string full = "timeout 120 " + command + " 2>&1";
+int Shell(const std::string& command, std::string* output, const std::string& cwd = "") {
+  std::string full = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "timeout 120 " + command + " 2>&1";
   FILE* p = popen(full.c_str(), "r");
   if (!p) return -1;
   char buf[4096];
@@ -71,8 +71,7 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
     std::ofstream o(big, std::ios::binary);
     for (int i = 0; i < 5000; ++i) o.put(static_cast<char>(i * 31));
   }
-  fs::current_path(dir_);
-  Shell("obexftp -t " + dev + " -c /eBook -p big.bin", &out);
+  Shell("obexftp -t " + dev + " -c /eBook -p big.bin", &out, dir_.string());
   Shell("obexftp -t " + dev + " -l /eBook", &out);
   EXPECT_NE(out.find("<file name=\"big.bin\" size=\"5000\""), std::string::npos) << out;
 
