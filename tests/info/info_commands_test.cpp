@@ -1,0 +1,38 @@
+// The labels the status bar shows for the page's addresses: commands are told apart by
+// prefix, in order, and anything else is the base page's.
+#include <gtest/gtest.h>
+
+#include "pages/info/info_page.h"
+
+namespace phonaria {
+namespace {
+
+TEST(InfoCommands, Labels) {
+  struct Case {
+    const char* command;
+    std::optional<std::string> label;
+  } cases[] = {
+      {"read", "读取手机信息"},
+      {"readsomething", "读取手机信息"},
+      {"time", "时间同步"},
+      {"settings", "设置连接参数"},
+      {"refresh=time", "刷新手机时间"},
+      {"detect", "自动检测手机连接"},
+      {"help", "操作说明"},
+      {"port=3", "设置为当前使用设备"},
+      {"port=99", "设置为当前使用设备"},
+      {"sync=internet", "与Internet时间服务器同步"},
+      {"sync=local", "与系统时间同步"},
+      {"sync=other", std::nullopt},
+      {"setport", std::nullopt},
+      {"", std::nullopt},
+      {"sort=2", "按该列排序"},
+  };
+  InfoPage page;
+  for (const Case& c : cases) EXPECT_EQ(page.Command(c.command, false), c.label) << c.command;
+  // A label query changes nothing.
+  EXPECT_EQ(page.InfoMode, kInfoReadings);
+}
+
+}  // namespace
+}  // namespace phonaria
