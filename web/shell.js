@@ -12,6 +12,7 @@
   let pointer = { x: 80, y: 80 };
   let hoverLabel = null;
   let lastCopied = null;
+  let lastTooltip = null;
 
   async function post(path, body) {
     try {
@@ -182,7 +183,11 @@
     button.addEventListener('mouseenter', () => { hoverLabel = button.dataset.prompt; showMessage(); });
     button.addEventListener('mouseleave', () => { hoverLabel = null; showMessage(); });
   });
-  $('#tray').addEventListener('click', (ev) => { pointer = { x: ev.clientX, y: ev.clientY }; post('/traymenu'); });
+  $('#tray').addEventListener('click', (ev) => {
+    pointer = { x: ev.clientX, y: ev.clientY };
+    if (window.Notification && Notification.permission === 'default') Notification.requestPermission().catch(() => {});
+    post('/traymenu');
+  });
 
   function showMessage() {
     $('#pane-message').textContent = state.busy ? '工作中...' : (hoverLabel !== null ? hoverLabel : (state.message || '就绪'));
@@ -212,6 +217,13 @@
     if ($('#favicon').getAttribute('href') !== icon) $('#favicon').setAttribute('href', icon);
     $('#tray-icon').src = `/res/icons/${s.smsTimer || s.autoCheck ? 129 : 131}.svg`;
     document.title = s.inTray ? s.tooltip : 'Phonaria';
+    // New messages found from the tray also raise a desktop notification, when allowed.
+    if (s.inTray && s.tooltip !== lastTooltip && /^有\d+条新的短消息$/.test(s.tooltip || '')) {
+      try {
+        if (window.Notification && Notification.permission === 'granted') new Notification('Phonaria', { body: s.tooltip });
+      } catch (e) { /* notifications unavailable */ }
+    }
+    lastTooltip = s.inTray ? s.tooltip : null;
     document.body.dataset.busy = String(!!s.busy);
     document.body.dataset.inTray = String(!!s.inTray);
     document.body.dataset.trayIcon = String(s.trayIcon || 0);
