@@ -56,8 +56,9 @@ std::vector<std::uint8_t> ObexAckPayload() { return {0x01, 0xFE}; }
 
 std::vector<std::uint8_t> BuildSpeedPayload(std::string_view speed) {
   std::vector<std::uint8_t> payload;
+  payload.reserve(speed.size() + 4);
   payload.push_back(0xC0);
-  payload.insert(payload.end(), speed.begin(), speed.end());
+  for (char c : speed) payload.push_back(static_cast<std::uint8_t>(c));
   payload.push_back(0x0D);
   payload.push_back(0xD2);
   payload.push_back(0x2B);

@@ -1,0 +1,223 @@
+// File transfer over a throttled phonesim: put and get 256 KiB through the
+// program's link and through phonaria-tool, and the same with obexftp when it
+// is installed. Prints bytes per second, efficiency (payload bytes per second
+// divided by line baud / 10) and CPU seconds per wall second.
+//
+// usage: file_transfer_bench [BUILD_DIR]   (default: $PHONARIA_BINARY_DIR or the
+// build folder this program lives in)
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "phone/link_host.h"
+#include "phone/phone_link.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kFileBytes = 256 * 1024;
+constexpr int kLineBaud = 115200;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double CpuSeconds(const rusage& r) {
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+struct Phonesim {
+  pid_t pid = -1;
+  std::string device;
+  ~Phonesim() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// Starts the phonesim executable on a copy of an image; reads the device path it prints.
+bool StartPhonesim(const fs::path& exe, const fs::path& image, const fs::path& transcript, Phonesim* sim) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  sim->pid = fork();
+  if (sim->pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(exe.c_str(), exe.c_str(), "--image", image.c_str(), "--throttle", "--transcript",
+          transcript.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  close(out[0]);
+  sim->device = line;
+  return !line.empty();
+}
+
+struct RunResult {
+  bool ok = false;
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Runs a program to its end, or kills it after `limit_s` seconds.
+RunResult RunChild(const std::vector<std::string>& argv, int limit_s = 300) {
+  RunResult result;
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (Seconds(Clock::now() - start) > limit_s) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    usleep(20000);
+  }
+  result.wall = Seconds(Clock::now() - start);
+  result.cpu = CpuSeconds(usage);
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+void Print(const char* what, bool ok, std::size_t bytes, double wall, double cpu, int baud) {
+  if (!ok) {
+    std::printf("%-34s FAILED (after %.1f s)\n", what, wall);
+    return;
+  }
+  const double rate = static_cast<double>(bytes) / wall;
+  std::printf("%-34s %9.0f bytes/s  efficiency %.3f  (line %d baud)  cpu/wall %.3f\n", what, rate,
+              rate / (baud / 10.0), baud, cpu / wall);
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(fa), {}) ==
+         std::vector<char>(std::istreambuf_iterator<char>(fb), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  fs::path build;
+  if (argc > 1) build = argv[1];
+  else if (const char* env = std::getenv("PHONARIA_BINARY_DIR")) build = env;
+  else build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
+  const fs::path phonesim = build / "sim/phonesim";
+  const fs::path tool = build / "tools/phonaria-tool/phonaria-tool";
+  const fs::path source = fs::path(PHONARIA_SOURCE_DIR);
+  if (!fs::exists(phonesim)) {
+    std::fprintf(stderr, "file_transfer_bench: %s not built\n", phonesim.c_str());
+    return 1;
+  }
+  const fs::path work = fs::temp_directory_path() / ("phonaria-bench-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  fs::copy(source / "sim/images/demo-s55", work / "image", fs::copy_options::recursive);
+  std::vector<std::uint8_t> payload(kFileBytes);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  {
+    std::ofstream out(work / "payload.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  }
+  std::printf("file transfer of %zu bytes over phonesim throttled to the line speed\n", kFileBytes);
+
+  // 1. The program's link, transfer only (connection excluded).
+  {
+    Phonesim sim;
+    if (!StartPhonesim(phonesim, work / "image", work / "link.transcript", &sim)) return 1;
+    phonaria::ConnectionSettings settings;
+    settings.com_devices[0] = sim.device;
+    phonaria::StderrLinkHost host(settings);
+    phonaria::SetLinkHost(&host);
+    phonaria::PhoneLink* link = phonaria::ConnectPhone(true);
+    if (!link || !link->ChangeFolder("\\eBook", false)) {
+      std::printf("link: cannot connect\n");
+      return 1;
+    }
+    const int baud = link->KeepLowSpeed ? 57600 : kLineBaud;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    auto start = Clock::now();
+    bool ok = link->PutFile("bench.bin", payload, nullptr);
+    double wall = Seconds(Clock::now() - start);
+    getrusage(RUSAGE_SELF, &after);
+    Print("link put", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
+
+    phonaria::PagedBuffer back(phonaria::PagedBuffer::kFileCopyPages);
+    getrusage(RUSAGE_SELF, &before);
+    start = Clock::now();
+    ok = link->GetFileInto("bench.bin", &back) &&
+         std::equal(payload.begin(), payload.end(), back.bytes().begin(), back.bytes().end());
+    wall = Seconds(Clock::now() - start);
+    getrusage(RUSAGE_SELF, &after);
+    Print("link get", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
+    phonaria::DisconnectPhone();
+    phonaria::SetLinkHost(nullptr);
+  }
+
+  // 2. phonaria-tool as its own process (connection and leaving BFB mode included).
+  if (fs::exists(tool)) {
+    Phonesim sim;
+    if (!StartPhonesim(phonesim, work / "image", work / "tool.transcript", &sim)) return 1;
+    RunResult put = RunChild({tool.string(), "--device", sim.device, "fs", "put",
+                              (work / "payload.bin").string(), "/eBook/tool.bin"});
+    Print("phonaria-tool fs put (whole run)", put.ok, kFileBytes, put.wall, put.cpu, kLineBaud);
+    RunResult get = RunChild({tool.string(), "--device", sim.device, "fs", "get", "/eBook/tool.bin",
+                              (work / "tool.back").string()});
+    get.ok = get.ok && SameFile(work / "payload.bin", work / "tool.back");
+    Print("phonaria-tool fs get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kLineBaud);
+  }
+
+  // 3. obexftp over the same kind of line, for comparison.
+  if (system("command -v obexftp >/dev/null 2>&1") == 0) {
+    Phonesim sim;
+    if (!StartPhonesim(phonesim, work / "image", work / "obexftp.transcript", &sim)) return 1;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(work);
+    RunResult put = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-p", "payload.bin"}, 120);
+    Print("obexftp -t put (whole run)", put.ok, kFileBytes, put.wall, put.cpu, kLineBaud);
+    fs::create_directories(work / "obexftp-get");
+    fs::current_path(work / "obexftp-get");
+    RunResult get = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "payload.bin"}, 120);
+    get.ok = get.ok && SameFile(work / "payload.bin", work / "obexftp-get/payload.bin");
+    Print("obexftp -t get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kLineBaud);
+    fs::current_path(cwd);
+  } else {
+    std::printf("obexftp not installed: no comparison\n");
+  }
+  std::printf("transcripts in %s\n", work.c_str());
+  return 0;
+}
