@@ -4,6 +4,7 @@
 #include "app/page_registry.h"
 
 #include <iterator>
+#include "pages/explorer/explorer_page.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
 
@@ -18,7 +19,7 @@ constexpr PageFactory kPages[] = {
     nullptr,  // 4 "vcard"
     nullptr,  // 5 "vcalendar"
     nullptr,  // 6 "ebook"
-    nullptr,  // 7 "explorer"
+    MakeExplorerPage,  // 7 "explorer"
     MakeHelpPage,  // 8 "help"
 };
 }  // namespace
