@@ -208,9 +208,10 @@
       entry.addEventListener('click', () => { closeMenu(); command(item.id); });
       menu.appendChild(entry);
     }
-    menu.style.left = e.clientX + 'px';
-    menu.style.top = e.clientY + 'px';
     document.body.appendChild(menu);
+    // Opens at the pointer, kept inside the window.
+    menu.style.left = Math.max(0, Math.min(e.clientX, window.innerWidth - menu.offsetWidth - 4)) + 'px';
+    menu.style.top = Math.max(0, Math.min(e.clientY, window.innerHeight - menu.offsetHeight - 4)) + 'px';
     state.menu = menu;
   }
 
