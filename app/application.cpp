@@ -21,7 +21,9 @@
 #include "app/phone_seam.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/ui.h"
 #include "app/ui_loop.h"
+#include "app/util/files.h"
 #include "app/view.h"
 
 #ifdef PHONARIA_HAVE_SIM
@@ -216,6 +218,8 @@ int RunApplication(const AppOptions& options) {
   if (options.simulate) std::cerr << "phonaria: the simulated phone is not available in this build\n";
 #endif
   InstallPhoneLinkHost();
+  // File helpers report unreadable files with the program's own message box.
+  SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MbIcon::Information, MbButtons::Ok); });
 
   auto frame = std::make_unique<MainFrame>();
   auto view = std::make_unique<View>();

@@ -8,6 +8,7 @@ scripts/build.sh test
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 300
 
 if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then

@@ -82,6 +82,9 @@ void PtyPort::ReleaseExclusive() {
 bool PtyPort::Write(std::span<const uint8_t> data, bool throttle, const std::atomic<bool>* stop) {
   size_t pos = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  // Pacing keeps a schedule rather than sleeping a fixed time per piece, so that the
+  // scheduler's oversleeping does not add up over a long answer.
+  auto line_free_at = std::chrono::steady_clock::now();
   while (pos < data.size()) {
     if (stop && *stop) return false;
     size_t n = data.size() - pos;
@@ -90,7 +93,10 @@ bool PtyPort::Write(std::span<const uint8_t> data, bool throttle, const std::ato
     ssize_t w = write(master_, data.data() + pos, n);
     if (w > 0) {
       pos += static_cast<size_t>(w);
-      if (speed > 0) std::this_thread::sleep_for(std::chrono::microseconds(LineMicros(static_cast<size_t>(w), speed)));
+      if (speed > 0) {
+        line_free_at += std::chrono::microseconds(LineMicros(static_cast<size_t>(w), speed));
+        std::this_thread::sleep_until(line_free_at);
+      }
       deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
       continue;
     }
