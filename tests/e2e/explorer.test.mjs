@@ -162,7 +162,9 @@ test('a new folder with awkward characters is created and renamed; refused chara
   const box = await messageBox(page);
   assert.match(box.text, /目录名不能包含以下字符：/);
   await answerMessageBox(page, '确定');
-  assert.ok((await paneNames()).includes('新 #1%'));
+  // The refused name leaves the folder as it was once the pane has settled again.
+  await waitIdle(page);
+  await waitPane((n) => n.includes('新 #1%'));
 
   await menu('新 #1%', '重命名');
   await page.locator('#filepane input.fp-edit').fill('改名 #2%');

@@ -169,9 +169,12 @@ export async function messageBox(page, timeout = 20000) {
 }
 
 // Presses a message-box button by its label (e.g. '是(Y)', '确定').
+// Waits for that box to close; another box may already have taken its place.
 export async function answerMessageBox(page, label) {
-  await page.locator('.window[data-kind="msgbox"] .buttons button', { hasText: label }).click();
-  await page.locator('.window[data-kind="msgbox"]').waitFor({ state: 'detached' });
+  const box = page.locator('.window[data-kind="msgbox"]').last();
+  const id = await box.getAttribute('data-modal-id');
+  await box.locator('.buttons button', { hasText: label }).click();
+  await page.locator(`.window[data-kind="msgbox"][data-modal-id="${id}"]`).waitFor({ state: 'detached' });
 }
 
 // Waits until the program is idle again (no command or task running).
