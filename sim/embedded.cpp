@@ -19,7 +19,7 @@ std::unique_ptr<Phone> Phone::Start(const Options& options, std::string* error) 
 }
 
 const std::string& Phone::device_path() const { return device_path_; }
-bool Phone::AddFault(const std::string& spec) { return server_->faults().Add(spec); }
+bool Phone::AddFault(const std::string& fault_text) { return server_->faults().Add(fault_text); }
 void Phone::ClearFaults() { server_->faults().Clear(); }
 void Phone::Break() { server_->Break(); }
 

@@ -24,7 +24,7 @@ class Phone {  // the simulated phone, served on its own thread on a fresh pty p
   static std::unique_ptr<Phone> Start(const Options& options, std::string* error);
   ~Phone();                                // stops serving, closes the pty
   const std::string& device_path() const;  // slave path, e.g. /dev/pts/5
-  bool AddFault(const std::string& spec);  // same syntax as --fault, takes effect at once
+  bool AddFault(const std::string& fault_text);  // same syntax as --fault, takes effect at once
   void ClearFaults();
   void Break();  // what a serial BREAK from the host does (a pty cannot carry one): back to AT mode
 

@@ -18,10 +18,10 @@ bool ParseNumber(const std::string& text, long min, long* out) {
 
 }  // namespace
 
-bool ParseFault(const std::string& spec, Fault* out) {
-  size_t colon = spec.find(':');
-  std::string kind = spec.substr(0, colon);
-  std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+bool ParseFault(const std::string& fault_text, Fault* out) {
+  size_t colon = fault_text.find(':');
+  std::string kind = fault_text.substr(0, colon);
+  std::string arg = colon == std::string::npos ? "" : fault_text.substr(colon + 1);
   Fault f{};
   if (kind == "delay") {
     f.kind = Fault::Kind::kDelay;
@@ -59,9 +59,9 @@ bool ParseFault(const std::string& spec, Fault* out) {
   return true;
 }
 
-bool FaultSet::Add(const std::string& spec) {
+bool FaultSet::Add(const std::string& fault_text) {
   Fault f;
-  if (!ParseFault(spec, &f)) return false;
+  if (!ParseFault(fault_text, &f)) return false;
   std::lock_guard lock(mutex_);
   faults_.push_back(f);
   return true;

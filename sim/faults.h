@@ -19,12 +19,12 @@ struct Fault {
 };
 
 // Parses "KIND[:ARGUMENT]"; false for an unknown kind or a bad argument.
-bool ParseFault(const std::string& spec, Fault* out);
+bool ParseFault(const std::string& fault_text, Fault* out);
 
 // The live fault list; every query is thread-safe so faults can be changed while the phone serves.
 class FaultSet {
  public:
-  bool Add(const std::string& spec);
+  bool Add(const std::string& fault_text);
   void Clear();
   // Reply delay in ms (sum of delay faults).
   long DelayMs();

@@ -179,18 +179,18 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-bool WritePng(png_structp png, png_infop info, const PngSpec& spec, const std::vector<png_color>& palette,
+bool WritePng(png_structp png, png_infop info, const PngShape& shape, const std::vector<png_color>& palette,
               std::vector<png_bytep>& rows, Bytes* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendToBytes, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-               spec.bit_depth, spec.color_type, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(shape.width), static_cast<png_uint_32>(shape.height),
+               shape.bit_depth, shape.color_type, shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (spec.color_type == PNG_COLOR_TYPE_PALETTE) {
+  if (shape.color_type == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   }
   png_write_info(png, info);
-  if (spec.bit_depth < 8) png_set_packing(png);
+  if (shape.bit_depth < 8) png_set_packing(png);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   return true;
@@ -198,22 +198,22 @@ bool WritePng(png_structp png, png_infop info, const PngSpec& spec, const std::v
 
 }  // namespace
 
-Bytes BuildPng(const PngSpec& spec) {
+Bytes BuildPng(const PngShape& shape) {
   std::vector<png_color> palette;
-  for (int i = 0; i < spec.palette_entries; ++i) {
+  for (int i = 0; i < shape.palette_entries; ++i) {
     palette.push_back(png_color{static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i),
                                 static_cast<png_byte>(i * 3 + 1)});
   }
-  const int channels = spec.color_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
-  const std::size_t row_values = static_cast<std::size_t>(spec.width) * channels;
+  const int channels = shape.color_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  const std::size_t row_values = static_cast<std::size_t>(shape.width) * channels;
   std::vector<png_bytep> rows;
-  Bytes pixels = spec.pixels;
-  pixels.resize(row_values * static_cast<std::size_t>(spec.height), 0);
-  for (int y = 0; y < spec.height; ++y) rows.push_back(pixels.data() + y * row_values);
+  Bytes pixels = shape.pixels;
+  pixels.resize(row_values * static_cast<std::size_t>(shape.height), 0);
+  for (int y = 0; y < shape.height; ++y) rows.push_back(pixels.data() + y * row_values);
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  bool ok = WritePng(png, info, spec, palette, rows, &out);
+  bool ok = WritePng(png, info, shape, palette, rows, &out);
   png_destroy_write_struct(&png, &info);
   if (!ok) throw std::runtime_error("libpng could not write the test picture");
   return out;

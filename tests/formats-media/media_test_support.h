@@ -45,7 +45,7 @@ Bytes BuildGif(int screen_width, int screen_height, int global_bits, const Bytes
 // The rows of a picture in interlaced GIF order.
 Bytes InterlaceRows(const Bytes& pixels, int width, int height);
 
-struct PngSpec {
+struct PngShape {
   int width = 1;
   int height = 1;
   int bit_depth = 8;
@@ -55,7 +55,7 @@ struct PngSpec {
   Bytes pixels;  // one value per pixel (3 for RGB), row-major
 };
 // A PNG written by libpng.
-Bytes BuildPng(const PngSpec& spec);
+Bytes BuildPng(const PngShape& shape);
 
 // A fresh empty folder under the test temporary folder, removed by the caller's fixture.
 std::filesystem::path MakeTempFolder(std::string_view tag);

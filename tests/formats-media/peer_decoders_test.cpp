@@ -85,16 +85,16 @@ TEST_F(PeerDecoders, ImageMagickSeesOurPngBmpsAsThePngPixels) {
     if (c.make) {
       ASSERT_EQ(test::RunCommand(std::string("convert ") + c.make + Quote(png) + " 2>/dev/null"), 0);
     } else {
-      test::PngSpec spec;
-      spec.width = 45;
-      spec.height = 21;
-      spec.bit_depth = c.depth;
-      spec.palette_entries = 1 << c.depth;
-      spec.interlaced = c.interlaced;
-      for (int i = 0; i < spec.width * spec.height; ++i) {
-        spec.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / 45) % spec.palette_entries));
+      test::PngShape shape;
+      shape.width = 45;
+      shape.height = 21;
+      shape.bit_depth = c.depth;
+      shape.palette_entries = 1 << c.depth;
+      shape.interlaced = c.interlaced;
+      for (int i = 0; i < shape.width * shape.height; ++i) {
+        shape.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / 45) % shape.palette_entries));
       }
-      test::WriteAll(png, test::BuildPng(spec));
+      test::WriteAll(png, test::BuildPng(shape));
     }
     ASSERT_TRUE(ConvertPngToBmp(png, bmp));
     Bytes out = test::ReadAll(bmp);
@@ -204,11 +204,11 @@ TEST_F(PeerDecoders, ToolConvertsMakesAndReads) {
   ASSERT_EQ(bmp.size(), 54u + 64 + 4);
   EXPECT_EQ(Bytes(bmp.end() - 4, bmp.end()), (Bytes{0x12, 0x30, 0, 0}));
 
-  test::PngSpec spec;
-  spec.width = spec.height = 4;
-  spec.palette_entries = 5;
-  spec.pixels.assign(16, 4);
-  Bytes png = test::BuildPng(spec);
+  test::PngShape shape;
+  shape.width = shape.height = 4;
+  shape.palette_entries = 5;
+  shape.pixels.assign(16, 4);
+  Bytes png = test::BuildPng(shape);
   test::WriteAll(Path("b.png"), png);
   EXPECT_EQ(test::RunCommand(Quote(tool) + " image to-bmp " + Quote(Path("b.png")) + " " + Quote(Path("b.png"))), 0);
   EXPECT_EQ(test::ReadAll(Path("b.png")), *PngBytesToBmp(png)) << "converted in place";

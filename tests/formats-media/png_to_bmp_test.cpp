@@ -15,17 +15,17 @@ using test::Bytes;
 using test::Le16At;
 using test::Le32At;
 
-test::PngSpec Palette(int width, int height, int depth, int entries, bool interlaced = false) {
-  test::PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bit_depth = depth;
-  spec.palette_entries = entries;
-  spec.interlaced = interlaced;
+test::PngShape Palette(int width, int height, int depth, int entries, bool interlaced = false) {
+  test::PngShape shape;
+  shape.width = width;
+  shape.height = height;
+  shape.bit_depth = depth;
+  shape.palette_entries = entries;
+  shape.interlaced = interlaced;
   std::mt19937 random(static_cast<unsigned>(width * 31 + height * 7 + depth));
-  spec.pixels.resize(static_cast<std::size_t>(width) * height);
-  for (auto& p : spec.pixels) p = static_cast<std::uint8_t>(random() % entries);
-  return spec;
+  shape.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (auto& p : shape.pixels) p = static_cast<std::uint8_t>(random() % entries);
+  return shape;
 }
 
 // The value of pixel (x, y) in a bottom-up BMP with packed rows.
@@ -56,8 +56,8 @@ TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " depth " << c.depth
                                     << (c.interlaced ? " interlaced" : ""));
-    test::PngSpec spec = Palette(c.width, c.height, c.depth, c.entries, c.interlaced);
-    auto bmp = PngBytesToBmp(test::BuildPng(spec));
+    test::PngShape shape = Palette(c.width, c.height, c.depth, c.entries, c.interlaced);
+    auto bmp = PngBytesToBmp(test::BuildPng(shape));
     ASSERT_TRUE(bmp.has_value());
     const std::uint32_t entries = 1u << c.depth;
     const std::uint32_t row_bytes = (static_cast<std::uint32_t>(c.width) * c.depth + 31) / 32 * 4;
@@ -80,7 +80,7 @@ TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
     }
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        ASSERT_EQ(BmpPixel(*bmp, x, y), spec.pixels[static_cast<std::size_t>(y) * c.width + x]) << x << "," << y;
+        ASSERT_EQ(BmpPixel(*bmp, x, y), shape.pixels[static_cast<std::size_t>(y) * c.width + x]) << x << "," << y;
       }
     }
   }
@@ -100,11 +100,11 @@ TEST(PngToBmp, A128BytePrefixIsSkipped) {
 }
 
 TEST(PngToBmp, RefusesOtherPicturesAndDamage) {
-  test::PngSpec rgb;
+  test::PngShape rgb;
   rgb.width = 4;
   rgb.height = 4;
   rgb.color_type = 2;
-  test::PngSpec grey = rgb;
+  test::PngShape grey = rgb;
   grey.color_type = 0;
   Bytes good = test::BuildPng(Palette(8, 8, 8, 40));
   Bytes truncated(good.begin(), good.end() - 30);
@@ -157,7 +157,7 @@ TEST(PngToBmp, ConvertLeavesTheOutputAloneUnlessItConverts) {
   EXPECT_EQ(test::ReadAll(in), *PngBytesToBmp(png));
 
   // A refused picture leaves both files as they were.
-  test::PngSpec rgb;
+  test::PngShape rgb;
   rgb.width = rgb.height = 2;
   rgb.color_type = 2;
   Bytes rgb_png = test::BuildPng(rgb);

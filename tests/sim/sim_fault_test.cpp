@@ -11,13 +11,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(SimFault, ParsesTheDocumentedForms) {
-  struct C { const char* spec; bool ok; };
+  struct C { const char* fault_text; bool ok; };
   const C cases[] = {{"delay:500", true}, {"delay", false},      {"silence:3", true},  {"silence:0", false},
                      {"bad-check:1", true}, {"bad-crc:2", true}, {"garbage:16", true}, {"garbage:x", false},
                      {"drop:100", true},  {"error:+CPBR", true}, {"error:", false},    {"unplug", false}};
   for (const C& c : cases) {
     phonesim::Fault f;
-    EXPECT_EQ(phonesim::ParseFault(c.spec, &f), c.ok) << c.spec;
+    EXPECT_EQ(phonesim::ParseFault(c.fault_text, &f), c.ok) << c.fault_text;
   }
 }
 
