@@ -166,17 +166,7 @@ void InfoPage::ReadClockTask() {
 
 void InfoPage::SyncLocalTask() {
   if (PhoneLink* link = ConnectPhone(false)) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>((local.tm_year + 1900) % 100);
-    t.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-    t.day_of_week = static_cast<std::uint16_t>(local.tm_wday);
-    t.day = static_cast<std::uint16_t>(local.tm_mday);
-    t.hour = static_cast<std::uint16_t>(local.tm_hour);
-    t.minute = static_cast<std::uint16_t>(local.tm_min);
-    t.second = static_cast<std::uint16_t>(local.tm_sec);
+    const SystemTime t = PhoneTimeFromUtc(std::time(nullptr), 0);
     SetStatusText(link->WriteClock(t) ? "时间同步成功" : "时间同步失败");
   }
   CompleteTask(1);
