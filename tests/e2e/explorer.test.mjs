@@ -2,7 +2,7 @@
 // their jobs, then an independent OBEX client on the same phone checks the tree.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -22,6 +22,18 @@ let page;
 async function startPhonesim(dir) {
   const image = path.join(dir, 'image');
   fs.cpSync(imageSource, image, { recursive: true });
+  // A small tree to delete: two files and an empty subfolder.
+  const old = path.join(image, 'files', 'Misc', 'Old');
+  fs.mkdirSync(path.join(old, 'Empty'), { recursive: true });
+  fs.writeFileSync(path.join(old, 'Empty', '.keep'), '');
+  fs.writeFileSync(path.join(old, 'notes.txt'), 'notes');
+  fs.writeFileSync(path.join(old, '清单.txt'), '清单');
+  // The phone itself hides its own telecom folder; these are others of that name: one at
+  // the root in another letter case (the page hides it too) and one further down (shown).
+  for (const folder of [['TeleCom'], ['Bitmap', 'telecom']]) {
+    fs.mkdirSync(path.join(image, 'files', ...folder), { recursive: true });
+    fs.writeFileSync(path.join(image, 'files', ...folder, '.keep'), '');
+  }
   const control = path.join(dir, 'control.sock');
   const child = spawn(phonesimBinary, ['--image', image, '--control', control], { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
@@ -86,6 +98,12 @@ async function row(name) {
   return page.locator('#filepane tbody tr').nth(index);
 }
 
+async function selectRows(names) {
+  for (const [i, name] of names.entries()) {
+    await (await row(name)).click(i ? { modifiers: ['Control'] } : {});
+  }
+}
+
 async function menu(name, item) {
   if (name) await (await row(name)).click({ button: 'right' });
   else {
@@ -144,8 +162,12 @@ test('folders are entered from the page and left by the path tree', async () => 
   await view().locator('a', { hasText: '\\' }).first().click();
   await waitIdle(page);
   await waitPane((n) => n.includes('Misc'));
+  await browse('Bitmap');
+  assert.deepEqual(await waitPane((n) => n.includes('telecom')), ['telecom', 'Sunset.bmp', '小图.bmp']);
+  await view().locator('a', { hasText: '\\' }).first().click();
+  await waitIdle(page);
   await browse('Misc');
-  assert.deepEqual(await waitPane((n) => n.includes('readme.txt')), ['readme.txt', '备忘录.txt']);
+  assert.deepEqual(await waitPane((n) => n.includes('readme.txt')), ['Old', 'readme.txt', '备忘录.txt']);
 });
 
 test('a new folder with awkward characters is created and renamed; refused characters are explained', async () => {
@@ -226,6 +248,47 @@ test('a text file opens in a new tab', async () => {
   await tab.close();
 });
 
+test('dragging two files out copies both from the phone into the temporary folder', async () => {
+  const temp = path.join(app.systemFolder, 'temp~');
+  fs.mkdirSync(temp, { recursive: true });
+  fs.writeFileSync(path.join(temp, 'stale.txt'), 'from an earlier drag');
+  await selectRows(['readme.txt', '备忘录.txt']);
+  // The desktop's side of the drag is out of reach; the test records what the pane offers
+  // it (Chromium keeps DownloadURL for its own download on drop, so only the source sees it).
+  await page.evaluate(() => {
+    const setData = DataTransfer.prototype.setData;
+    window.testOffered = {};
+    DataTransfer.prototype.setData = function (type, value) {
+      window.testOffered[type] = value;
+      window.testOffered.effect = this.effectAllowed;
+      return setData.call(this, type, value);
+    };
+    const target = document.createElement('div');
+    target.id = 'test-drop';
+    target.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:120px;z-index:99999';
+    target.addEventListener('dragover', (e) => e.preventDefault());
+    target.addEventListener('drop', (e) => e.preventDefault());
+    document.body.appendChild(target);
+  });
+  await (await row('备忘录.txt')).dragTo(page.locator('#test-drop'));
+  const offered = await page.evaluate(() => window.testOffered);
+  await page.evaluate(() => document.getElementById('test-drop').remove());
+  const uris = offered['text/uri-list'].split('\r\n');
+  assert.equal(offered.effect, 'copy');
+  assert.match(offered.DownloadURL, /^text\/plain:readme\.txt:http:\/\/127\.0\.0\.1:\d+\/file-pane\/pull\/\d+\/readme\.txt$/);
+  assert.equal(uris.length, 2);
+  for (const [uri, name] of [[uris[0], 'readme.txt'], [uris[1], '备忘录.txt']]) {
+    const body = await page.evaluate(async (url) => {
+      const r = await fetch(url);
+      return { status: r.status, bytes: Array.from(new Uint8Array(await r.arrayBuffer())) };
+    }, uri);
+    assert.equal(body.status, 200, uri);
+    assert.deepEqual(Buffer.from(body.bytes), fs.readFileSync(path.join(imageSource, 'files', 'Misc', name)));
+  }
+  await waitIdle(page, 60000);
+  assert.deepEqual(fs.readdirSync(temp).sort(), ['readme.txt', '备忘录.txt']);
+});
+
 test('a folder tree is copied to the PC with its non-ASCII names', async () => {
   await view().locator('a', { hasText: '\\' }).first().click();
   await waitIdle(page);
@@ -264,4 +327,110 @@ test('the phone unplugged during a copy ends with a message and leaves no partia
   assert.equal(fs.readFileSync(path.join(dest, 'big.txt'), 'utf8'), 'the earlier copy');
   assert.deepEqual(fs.readdirSync(dest), ['big.txt']);
   await simControl('clear');
+});
+
+
+test('files and a folder tree are deleted after the question; Cancel keeps them', async () => {
+  await waitPane((n) => n.includes('Old'));
+  // The Delete key on one file, first cancelled.
+  await selectRows(['a.txt']);
+  await page.keyboard.press('Delete');
+  let box = await messageBox(page);
+  assert.equal(box.text, '确实要删除选中的1项吗？');
+  assert.deepEqual(box.buttons, ['确定', '取消']);
+  await answerMessageBox(page, '取消');
+  await waitIdle(page);
+  assert.ok((await paneNames()).includes('a.txt'));
+  await selectRows(['a.txt']);
+  await page.keyboard.press('Delete');
+  assert.equal((await messageBox(page)).text, '确实要删除选中的1项吗？');
+  await answerMessageBox(page, '确定');
+  await waitIdle(page, 60000);
+  await waitPane((n) => !n.includes('a.txt'));
+
+  // Several files through the menu.
+  await selectRows(['big.txt', 'drop?#%.txt']);
+  await menu('drop?#%.txt', '删除');
+  assert.equal((await messageBox(page)).text, '确实要删除选中的2项吗？');
+  await answerMessageBox(page, '确定');
+  await waitIdle(page, 60000);
+  await waitPane((n) => !n.includes('big.txt') && !n.includes('drop?#%.txt'));
+
+  // A folder with files and an empty subfolder, together with a folder and a file.
+  await selectRows(['Old', '改名 #2%', '乙.txt']);
+  await menu('Old', '删除');
+  assert.equal((await messageBox(page)).text, '确实要删除选中的3项吗？');
+  await answerMessageBox(page, '确定');
+  await waitIdle(page, 60000);
+  const names = await waitPane((n) => !n.includes('Old'));
+  assert.deepEqual(names, ['readme.txt', '备忘录.txt']);
+  assert.match(await view().locator('body').innerText(), /2个文件/);
+});
+
+// The folders and files an OBEX client lists in a folder and the folders below it.
+function obexftpTree(device, top) {
+  const tree = {};
+  const walk = (folder) => {
+    // obexftp ends with a non-zero status even after a good listing; the listing tells.
+    // Its BFB writer sends every packet again as a run of ever shorter continuation
+    // frames, and when the simulated phone answers in the middle of that run obexftp now
+    // and then gives up: such a run is tried again.
+    let text = '';
+    for (let attempt = 0; attempt < 3 && !text.includes('</folder-listing>'); ++attempt) {
+      const run = spawnSync('obexftp', ['-t', device, '-l', folder], { timeout: 60000, stdio: ['ignore', 'pipe', 'ignore'] });
+      text = run.stdout.toString('utf8');
+    }
+    assert.match(text, /<\/folder-listing>/, `obexftp -l ${folder}`);
+    const names = [];
+    for (const m of text.matchAll(/<(folder|file) name="([^"]*)"/g)) {
+      // The phone's form of a non-ASCII name, which obexftp passes on as it is: U+001F,
+      // then one character per UTF-8 byte.
+      const name = m[2].startsWith('\x1F') ? Buffer.from(m[2].slice(1), 'latin1').toString('utf8') : m[2];
+      names.push(m[1] === 'folder' ? name + '/' : name);
+    }
+    tree[folder] = names.sort();
+    for (const name of names) if (name.endsWith('/')) walk(folder + '/' + name.slice(0, -1));
+  };
+  walk(top);
+  return tree;
+}
+
+test('after the program let go of the phone, an OBEX client sees the same tree', async () => {
+  await app.stop();
+  app.cleanup();
+  app = null;
+  // obexftp gives up on answers of more than about 450 bytes, which a listing of the
+  // root holds here; the folders the program worked in are listed one by one.
+  const misc = obexftpTree(sim.device, '/Misc');
+  assert.deepEqual(misc, { '/Misc': ['readme.txt', '备忘录.txt'] });
+  const tones = obexftpTree(sim.device, '/Ringing tone');
+  assert.deepEqual(tones, { '/Ringing tone': ['Ring1.mid', '铃声.mid'] });
+  const bitmap = obexftpTree(sim.device, '/Bitmap');
+  assert.deepEqual(bitmap, { '/Bitmap': ['Sunset.bmp', 'telecom/', '小图.bmp'], '/Bitmap/telecom': [] });
+  // The program finds the phone again after the other client.
+  await launch();
+  await page.locator('#toolbar .tb', { hasText: '浏览器' }).click();
+  await waitIdle(page);
+  await view().locator('a', { hasText: '刷新' }).click();
+  await waitIdle(page, 60000);
+  await waitPane((n) => n.includes('Misc'));
+});
+
+test('format asks first; No keeps everything, Yes empties the folders', async () => {
+  await browse('Ringing tone');
+  await waitPane((n) => n.includes('Ring1.mid'));
+  await view().locator('a', { hasText: '格式化' }).click();
+  let box = await messageBox(page);
+  assert.match(box.text, /^格式化操作将会清除手机中的所有文件/);
+  assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
+  await answerMessageBox(page, '否(N)');
+  await waitIdle(page);
+  assert.deepEqual(await paneNames(), ['Ring1.mid', '铃声.mid']);
+
+  await view().locator('a', { hasText: '格式化' }).click();
+  box = await messageBox(page);
+  await answerMessageBox(page, '是(Y)');
+  await waitIdle(page, 60000);
+  await waitPane((n) => n.length === 0);
+  assert.match(await view().locator('body').innerText(), /没有文件/);
 });
