@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, waitIdle, messageBox, answerMessageBox, makeTempDir, buildDir, sourceDir,
+  startPhonaria, viewFrame, waitIdle, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
 } from './lib/harness.mjs';
 
 const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
@@ -367,6 +367,76 @@ test('files and a folder tree are deleted after the question; Cancel keeps them'
   assert.match(await view().locator('body').innerText(), /2个文件/);
 });
 
+// Files dropped onto the pane, as the desktop hands them over.
+async function dropFiles(files) {
+  await page.evaluate((list) => {
+    const data = new DataTransfer();
+    for (const [name, size] of list) data.items.add(new File([new Uint8Array(size).fill(65)], name));
+    const target = document.querySelector('#filepane');
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+test('a file the phone refuses asks Abort, Retry or Ignore: Ignore goes on, Abort stops', async () => {
+  // Larger than the phone's whole memory, so the phone refuses it at once.
+  await dropFiles([['huge.bin', 500 * 1024], ['small.txt', 10]]);
+  let box = await messageBox(page, 60000);
+  assert.match(box.text, /^拷贝文件失败\s+.*huge\.bin$/);
+  assert.deepEqual(box.buttons, ['中止(A)', '重试(R)', '忽略(I)']);
+  await answerMessageBox(page, '重试(R)');
+  box = await messageBox(page, 60000);
+  assert.match(box.text, /huge\.bin/);
+  await answerMessageBox(page, '忽略(I)');
+  await waitIdle(page, 60000);
+  await waitPane((n) => n.includes('small.txt'));
+
+  await dropFiles([['huge.bin', 500 * 1024], ['later.txt', 10]]);
+  await messageBox(page, 60000);
+  await answerMessageBox(page, '中止(A)');
+  await waitIdle(page, 60000);
+  assert.deepEqual(await paneNames(), ['readme.txt', 'small.txt', '备忘录.txt']);
+});
+
+test('keys and headers: Ctrl+A selects all, F5 re-reads, a header click sorts', async () => {
+  await (await row('readme.txt')).click();
+  await page.keyboard.press('Control+a');
+  await page.waitForFunction(() => document.querySelectorAll('#filepane tbody tr.fp-selected').length === 3);
+  // F5 re-reads the folder: the program turns busy once more.
+  await page.evaluate(() => {
+    window.testBusyTurns = 0;
+    new MutationObserver(() => { if (document.body.dataset.busy === 'true') window.testBusyTurns += 1; })
+      .observe(document.body, { attributes: true, attributeFilter: ['data-busy'] });
+  });
+  await page.keyboard.press('F5');
+  await page.waitForFunction(() => window.testBusyTurns > 0);
+  await waitIdle(page, 60000);
+  const name = page.locator('#filepane th', { hasText: '名称' });
+  await name.click();
+  assert.deepEqual(await paneNames(), ['readme.txt', 'small.txt', '备忘录.txt']);
+  await name.click();
+  assert.deepEqual(await paneNames(), ['备忘录.txt', 'small.txt', 'readme.txt']);
+  await name.click();
+});
+
+test('a create= address from another page makes the missing folder once', async () => {
+  await navigate(page, 'about:blank/explorer/create=%5CThemes');
+  await waitIdle(page, 60000);
+  await waitPane((n) => n.length === 0);
+  const tree = await view().locator('a[href^="/explorer/browse="]').allTextContents();
+  assert.deepEqual(tree.map((t) => t.trim()), ['\\', 'Themes']);
+  // browse= never creates.
+  await navigate(page, 'about:blank/explorer/browse=%5CMissing');
+  await waitIdle(page, 60000);
+  assert.equal(await paneText(page, '2020'), '打开目录\\Missing失败');
+  await view().locator('a', { hasText: '\\' }).first().click();
+  await waitIdle(page, 60000);
+  assert.deepEqual(await waitPane((n) => n.includes('Themes')),
+    ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS', 'Themes']);
+  await browse('Misc');
+  await waitPane((n) => n.includes('readme.txt'));
+});
+
 // The folders and files an OBEX client lists in a folder and the folders below it.
 function obexftpTree(device, top) {
   const tree = {};
@@ -402,7 +472,7 @@ test('after the program let go of the phone, an OBEX client sees the same tree',
   // obexftp gives up on answers of more than about 450 bytes, which a listing of the
   // root holds here; the folders the program worked in are listed one by one.
   const misc = obexftpTree(sim.device, '/Misc');
-  assert.deepEqual(misc, { '/Misc': ['readme.txt', '备忘录.txt'] });
+  assert.deepEqual(misc, { '/Misc': ['readme.txt', 'small.txt', '备忘录.txt'] });
   const tones = obexftpTree(sim.device, '/Ringing tone');
   assert.deepEqual(tones, { '/Ringing tone': ['Ring1.mid', '铃声.mid'] });
   const bitmap = obexftpTree(sim.device, '/Bitmap');
@@ -433,4 +503,6 @@ test('format asks first; No keeps everything, Yes empties the folders', async ()
   await waitIdle(page, 60000);
   await waitPane((n) => n.length === 0);
   assert.match(await view().locator('body').innerText(), /没有文件/);
+  // Formatting reports itself in the status pane; the re-read that follows clears it again.
+  assert.equal(await paneText(page, '2020'), '');
 });
