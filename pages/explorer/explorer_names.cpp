@@ -100,6 +100,13 @@ std::string WithTrailingBackslash(std::string_view path) {
   return folder;
 }
 
+std::pair<std::string, std::string> RenamePaths(std::string_view folder, std::string_view old_name,
+                                                std::string_view new_name) {
+  std::string base = WithTrailingBackslash(folder);
+  std::replace(base.begin(), base.end(), '\\', '/');
+  return {base + std::string(old_name), base + std::string(new_name)};
+}
+
 void HidePhoneStoreFolder(std::string_view path, FolderEntryList& entries) {
   if (!path.empty() && path != "\\") return;
   auto it = std::find_if(entries.begin(), entries.end(),

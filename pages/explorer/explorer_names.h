@@ -41,6 +41,11 @@ std::optional<std::pair<std::string, std::string>> SplitRenameArgument(std::stri
 // The phone folder with one trailing "\".
 std::string WithTrailingBackslash(std::string_view path);
 
+// The two paths a rename in `folder` sends: the folder with "/" separators and a
+// trailing "/", followed by the old and by the new name.
+std::pair<std::string, std::string> RenamePaths(std::string_view folder, std::string_view old_name,
+                                                std::string_view new_name);
+
 // Removes the first entry named "telecom" (any letter case) when `path` is the root.
 void HidePhoneStoreFolder(std::string_view path, FolderEntryList& entries);
 

@@ -375,10 +375,9 @@ void ExplorerPage::TaskRename() {
     CompleteTask(0);
     return;
   }
-  std::string folder = WithTrailingBackslash(current_path);
-  std::replace(folder.begin(), folder.end(), '\\', '/');
+  auto [from, to] = RenamePaths(current_path, names->first, names->second);
   PhoneLink* link = ConnectPhone(false);
-  if (link && link->RenameFile(folder + names->first, folder + names->second)) {
+  if (link && link->RenameFile(from, to)) {
     argument.clear();
     CompleteTask(Browse());
     return;

@@ -88,6 +88,12 @@ TEST(Addresses, BrowseArgumentsBecomeFolderPaths) {
   EXPECT_EQ(WithTrailingBackslash("\\Misc"), "\\Misc\\");
 }
 
+TEST(Addresses, RenamesSendSlashPathsInTheCurrentFolder) {
+  EXPECT_EQ(RenamePaths("\\Misc", "a.txt", "b.txt"), std::make_pair(std::string("/Misc/a.txt"), std::string("/Misc/b.txt")));
+  EXPECT_EQ(RenamePaths("\\", "a", "b"), std::make_pair(std::string("/a"), std::string("/b")));
+  EXPECT_EQ(RenamePaths("\\Ringing tone\\Old", "x", "y").first, "/Ringing tone/Old/x");
+}
+
 TEST(PhoneStoreFolder, HiddenOnlyAtTheRoot) {
   auto listing = [] {
     FolderEntryList list;

@@ -11,6 +11,7 @@
 #include "pages/explorer/explorer_page.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/phone/sim_fixture.h"
 
 namespace phonaria {
 namespace {
@@ -105,6 +106,43 @@ TEST_F(ExplorerPhoneTest, AFolderTreeGoesToThePhoneAndIsDeletedWhole) {
   EXPECT_EQ(std::count(left.begin(), left.end(), "树\\"), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), "Misc\\"), 1);
   EXPECT_TRUE(questions_.empty());
+}
+
+// What an OBEX request does, as far as deleting trees is concerned.
+std::string Describe(const std::vector<std::uint8_t>& p) {
+  auto name_at = [&p](std::size_t header) {
+    std::string name;
+    std::size_t length = (std::size_t{p[header + 1]} << 8) | p[header + 2];
+    for (std::size_t i = header + 4; i + 1 < header + length && i < p.size(); i += 2) name.push_back(static_cast<char>(p[i]));
+    if (!name.empty() && name.back() == '\0') name.pop_back();
+    return name;
+  };
+  if (p.size() >= 8 && p[0] == 0x85) return name_at(5).empty() ? "cd \\" : "cd " + name_at(5);
+  if (p.size() >= 3 && p[0] == 0x83) return "list";
+  if (p.size() >= 6 && p[0] == 0x82 && p[3] == 0x01) return "rm " + name_at(3);
+  return "?";
+}
+
+TEST_F(ExplorerPhoneTest, AFolderIsDeletedFilesFirstThenSubfoldersThenItself) {
+  ASSERT_TRUE(link_.ChangeFolder("\\Tree\\Empty", true));
+  ASSERT_TRUE(link_.ChangeFolder("\\Tree", false));
+  const std::uint8_t byte = 'x';
+  ASSERT_TRUE(link_.PutFile("a.txt", std::span(&byte, 1), nullptr));
+  ASSERT_TRUE(link_.PutFile("b.txt", std::span(&byte, 1), nullptr));
+  ASSERT_TRUE(link_.ChangeFolder("\\", false));
+
+  std::string wire;
+  link_.SetTranscript([&wire](char what, std::span<const std::uint8_t> bytes) {
+    if (what == 'w') wire.append(bytes.begin(), bytes.end());
+  });
+  ASSERT_EQ(DeletePhoneItem(&link_, nullptr, "\\", "Tree", true), 1);
+  link_.SetTranscript(nullptr);
+  std::vector<std::string> steps;
+  for (const auto& sent : testing::SentPacketsIn(wire)) steps.push_back(Describe(sent.packet));
+  EXPECT_EQ(steps, (std::vector<std::string>{"cd Tree", "list", "rm a.txt", "rm b.txt", "cd Empty", "list",
+                                             "cd \\", "cd Tree", "rm Empty", "cd \\", "rm Tree"}));
+  std::vector<std::string> left = Names("\\");
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Tree\\"), 0);
 }
 
 TEST_F(ExplorerPhoneTest, UnpluggedDuringACopyLeavesThePcFileAsItWas) {

@@ -55,6 +55,39 @@ struct SentPacket {
   std::vector<std::uint8_t> packet;
 };
 
+// Reassembles the data frames (chunks of type 0x16) in bytes a link wrote.
+inline std::vector<SentPacket> SentPacketsIn(const std::string& wire) {
+  std::vector<std::uint8_t> stream;
+  for (std::size_t pos = 0; pos + 3 <= wire.size();) {
+    auto type = static_cast<std::uint8_t>(wire[pos]);
+    auto length = static_cast<std::uint8_t>(wire[pos + 1]);
+    auto check = static_cast<std::uint8_t>(wire[pos + 2]);
+    if ((type ^ length) != check || length == 0 || length > 32 || pos + 3 + length > wire.size()) {
+      ++pos;  // plain AT text between frames
+      continue;
+    }
+    if (type == 0x16) stream.insert(stream.end(), wire.begin() + pos + 3, wire.begin() + pos + 3 + length);
+    pos += 3 + length;
+  }
+  std::vector<SentPacket> packets;
+  for (std::size_t pos = 0; pos < stream.size();) {
+    if (stream[pos] == 0x01) {  // acknowledgement
+      pos += 2;
+      continue;
+    }
+    if (pos + 5 > stream.size()) break;
+    std::size_t n = (static_cast<std::size_t>(stream[pos + 3]) << 8) | stream[pos + 4];
+    if (pos + 7 + n > stream.size()) break;
+    SentPacket p;
+    p.kind = stream[pos];
+    p.seq = stream[pos + 2];
+    p.packet.assign(stream.begin() + pos + 5, stream.begin() + pos + 5 + n);
+    packets.push_back(std::move(p));
+    pos += 7 + n;
+  }
+  return packets;
+}
+
 class SimLinkTest : public ::testing::Test {
  protected:
   // Starts a phone of `model` (image test-small) and points the settings at it.
@@ -129,39 +162,8 @@ class SimLinkTest : public ::testing::Test {
     written_.clear();
   }
 
-  // Reassembles the data frames in what the link wrote (chunks of type 0x16).
-  std::vector<SentPacket> SentPackets() {
-    const std::string wire = WrittenRaw();
-    std::vector<std::uint8_t> stream;
-    for (std::size_t pos = 0; pos + 3 <= wire.size();) {
-      auto type = static_cast<std::uint8_t>(wire[pos]);
-      auto length = static_cast<std::uint8_t>(wire[pos + 1]);
-      auto check = static_cast<std::uint8_t>(wire[pos + 2]);
-      if ((type ^ length) != check || length == 0 || length > 32 || pos + 3 + length > wire.size()) {
-        ++pos;  // plain AT text between frames
-        continue;
-      }
-      if (type == 0x16) stream.insert(stream.end(), wire.begin() + pos + 3, wire.begin() + pos + 3 + length);
-      pos += 3 + length;
-    }
-    std::vector<SentPacket> packets;
-    for (std::size_t pos = 0; pos < stream.size();) {
-      if (stream[pos] == 0x01) {  // acknowledgement
-        pos += 2;
-        continue;
-      }
-      if (pos + 5 > stream.size()) break;
-      std::size_t n = (static_cast<std::size_t>(stream[pos + 3]) << 8) | stream[pos + 4];
-      if (pos + 7 + n > stream.size()) break;
-      SentPacket p;
-      p.kind = stream[pos];
-      p.seq = stream[pos + 2];
-      p.packet.assign(stream.begin() + pos + 5, stream.begin() + pos + 5 + n);
-      packets.push_back(std::move(p));
-      pos += 7 + n;
-    }
-    return packets;
-  }
+  // The OBEX packets in what the link wrote.
+  std::vector<SentPacket> SentPackets() { return SentPacketsIn(WrittenRaw()); }
 
   std::unique_ptr<phonesim::Phone> phone_;
   std::unique_ptr<RecordingHost> host_;
