@@ -110,7 +110,7 @@ bool ParseClock(std::string_view answer, SystemTime* time) {
   time->hour = static_cast<std::uint16_t>(hour);
   time->minute = static_cast<std::uint16_t>(minute);
   time->second = static_cast<std::uint16_t>(second);
-  time->day_of_week = 0;
+  time->dayOfWeek = 0;
   time->milliseconds = 0;
   return true;
 }

@@ -1,24 +1,15 @@
 // One entry of a phone folder listing.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "formats/date_time.h"
+
 namespace phonaria {
 
-// Windows SYSTEMTIME layout: year, month, day of week, day, hour, minute, second, milliseconds.
-struct SystemTime {
-  std::uint16_t year = 0;
-  std::uint16_t month = 0;
-  std::uint16_t day_of_week = 0;
-  std::uint16_t day = 0;
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t milliseconds = 0;
-  bool operator==(const SystemTime&) const = default;
-};
+// The date-time record of the whole program (SYSTEMTIME layout).
+using SystemTime = DateTime;
 
 enum FolderPermission : int { kPermRead = 1, kPermWrite = 2, kPermDelete = 4 };
 

@@ -92,7 +92,7 @@ SystemTime PhoneTimeFromUtc(std::time_t utc, unsigned elapsed_seconds) {
   SystemTime t;
   t.year = static_cast<std::uint16_t>((local.tm_year + 1900) % 100);
   t.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-  t.day_of_week = static_cast<std::uint16_t>(local.tm_wday);
+  t.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
   t.day = static_cast<std::uint16_t>(local.tm_mday);
   t.hour = static_cast<std::uint16_t>(local.tm_hour);
   t.minute = static_cast<std::uint16_t>(local.tm_min);
