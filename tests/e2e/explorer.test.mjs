@@ -162,7 +162,9 @@ test('folders are entered from the page and left by the path tree', async () => 
   await view().locator('a', { hasText: '\\' }).first().click();
   await waitIdle(page);
   await waitPane((n) => n.includes('Misc'));
-  await browse('Bitmap');
+  // A double click on a folder in the pane opens it too.
+  await (await row('Bitmap')).dblclick();
+  await waitIdle(page);
   assert.deepEqual(await waitPane((n) => n.includes('telecom')), ['telecom', 'Sunset.bmp', '小图.bmp']);
   await view().locator('a', { hasText: '\\' }).first().click();
   await waitIdle(page);
