@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 namespace phonaria::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -67,11 +69,8 @@ void WriteAll(const std::filesystem::path& path, std::string_view bytes);
 std::uint32_t Le32At(const Bytes& bytes, std::size_t at);
 std::uint16_t Le16At(const Bytes& bytes, std::size_t at);
 
-// Runs a shell command; returns its exit status and (optionally) its standard output.
-int RunCommand(const std::string& command, std::string* output = nullptr);
-// True when the program is on the PATH.
-bool HaveProgram(const std::string& name);
-// A shell-quoted argument.
-std::string Quote(const std::string& text);
+// The media tests run their peers through shell command lines.
+inline int RunCommand(const std::string& command, std::string* output = nullptr) { return RunShell(command, output); }
+inline std::string Quote(const std::string& text) { return ShellQuote(text); }
 
 }  // namespace phonaria::test

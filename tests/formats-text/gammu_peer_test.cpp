@@ -1,8 +1,6 @@
 // Cross-checks the PDU codec with gammu's encoder (its dummy driver needs no
 // phone): every PDU gammu makes decodes to the number and text it was given,
 // and for the options both sides share our SUBMIT octets equal gammu's.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "formats/sms_pdu.h"
+#include "tests/support/run_program.h"
 
 namespace phonaria {
 namespace {
@@ -28,40 +27,11 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// Runs a program without a shell and returns its standard output.
-bool RunProgram(const std::vector<std::string>& argv, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    setenv("LC_ALL", "C", 1);  // the output is parsed by its English labels
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class GammuPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string probe;
-    if (!RunProgram({"gammu", "--version"}, probe)) GTEST_SKIP() << "gammu is not installed";
+    if (test::RunProgram({"gammu", "--version"}, &probe) != 0) GTEST_SKIP() << "gammu is not installed";
     dir_ = std::filesystem::temp_directory_path() / ("phonaria-gammu-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "dummy");
     std::ofstream(dir_ / "gammurc") << "[gammu]\ndevice = " << (dir_ / "dummy").string()
@@ -80,7 +50,8 @@ class GammuPeerTest : public ::testing::Test {
     argv.push_back("-textutf8");
     argv.push_back(text);
     std::string out;
-    EXPECT_TRUE(RunProgram(argv, out)) << text;
+    // gammu's output is parsed by its English labels.
+    EXPECT_EQ(test::RunProgram(argv, &out, {.c_locale = true}), 0) << text;
     std::vector<std::string> pdus;
     std::size_t pos = 0;
     const std::string key = "Whole PDU";

@@ -1,6 +1,4 @@
 // phonaria-tool's text format commands, run as a user runs them.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,36 +14,10 @@
 #include "formats/sms_list_file.h"
 #include "formats/sms_pdu.h"
 #include "formats/text_encoding.h"
+#include "tests/support/run_program.h"
 
 namespace phonaria {
 namespace {
-
-int RunProgram(const std::vector<std::string>& argv, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class TextToolTest : public ::testing::Test {
  protected:
@@ -67,7 +39,7 @@ class TextToolTest : public ::testing::Test {
   }
   int Tool(std::vector<std::string> args, std::string& out) {
     args.insert(args.begin(), tool_.string());
-    return RunProgram(args, out);
+    return test::RunProgram(args, &out);
   }
   std::filesystem::path tool_;
   std::filesystem::path dir_;

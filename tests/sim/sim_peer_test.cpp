@@ -8,30 +8,22 @@
 #include <sstream>
 
 #include "tests/sim/sim_harness.h"
+#include "tests/support/run_program.h"
 
 namespace simtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool InPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using phonaria::test::HaveProgram;
 
-// Runs a shell command with a time limit; returns its exit status and output.
+std::string Quote(const std::string& s) { return phonaria::test::ShellQuote(s); }
+
+// Runs a shell command with a time limit; returns its exit status and output (both streams).
 int Shell(const std::string& command, std::string* output, const std::string& cwd = "") {
-  std::string full = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "timeout 120 " + command + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  output->clear();
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return phonaria::test::RunShell((cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + "timeout 120 " + command + " 2>&1",
+                                  output);
 }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 class PeerTest : public testing::Test {
  protected:
@@ -47,7 +39,7 @@ class PeerTest : public testing::Test {
 };
 
 TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
-  if (!InPath("obexftp")) GTEST_SKIP() << "obexftp not installed";
+  if (!HaveProgram("obexftp")) GTEST_SKIP() << "obexftp not installed";
   Running r = Start();
   ASSERT_TRUE(r.phone);
   r.host.reset();
@@ -89,7 +81,7 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
 }
 
 TEST_F(PeerTest, GammuIdentifiesReadsPhonebooksAndListsMessages) {
-  if (!InPath("gammu")) GTEST_SKIP() << "gammu not installed";
+  if (!HaveProgram("gammu")) GTEST_SKIP() << "gammu not installed";
   Running r = Start();
   ASSERT_TRUE(r.phone);
   r.host.reset();

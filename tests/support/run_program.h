@@ -1,0 +1,28 @@
+// Running other programs from tests: peers such as gammu, obexftp or ImageMagick, and
+// the project's own command-line tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace phonaria::test {
+
+struct RunOptions {
+  bool c_locale = false;  // LC_ALL=C, for peers whose output is parsed by its English labels
+};
+
+// Runs a program without a shell (found on PATH unless the name holds a "/"), its
+// standard output into `output`, standard error discarded. Returns the exit status,
+// -1 when it could not be started or did not exit normally.
+int RunProgram(const std::vector<std::string>& argv, std::string* output, const RunOptions& options = {});
+
+// Runs a shell command line; standard output into `output` when given. Exit status as above.
+int RunShell(const std::string& command, std::string* output = nullptr);
+
+// True when `name` is a program on PATH.
+bool HaveProgram(const std::string& name);
+
+// `text` as one single-quoted shell word.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace phonaria::test
