@@ -259,6 +259,7 @@ test('dragging two files out copies both from the phone into the temporary folde
   // it (Chromium keeps DownloadURL for its own download on drop, so only the source sees it).
   await page.evaluate(() => {
     const setData = DataTransfer.prototype.setData;
+    window.testSetData = setData;
     window.testOffered = {};
     DataTransfer.prototype.setData = function (type, value) {
       window.testOffered[type] = value;
@@ -274,7 +275,10 @@ test('dragging two files out copies both from the phone into the temporary folde
   });
   await (await row('备忘录.txt')).dragTo(page.locator('#test-drop'));
   const offered = await page.evaluate(() => window.testOffered);
-  await page.evaluate(() => document.getElementById('test-drop').remove());
+  await page.evaluate(() => {
+    document.getElementById('test-drop').remove();
+    DataTransfer.prototype.setData = window.testSetData;
+  });
   const uris = offered['text/uri-list'].split('\r\n');
   assert.equal(offered.effect, 'copy');
   assert.match(offered.DownloadURL, /^text\/plain:readme\.txt:http:\/\/127\.0\.0\.1:\d+\/file-pane\/pull\/\d+\/readme\.txt$/);
@@ -330,7 +334,6 @@ test('the phone unplugged during a copy ends with a message and leaves no partia
   assert.deepEqual(fs.readdirSync(dest), ['big.txt']);
   await simControl('clear');
 });
-
 
 test('files and a folder tree are deleted after the question; Cancel keeps them', async () => {
   await waitPane((n) => n.includes('Old'));
