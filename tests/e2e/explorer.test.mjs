@@ -159,6 +159,13 @@ test('folders are entered from the page and left by the path tree', async () => 
   assert.deepEqual(await waitPane((n) => n.includes('铃声.mid')), ['Ring1.mid', '铃声.mid']);
   const tree = await view().locator('a[href^="/explorer/browse="]').allTextContents();
   assert.deepEqual(tree.map((t) => t.trim()), ['\\', 'Ringing tone']);
+  // The open and closed folder pictures of the tree are there.
+  const pictures = await view().locator('a[href^="/explorer/browse="] img').evaluateAll(
+    (images) => images.map((i) => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
+  assert.deepEqual(pictures, [
+    { src: '/res/bitmap/223.png', loaded: true },
+    { src: '/res/bitmap/224.png', loaded: true },
+  ]);
   await view().locator('a', { hasText: '\\' }).first().click();
   await waitIdle(page);
   await waitPane((n) => n.includes('Misc'));
