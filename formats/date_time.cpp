@@ -87,15 +87,20 @@ DateTime LocalToUtc(const DateTime& local) {
   std::time_t when = std::mktime(&tm);
   std::tm utc{};
   if (when == static_cast<std::time_t>(-1) || gmtime_r(&when, &utc) == nullptr) return local;
-  DateTime out;
-  out.year = static_cast<std::uint16_t>(utc.tm_year + 1900);
-  out.month = static_cast<std::uint16_t>(utc.tm_mon + 1);
-  out.dayOfWeek = static_cast<std::uint16_t>(utc.tm_wday);
-  out.day = static_cast<std::uint16_t>(utc.tm_mday);
-  out.hour = static_cast<std::uint16_t>(utc.tm_hour);
-  out.minute = static_cast<std::uint16_t>(utc.tm_min);
-  out.second = static_cast<std::uint16_t>(utc.tm_sec);
+  DateTime out = DateTimeFromTm(utc);
   out.milliseconds = local.milliseconds;
+  return out;
+}
+
+DateTime DateTimeFromTm(const std::tm& tm) {
+  DateTime out;
+  out.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
+  out.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
+  out.dayOfWeek = static_cast<std::uint16_t>(tm.tm_wday);
+  out.day = static_cast<std::uint16_t>(tm.tm_mday);
+  out.hour = static_cast<std::uint16_t>(tm.tm_hour);
+  out.minute = static_cast<std::uint16_t>(tm.tm_min);
+  out.second = static_cast<std::uint16_t>(tm.tm_sec);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,8 @@ int CompareDateTime(const DateTime& a, const DateTime& b);
 // Converts a local date-time (four-digit year) to UTC with the system's time-zone
 // rules; a record without a date is returned unchanged.
 DateTime LocalToUtc(const DateTime& local);
+
+// The fields of a broken-down time (four-digit year, milliseconds 0).
+DateTime DateTimeFromTm(const std::tm& tm);
 
 }  // namespace phonaria

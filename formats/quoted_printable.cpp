@@ -1,17 +1,11 @@
 #include "formats/quoted_printable.h"
 
+#include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
 namespace phonaria {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -84,8 +78,8 @@ std::optional<std::string> DecodeQuotedUtf8(std::string_view text) {
   if (text.empty() || text[0] != '=') return std::nullopt;
   std::string bytes;
   for (std::size_t i = 0; i + 3 <= text.size() && text[i] == '='; i += 3) {
-    int hi = HexValue(text[i + 1]);
-    int lo = HexValue(text[i + 2]);
+    int hi = HexDigitValue(text[i + 1]);
+    int lo = HexDigitValue(text[i + 2]);
     if (hi < 0 || lo < 0) break;
     bytes.push_back(static_cast<char>(hi << 4 | lo));
   }

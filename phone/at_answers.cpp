@@ -4,19 +4,10 @@
 #include <climits>
 #include <cstdio>
 
+#include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
 namespace phonaria {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 int ReadDecimal(std::string_view text) {
   std::size_t pos = 0;
@@ -119,7 +110,7 @@ std::vector<std::uint8_t> ReadHexPairs(std::string_view text, std::size_t* consu
   std::vector<std::uint8_t> bytes;
   std::size_t pos = 0;
   while (pos + 1 < text.size()) {
-    int hi = HexValue(text[pos]), lo = HexValue(text[pos + 1]);
+    int hi = HexDigitValue(text[pos]), lo = HexDigitValue(text[pos + 1]);
     if (hi < 0 || lo < 0) break;
     bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
     pos += 2;

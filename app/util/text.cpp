@@ -1,5 +1,6 @@
 #include "app/util/text.h"
 
+#include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
 #include <cstdio>
@@ -7,13 +8,6 @@
 namespace phonaria {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Length in bytes of the UTF-8 sequence starting with `lead` (1 for stray bytes).
 std::size_t SequenceLength(unsigned char lead) {
@@ -35,8 +29,8 @@ bool IsAscii(std::string_view text) {
 std::size_t HexToBytes(std::string_view text, std::vector<std::uint8_t>* out) {
   std::size_t pairs = 0;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    int hi = HexValue(text[i]);
-    int lo = HexValue(text[i + 1]);
+    int hi = HexDigitValue(text[i]);
+    int lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) break;
     if (out) out->push_back(static_cast<std::uint8_t>(hi << 4 | lo));
     ++pairs;
@@ -85,7 +79,7 @@ std::optional<std::string> QuotedUtf8ToText(std::string_view text) {
     // The pair is read as a hexadecimal number (a non-digit ends it early).
     int value = 0;
     for (std::size_t k = 1; k <= 2; ++k) {
-      int d = HexValue(text[i + k]);
+      int d = HexDigitValue(text[i + k]);
       if (d < 0) break;
       value = value * 16 + d;
     }

@@ -1,5 +1,6 @@
 #include "app/util/url.h"
 
+#include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
 #include <cctype>
@@ -8,13 +9,6 @@
 namespace phonaria {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -84,8 +78,8 @@ void DecodeUrlPath(std::string_view text, std::string& out) {
   if (end != std::string_view::npos) text = text.substr(0, end);
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2])));
       i += 2;
     } else {
       bytes.push_back(text[i]);

@@ -89,14 +89,8 @@ SystemTime PhoneTimeFromUtc(std::time_t utc, unsigned elapsed_seconds) {
   const std::time_t moment = utc + static_cast<std::time_t>(elapsed_seconds);
   std::tm local{};
   ::localtime_r(&moment, &local);
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>((local.tm_year + 1900) % 100);
-  t.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-  t.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-  t.day = static_cast<std::uint16_t>(local.tm_mday);
-  t.hour = static_cast<std::uint16_t>(local.tm_hour);
-  t.minute = static_cast<std::uint16_t>(local.tm_min);
-  t.second = static_cast<std::uint16_t>(local.tm_sec);
+  SystemTime t = DateTimeFromTm(local);
+  t.year %= 100;  // the phone's clock takes a two-digit year
   return t;
 }
 

@@ -4,18 +4,10 @@
 
 #include "app/ui.h"
 #include "pages/explorer/file_view.h"
+#include "tests/explorer/entry_builder.h"
 
 namespace phonaria {
 namespace {
-
-FolderEntry Entry(std::string name, int folder = 0, long long size = -1, SystemTime modified = {}) {
-  FolderEntry entry;
-  entry.name = std::move(name);
-  entry.is_folder = folder;
-  entry.size = size;
-  entry.modified = modified;
-  return entry;
-}
 
 TEST(LocalNameFor, PhoneNamesStayPlainNamesInsideTheFolder) {
   struct Case {

@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "pages/explorer/explorer_page.h"
+#include "tests/explorer/entry_builder.h"
 
 namespace phonaria {
 namespace {
-
-FolderEntry Entry(std::string name, int folder = 0, long long size = -1, SystemTime modified = {}) {
-  FolderEntry entry;
-  entry.name = std::move(name);
-  entry.is_folder = folder;
-  entry.size = size;
-  entry.modified = modified;
-  return entry;
-}
 
 bool Has(const std::string& html, const std::string& piece) { return html.find(piece) != std::string::npos; }
 
