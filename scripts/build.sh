@@ -3,10 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
+# A compiler cache, when installed, makes rebuilds of other checkouts of the tree cheap.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 case "$flavour" in
-  release) cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_TESTS=OFF -DPHONARIA_BENCH=ON >/dev/null ;;
-  test)    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_SANITIZE=ON >/dev/null ;;
-  fuzz)    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_FUZZ=ON >/dev/null ;;
+  release) cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_TESTS=OFF -DPHONARIA_BENCH=ON "${launcher[@]}" >/dev/null ;;
+  test)    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_SANITIZE=ON "${launcher[@]}" >/dev/null ;;
+  fuzz)    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_FUZZ=ON "${launcher[@]}" >/dev/null ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 cmake --build "build/$flavour" -j"$(nproc)"
