@@ -17,7 +17,6 @@
 #include "app/http_server.h"
 #include "app/main_frame.h"
 #include "app/page_module.h"
-#include "app/page_registry.h"
 #include "app/phone_seam.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -26,9 +25,7 @@
 #include "app/util/files.h"
 #include "app/view.h"
 
-#ifdef PHONARIA_HAVE_SIM
 #include "sim/embedded.h"
-#endif
 
 namespace phonaria {
 
@@ -156,7 +153,7 @@ void DeleteTempFolder() {
 
 }  // namespace
 
-int RunApplication(const AppOptions& options) {
+int RunApplication(const AppOptions& options, PageTable page_table) {
   std::string host;
   int port = 0;
   if (!SplitListen(options.listen, host, port)) {
@@ -187,8 +184,9 @@ int RunApplication(const AppOptions& options) {
   }
   lock.set_owner();
 
+  std::vector<PageEntry> pages(page_table.begin(), page_table.end());
   if (options.test_hooks) {
-    EnableTestHooks();
+    pages.push_back(TestHooksPageEntry());
     if (const char* minute = std::getenv("PHONARIA_TEST_MINUTE_MS")) MainFrame::SetMinuteForTests(std::atoi(minute));
   }
 
@@ -200,7 +198,6 @@ int RunApplication(const AppOptions& options) {
   }
   // The local contact store loads here once the contacts page exists.
 
-#ifdef PHONARIA_HAVE_SIM
   std::unique_ptr<phonesim::Phone> simulated;
   if (options.simulate) {
     phonesim::Options sim;
@@ -214,16 +211,14 @@ int RunApplication(const AppOptions& options) {
       std::cerr << "phonaria: simulated phone on " << simulated->device_path() << " (COM1)\n";
     }
   }
-#else
-  if (options.simulate) std::cerr << "phonaria: the simulated phone is not available in this build\n";
-#endif
+  Connection() = LoadConnectionSettings(settings);
+  if (!Com1Override().empty()) Connection().port = 1;  // this run only, not saved
   InstallPhoneLinkHost();
   // File helpers report unreadable files with the program's own message box.
   SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MbIcon::Information, MbButtons::Ok); });
 
   auto frame = std::make_unique<MainFrame>();
-  auto view = std::make_unique<View>();
-  if (!Com1Override().empty()) Connection().Port = 1;  // this run only, not saved
+  auto view = std::make_unique<View>(pages);
 
   UiLoop& loop = UiLoop::Get();
   loop.SetIdleHandler([] {
@@ -231,7 +226,7 @@ int RunApplication(const AppOptions& options) {
     if (MainFrame* f = MainFrame::Instance()) f->PublishState();
   });
 
-  HttpServer server;
+  HttpServer server(pages);
   std::string error;
   if (!server.Start(host, port, &error)) {
     std::cerr << "phonaria: " << error << "\n";

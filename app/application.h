@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/page_table.h"
+
 namespace phonaria {
 
 struct AppOptions {
@@ -20,7 +22,10 @@ struct AppOptions {
 // Parses the command line; nullopt (with a message on stderr) for bad options.
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args);
 
-// Runs the whole program; returns the exit status.
-int RunApplication(const AppOptions& options);
+// Runs the whole program on the pages of `pages`; returns the exit status.
+int RunApplication(const AppOptions& options, PageTable pages);
+
+// The test-only page (key "test"), added to the table with --test-hooks.
+PageEntry TestHooksPageEntry();
 
 }  // namespace phonaria

@@ -155,6 +155,7 @@ struct HttpServer::Impl {
   int port = 0;
   std::string token = RandomToken();
   std::string cookie_name;
+  PageTable pages;
 
   bool HostAllowed(const std::string& value) const {
     std::string p = std::to_string(port);
@@ -206,18 +207,6 @@ struct HttpServer::Impl {
 
   void Routes();
 };
-
-namespace {
-std::vector<RouteInstaller>& RouteInstallers() {
-  static std::vector<RouteInstaller> installers;
-  return installers;
-}
-}  // namespace
-
-bool AddRouteInstaller(RouteInstaller installer) {
-  RouteInstallers().push_back(installer);
-  return true;
-}
 
 void HttpServer::Impl::Routes() {
   const fs::path web = fs::path(DataDir()) / "web";
@@ -347,7 +336,15 @@ void HttpServer::Impl::Routes() {
   });
 
   // A page address opened directly (no script): dispatched like a click, then the shell.
-  server.Get(R"(/(info|sms|logo|ringtone|vcard|vcalendar|ebook|explorer|help|test)/(.*))",
+  std::string keys;
+  for (const PageEntry& page : pages) {
+    // Keys are plain words; anything else could change the pattern.
+    std::string key;
+    for (char c : page.key)
+      if (std::isalnum(static_cast<unsigned char>(c))) key += c;
+    keys += (keys.empty() ? "" : "|") + key;
+  }
+  server.Get("/(" + keys + ")/(.*)",
              [](const httplib::Request& req, httplib::Response& res) {
                std::string address = "about:blank" + req.path;
                UiLoop::Get().Post([address] {
@@ -355,10 +352,11 @@ void HttpServer::Impl::Routes() {
                });
                res.set_redirect("/");
              });
-  for (RouteInstaller install : RouteInstallers()) install(server);
+  for (const PageEntry& page : pages)
+    if (page.install_routes) page.install_routes(server);
 }
 
-HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+HttpServer::HttpServer(PageTable pages) : impl_(std::make_unique<Impl>()) { impl_->pages = pages; }
 
 HttpServer::~HttpServer() { Stop(); }
 

@@ -7,20 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "app/page_table.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace phonaria {
 
-// Routes that page libraries add to the server (the explorer's file pane); registered
-// before the server starts, installed after the shell's own routes.
-using RouteInstaller = void (*)(httplib::Server& server);
-bool AddRouteInstaller(RouteInstaller installer);
-
 class HttpServer {
  public:
-  HttpServer();
+  // `pages` gives the page addresses opened directly and the pages' own routes, installed
+  // after the shell's.
+  explicit HttpServer(PageTable pages);
   ~HttpServer();
 
   // Binds to host:port (port 0 = any free port) and starts serving on its own threads.

@@ -1,6 +1,5 @@
 // The phone link's host: status texts, message boxes and connection settings come from
-// the shell. Built only when the phone link is part of the build.
-#ifdef PHONARIA_HAVE_PHONE
+// the shell.
 
 #include "phone/link_host.h"
 
@@ -39,17 +38,7 @@ class ShellLinkHost : public LinkHost {
     }
   }
   ConnectionSettings Settings() override {
-    const ConnectionState& c = Connection();
-    ConnectionSettings s;
-    s.port = c.Port;
-    s.baud_rate = c.BaudRate;
-    s.dtr = c.DTR;
-    s.disable_extension = c.DisableExtension;
-    s.disconnect_on_error = c.DisconnectOnError;
-    phonaria::Settings& settings = phonaria::Settings::Global();
-    for (int i = 0; i < 8; ++i)
-      s.com_devices[i] = settings.GetString("Settings", "COM" + std::to_string(i + 1), s.com_devices[i]);
-    s.ir_device = settings.GetString("Settings", "IrDevice", s.ir_device);
+    ConnectionSettings s = Connection();
     if (!Com1Override().empty()) s.com_devices[0] = Com1Override();
     return s;
   }
@@ -65,11 +54,3 @@ void InstallPhoneLinkHost() {
 }
 
 }  // namespace phonaria
-
-#else
-
-namespace phonaria {
-void InstallPhoneLinkHost() {}
-}  // namespace phonaria
-
-#endif

@@ -2,12 +2,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/page_registry.h"
+#include "pages/page_table.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = phonaria::ParseOptions(args);
   if (!options) return 2;
-  phonaria::RegisterPages();
-  return phonaria::RunApplication(*options);
+  return phonaria::RunApplication(*options, phonaria::ProgramPages());
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/background_check.h"
 #include "app/event_hub.h"
 #include "app/modal.h"
 #include "app/page_module.h"
@@ -13,23 +14,41 @@
 
 namespace phonaria {
 
-std::atomic<int> NewSmsCount{0};
-std::atomic<int> SmsCheckDone{0};
-int ShownSmsCount = 0;
-
 namespace {
 MainFrame* instance = nullptr;
 int minute_ms = 60000;
-constexpr int kTimerSmsCheck = 2;
+constexpr int kTimerCheck = 2;
 constexpr int kTimerTrayIcon = 3;
+constexpr int kPeriods[] = {0, 1, 5, 30};
+
+std::atomic<int> news_count{0};
+std::atomic<bool> check_done{false};
+
+const BackgroundCheckTexts* CheckTexts() {
+  View* view = View::Instance();
+  return view ? view->background_check() : nullptr;
+}
 }  // namespace
+
+void ReportBackgroundCheck(int new_count) {
+  news_count = new_count;
+  check_done = true;
+}
+int BackgroundNewsCount() { return news_count.load(); }
+bool BackgroundCheckDone() { return check_done.load(); }
+void ResetBackgroundCheck() {
+  news_count = 0;
+  check_done = false;
+}
 
 void MainFrame::SetMinuteForTests(int ms) { minute_ms = ms > 0 ? ms : 60000; }
 
 void AppendAutoCheckMenu(std::vector<MenuItem>& menu) {
-  int period = Settings::Global().GetInt("SMS", "AutoCheckPeriod", 0);
+  const BackgroundCheckTexts* texts = CheckTexts();
+  if (!texts) return;
+  const int period = Settings::Global().GetInt(texts->period_section, texts->period_key, 0);
   MenuItem popup;
-  popup.text = "自动检查短消息";
+  popup.text = texts->period_menu;
   const std::pair<int, const char*> items[] = {{0, "禁止"}, {1, "1分钟"}, {5, "5分钟"}, {30, "30分钟"}};
   int id = kCmdAutoCheckFirst;
   for (const auto& [minutes, text] : items) {
@@ -45,7 +64,7 @@ void AppendAutoCheckMenu(std::vector<MenuItem>& menu) {
 MainFrame::MainFrame() { instance = this; }
 
 MainFrame::~MainFrame() {
-  UiLoop::Get().KillTimer(kTimerSmsCheck);
+  UiLoop::Get().KillTimer(kTimerCheck);
   UiLoop::Get().KillTimer(kTimerTrayIcon);
   if (instance == this) instance = nullptr;
 }
@@ -84,15 +103,22 @@ void MainFrame::SetFilePaneColumn(bool shown) { file_pane_column_ = shown; }
 
 void MainFrame::OnCommand(int id) {
   View* view = View::Instance();
-  if (id >= kCmdPageFirst && id < kCmdPageFirst + kPageCount) {
-    if (!BusyFlag && view) view->NavigateToPage(id);
+  if (view && id >= kCmdPageFirst && id < kCmdPageFirst + static_cast<int>(view->pages().size())) {
+    if (!BusyFlag) view->NavigateToPage(id - kCmdPageFirst);
+    return;
+  }
+  if (id >= kCmdAutoCheckFirst && id <= kCmdAutoCheckFirst + 3) {
+    if (const BackgroundCheckTexts* texts = CheckTexts()) {
+      Settings::Global().SetInt(texts->period_section, texts->period_key, kPeriods[id - kCmdAutoCheckFirst]);
+      RestartCheckTimer();
+    }
     return;
   }
   switch (id) {
     case kCmdDisconnect:
       if (!BusyFlag && IsPhoneLinkOpen()) DisconnectPhoneIfOpen();
       return;
-    case kCmdCheckSms:
+    case kCmdCheckNow:
       OnTimer2();
       return;
     case kCmdClose:
@@ -104,17 +130,22 @@ void MainFrame::OnCommand(int id) {
   }
 }
 
-void MainFrame::RestartSmsCheckTimer() {
-  if (sms_check_timer_on_) {
-    UiLoop::Get().KillTimer(kTimerSmsCheck);
-    sms_check_timer_on_ = false;
+int MainFrame::CheckPeriod() const {
+  const BackgroundCheckTexts* texts = CheckTexts();
+  return texts ? Settings::Global().GetInt(texts->period_section, texts->period_key, 0) : 0;
+}
+
+void MainFrame::RestartCheckTimer() {
+  if (check_timer_on_) {
+    UiLoop::Get().KillTimer(kTimerCheck);
+    check_timer_on_ = false;
   }
-  if (NewSmsCount == 0) {
-    int period = Settings::Global().GetInt("SMS", "AutoCheckPeriod", 0);
+  if (BackgroundNewsCount() == 0) {
+    const int period = CheckPeriod();
     if (period != 0) {
-      UiLoop::Get().SetTimer(kTimerSmsCheck, std::chrono::milliseconds(static_cast<long long>(period) * minute_ms),
+      UiLoop::Get().SetTimer(kTimerCheck, std::chrono::milliseconds(static_cast<long long>(period) * minute_ms),
                              [this] { OnTimer2(); });
-      sms_check_timer_on_ = true;
+      check_timer_on_ = true;
     }
   }
 }
@@ -126,58 +157,51 @@ void MainFrame::OnVisibility(bool hidden) {
 }
 
 void MainFrame::EnterTray() {
-  NewSmsCount = 0;
-  SmsCheckDone = 0;
-  ShownSmsCount = 0;
-  RestartSmsCheckTimer();
-  tooltip_ = "没有短消息";
-  tray_icon_id_ = sms_check_timer_on_ ? 129 : 131;
+  ResetBackgroundCheck();
+  shown_count_ = 0;
+  RestartCheckTimer();
+  tray_icon_id_ = check_timer_on_ ? 129 : 131;
   in_tray_ = true;
   UiLoop::Get().SetTimer(kTimerTrayIcon, std::chrono::milliseconds(500), [this] { OnTimer3(); });
 }
 
 void MainFrame::LeaveTray() {
-  if (sms_check_timer_on_) {
-    UiLoop::Get().KillTimer(kTimerSmsCheck);
-    sms_check_timer_on_ = false;
+  if (check_timer_on_) {
+    UiLoop::Get().KillTimer(kTimerCheck);
+    check_timer_on_ = false;
   }
   UiLoop::Get().KillTimer(kTimerTrayIcon);
   in_tray_ = false;
   tray_icon_id_ = 0;
-  if (NewSmsCount > 0) {
-    if (View* view = View::Instance()) view->Navigate("about:blank/sms/read=mobile");
+  if (BackgroundNewsCount() > 0) {
+    if (View* view = View::Instance()) view->ShowBackgroundNews();
   }
-  NewSmsCount = 0;
-  SmsCheckDone = 0;
-  ShownSmsCount = 0;
+  ResetBackgroundCheck();
+  shown_count_ = 0;
 }
 
 void MainFrame::OnTimer2() {
-  if (in_tray_ && !BusyFlag && NewSmsCount == 0) {
-    if (View* view = View::Instance()) view->Navigate("about:blank/sms/read=check");
+  if (in_tray_ && !BusyFlag && BackgroundNewsCount() == 0) {
+    if (View* view = View::Instance()) view->RunBackgroundCheck();
   }
 }
 
 void MainFrame::OnTimer3() {
   if (!in_tray_) return;
   int choice;
-  if (NewSmsCount > 0) {
+  if (BackgroundNewsCount() > 0) {
     // Checking stops until the window is restored; the icon blinks.
-    UiLoop::Get().KillTimer(kTimerSmsCheck);
+    UiLoop::Get().KillTimer(kTimerCheck);
     choice = tray_icon_id_ != 0 ? 0 : 129;
   } else if (BusyFlag) {
     choice = tray_icon_id_;
-  } else if (sms_check_timer_on_) {
-    choice = (SmsCheckDone == 0 || IsPhoneLinkOpen()) ? 129 : 130;
+  } else if (check_timer_on_) {
+    choice = (!BackgroundCheckDone() || IsPhoneLinkOpen()) ? 129 : 130;
   } else {
     choice = 131;
   }
   tray_icon_id_ = choice;
-  int count = NewSmsCount;
-  if (count != ShownSmsCount) {
-    ShownSmsCount = count;
-    tooltip_ = count > 0 ? "有" + std::to_string(count) + "条新的短消息" : std::string("没有短消息");
-  }
+  shown_count_ = BackgroundNewsCount();
 }
 
 void MainFrame::ShowTrayMenu() {
@@ -186,14 +210,17 @@ void MainFrame::ShowTrayMenu() {
   if (BusyFlag) {
     first.text = "正在工作...";
     first.grayed = true;
-  } else {
-    first.id = kCmdCheckSms;
-    first.text = "检查短消息";
+  } else if (const BackgroundCheckTexts* texts = CheckTexts()) {
+    first.id = kCmdCheckNow;
+    first.text = texts->menu;
   }
-  menu.push_back(first);
-  menu.push_back(MenuItem::Separator());
+  if (!first.text.empty()) {
+    menu.push_back(first);
+    menu.push_back(MenuItem::Separator());
+  }
+  const std::size_t before = menu.size();
   AppendAutoCheckMenu(menu);
-  menu.push_back(MenuItem::Separator());
+  if (menu.size() != before) menu.push_back(MenuItem::Separator());
   menu.push_back({kCmdClose, "关闭(&C)"});
   int id = Ui::PopupMenu(menu);
   if (id) OnCommand(id);
@@ -218,7 +245,7 @@ bool MainFrame::Close(bool ask) {
     in_tray_ = false;
     UiLoop::Get().KillTimer(kTimerTrayIcon);
   }
-  UiLoop::Get().KillTimer(kTimerSmsCheck);
+  UiLoop::Get().KillTimer(kTimerCheck);
   // A running worker is abandoned; the process ends without waiting for it.
   DisconnectPhoneIfOpen();
   Settings::Global().SetInt("Settings", "Maximized", 0);
@@ -227,25 +254,33 @@ bool MainFrame::Close(bool ask) {
 }
 
 std::string MainFrame::StateJson() const {
-  const ConnectionState& c = Connection();
+  const ConnectionSettings& c = Connection();
   View* view = View::Instance();
-  int period = Settings::Global().GetInt("SMS", "AutoCheckPeriod", 0);
+  const BackgroundCheckTexts* texts = CheckTexts();
+  std::string tooltip;
+  if (texts) {
+    tooltip = std::string(shown_count_ > 0 ? texts->found : texts->nothing_found);
+    if (const std::size_t at = tooltip.find("%i"); at != std::string::npos)
+      tooltip.replace(at, 2, std::to_string(shown_count_));
+  }
   nlohmann::json state = {
       {"busy", BusyFlag.load() != 0},
       {"page", view ? view->current_page() : 0},
       {"message", BusyFlag ? std::string("工作中...") : message_text_},
       {"status", StatusText()},
       {"phone", PhoneStatusText()},
-      {"port", c.Port == 0 ? std::string("红外线") : "COM" + std::to_string(c.Port)},
-      {"speed", c.Port == 0 ? std::string() : std::to_string(c.BaudRate)},
+      {"port", c.port == 0 ? std::string("红外线") : "COM" + std::to_string(c.port)},
+      {"speed", c.port == 0 ? std::string() : std::to_string(c.baud_rate)},
       {"filePane", file_pane_column_},
       {"scrollbars", FilePaneHidden != 0},
       {"disconnectEnabled", BusyFlag == 0 && IsPhoneLinkOpen()},
       {"inTray", in_tray_},
       {"trayIcon", tray_icon_id_},
-      {"tooltip", tooltip_},
-      {"autoCheck", period},
-      {"smsTimer", sms_check_timer_on_},
+      {"tooltip", tooltip},
+      {"news", shown_count_},
+      {"autoCheck", CheckPeriod()},
+      {"checkTimer", check_timer_on_},
+      {"dispatched", view ? view->dispatched() : 0},
   };
   return JsonText(state);
 }

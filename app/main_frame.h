@@ -1,5 +1,5 @@
 // The main window's state: status panes, toolbar state, the notification-area ("tray")
-// behaviour with the automatic SMS check (timers 2 and 3), and closing.
+// behaviour with the automatic background check (timers 2 and 3), and closing.
 #pragma once
 
 #include <atomic>
@@ -11,12 +11,8 @@
 
 namespace phonaria {
 
-// Counters of the automatic SMS check, written by the check task on the worker.
-extern std::atomic<int> NewSmsCount;
-extern std::atomic<int> SmsCheckDone;
-extern int ShownSmsCount;
-
-// Builds the "自动检查短消息" popup (4100..4103, the current period checked) onto `menu`.
+// Builds the automatic-check popup (4100..4103, the current period checked) onto `menu`;
+// nothing when no page checks.
 void AppendAutoCheckMenu(std::vector<MenuItem>& menu);
 
 class MainFrame {
@@ -31,14 +27,14 @@ class MainFrame {
   std::string PhoneStatusText() const;
   void SetMessageText(std::string text);           // message pane (UI thread)
 
-  // Frame commands (toolbar, menus, tray menu): 3000..3008, 147, 2304, 2305, 57665 and
-  // the view's commands, which it forwards.
+  // Frame commands (toolbar, menus, tray menu): 3000 + page, 147, 2304, 2305, 57665,
+  // 4100..4103 and the view's commands, which it forwards.
   void OnCommand(int id);
   // The shell page reported its visibility (hidden = minimised to the tray).
   void OnVisibility(bool hidden);
   // The tray menu (from the status bar): right-button menu of the notification icon.
   void ShowTrayMenu();
-  void RestartSmsCheckTimer();
+  void RestartCheckTimer();
   // The browser's own context menu replaced by the host's ("拷贝", "打印", "刷新").
   void ShowContextMenu();
   // The file pane column (second column of the splitter).
@@ -57,13 +53,14 @@ class MainFrame {
 
   bool in_tray() const { return in_tray_; }
   int tray_icon_id() const { return tray_icon_id_; }
-  bool sms_check_timer_on() const { return sms_check_timer_on_; }
+  bool check_timer_on() const { return check_timer_on_; }
 
  private:
   void OnTimer2();
   void OnTimer3();
   void LeaveTray();
   void EnterTray();
+  int CheckPeriod() const;
 
   mutable std::mutex lock_;
   std::string status_text_;
@@ -71,8 +68,8 @@ class MainFrame {
   std::string message_text_ = "就绪";
   bool in_tray_ = false;
   int tray_icon_id_ = 0;
-  bool sms_check_timer_on_ = false;
-  std::string tooltip_ = "没有短消息";
+  bool check_timer_on_ = false;
+  int shown_count_ = 0;
   std::string last_state_;
   bool closed_ = false;
   bool file_pane_column_ = true;

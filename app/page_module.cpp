@@ -1,12 +1,17 @@
 #include "app/page_module.h"
 
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "app/progress_dialog.h"
 #include "app/shell_state.h"
+#include "app/ui.h"
 #include "app/ui_loop.h"
 #include "app/view.h"
+#include "phone/phone_link.h"
 
 namespace phonaria {
 
@@ -17,14 +22,22 @@ std::thread worker;
 std::thread::id worker_id;
 std::atomic<bool> worker_running{false};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 int LeadingNumber(std::string_view text) {
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
+}
+
+// A body that throws ends like one that failed quietly: the page stays as it is.
+template <typename Body, typename... Args>
+Outcome RunGuarded(const Body& body, Args&... args) {
+  try {
+    return body(args...);
+  } catch (const std::exception& error) {
+    SetStatusText(error.what());
+  } catch (...) {
+  }
+  return Outcome::kKeep;
 }
 }  // namespace
 
@@ -47,7 +60,6 @@ bool StartWorkerThread(std::function<void()> body) {
         std::lock_guard started(worker_mutex);
       }
       body();
-      // A body that ends without CompleteTask (the progress dialog's) still frees the slot.
       std::lock_guard finished(worker_mutex);
       if (worker_running.load() && worker_id == std::this_thread::get_id()) {
         worker_running = false;
@@ -73,7 +85,7 @@ void ReapWorkerThread() {
 }
 
 namespace {
-// Marks the worker finished; called on the worker itself.
+// Marks the worker finished; called on the worker itself as its last step.
 void WorkerFinished() {
   std::lock_guard lock(worker_mutex);
   worker_running = false;
@@ -81,68 +93,142 @@ void WorkerFinished() {
 }
 }  // namespace
 
-PageModule::~PageModule() = default;
+// ---- Reply ----
 
-int PageModule::AttachView(View* view) {
-  view_ = view;
-  return 1;
+Reply Reply::Work(std::function<Outcome()> body) {
+  Reply reply;
+  reply.work_ = std::move(body);
+  return reply;
 }
 
-std::optional<std::string> PageModule::Command(std::string_view command, bool execute) {
-  if (StartsWith(command, "sortorder=")) {
-    if (!execute) return std::string("按升降序排序");
-    sortAscending = LeadingNumber(command.substr(10));
-    OnSortChanged(2);
-    CompleteTask(1);
-    return std::nullopt;
+Reply Reply::PhoneWork(std::function<Outcome(PhoneLink&)> body, Outcome unreachable, bool silent) {
+  return Work([body = std::move(body), unreachable, silent]() -> Outcome {
+    PhoneLink* link = ConnectPhone(silent);
+    if (!link) return unreachable;
+    return body(*link);
+  });
+}
+
+Reply Reply::Job(std::function<Outcome(ProgressDialog&)> body) {
+  Reply reply;
+  reply.job_ = std::move(body);
+  return reply;
+}
+
+// ---- CommandTable ----
+
+std::optional<CommandTable::Match> CommandTable::Find(std::string_view command) const {
+  for (const PageCommand& c : commands_) {
+    if (!c.key.empty() && c.key.back() == '=') {
+      if (command.starts_with(c.key)) return Match{&c, command.substr(c.key.size())};
+    } else if (command == c.key) {
+      return Match{&c, {}};
+    }
   }
-  if (StartsWith(command, "sort=")) {
-    if (!execute) return std::string("按该列排序");
-    sortColumn = LeadingNumber(command.substr(5));
-    OnSortChanged(1);
-    CompleteTask(1);
-    return std::nullopt;
-  }
-  if (!execute) return std::nullopt;
-  CompleteTask(1);
   return std::nullopt;
 }
 
-void PageModule::OnTaskDone(int result, PageModule* /*module*/) {
-  if (result != 0) Render();
-  BusyFlag = 0;
+// ---- PageModule ----
+
+PageModule::PageModule() { SetCommands({}); }
+
+PageModule::~PageModule() = default;
+
+void PageModule::SetCommands(std::vector<PageCommand> commands) {
+  commands.push_back({"sortorder=", "按升降序排序", [this](std::string_view number) -> Reply {
+                        sort_ascending_ = LeadingNumber(number) != 0;
+                        OnSortChanged(SortChange::kOrder);
+                        return Outcome::kRedraw;
+                      }});
+  commands.push_back({"sort=", "按该列排序", [this](std::string_view number) -> Reply {
+                        sort_column_ = LeadingNumber(number);
+                        OnSortChanged(SortChange::kColumn);
+                        return Outcome::kRedraw;
+                      }});
+  commands_ = CommandTable(std::move(commands));
 }
 
-void PageModule::Render() {}
-void PageModule::OnSortChanged(int /*which*/) {}
-void PageModule::OnMenuCommand(int /*id*/) { CompleteTask(0); }
-
-bool PageModule::StartTask(TaskCallback callback, void* argument) {
-  taskCallback = std::move(callback);
-  taskArgument = argument;
-  bool started = StartWorkerThread([this] {
-    if (taskCallback) taskCallback(taskArgument);
-  });
-  if (!started) CompleteTask(0);
-  return started;
+bool PageModule::Knows(std::string_view command) const {
+  return command.empty() || commands_.Find(command).has_value();
 }
 
-void PageModule::CompleteTask(int result) {
-  if (IsTaskThread()) {
-    WorkerFinished();
-    UiLoop::Get().Post([result, module = this] {
-      ReapWorkerThread();
-      if (View* view = View::Instance()) {
-        view->OnPageTaskDone(result, module);
-      } else {
-        BusyFlag = 0;
-      }
-    });
+std::optional<std::string> PageModule::Label(std::string_view command) const {
+  auto match = commands_.Find(command);
+  if (!match || match->command->label.empty()) return std::nullopt;
+  return std::string(match->command->label);
+}
+
+void PageModule::Run(std::string_view command, std::optional<std::string> post_data) {
+  auto match = commands_.Find(command);
+  if (!match) {
+    // The empty command shows the page as it is; anything unknown changes nothing.
+    Complete(command.empty() ? Outcome::kRedraw : Outcome::kKeep, false);
     return;
   }
-  if (result != 0) Render();
+  post_data_ = std::move(post_data).value_or(std::string());
+  std::optional<Reply> reply;
+  try {
+    reply = match->command->run(match->argument);
+  } catch (const std::exception& error) {
+    SetStatusText(error.what());
+  } catch (...) {
+  }
+  post_data_.clear();
+  Finish(reply.value_or(Reply(Outcome::kKeep)));
+}
+
+void PageModule::RunMenuCommand(int id) {
+  std::optional<Reply> reply;
+  try {
+    reply = OnMenuCommand(id);
+  } catch (...) {
+  }
+  Finish(reply.value_or(Reply(Outcome::kKeep)));
+}
+
+void PageModule::Start(Reply reply) { Finish(std::move(reply)); }
+
+void PageModule::Finish(Reply reply) {
+  if (reply.work_) {
+    StartWork(std::move(reply.work_));
+  } else if (reply.job_) {
+    RunJob(std::move(reply.job_));
+  } else {
+    Complete(reply.outcome_, false);
+  }
+}
+
+void PageModule::StartWork(std::function<Outcome()> body) {
+  const bool started = StartWorkerThread([this, body = std::move(body)] {
+    const Outcome outcome = RunGuarded(body);
+    WorkerFinished();
+    UiLoop::Get().Post([this, outcome] {
+      ReapWorkerThread();
+      Complete(outcome, true);
+    });
+  });
+  if (!started) Complete(Outcome::kKeep, false);
+}
+
+void PageModule::RunJob(std::function<Outcome(ProgressDialog&)> body) {
+  // Written by the worker, read here after the dialog has joined it.
+  auto outcome = std::make_shared<std::atomic<Outcome>>(Outcome::kKeep);
+  ProgressDialog::Run([body = std::move(body), outcome](ProgressDialog& dialog) {
+    outcome->store(RunGuarded(body, dialog));
+  });
+  Complete(outcome->load(), true);
+}
+
+void PageModule::Complete(Outcome outcome, bool from_task) {
+  if (from_task) OnTaskDone(outcome);
+  // A module whose page is not shown (the background check) never writes the view.
+  if (outcome == Outcome::kRedraw && IsShown()) Render();
   BusyFlag = 0;
 }
+
+bool PageModule::IsShown() const { return view_ && view_->IsShown(this); }
+
+void PageModule::Render() {}
 
 void PageModule::BeginDocument() {
   if (view_) view_->WriteDocument({}, true);

@@ -1,51 +1,113 @@
-// The base of every page: command protocol, page task on the worker thread, and the
+// The base of every page: its command table, the page task on the worker thread, and the
 // document-writing calls the page kit builds on.
 //
-// Command protocol: Command(text, false) only returns a label for the status bar;
-// Command(text, true) runs the command (BusyFlag already set) and must end in exactly one
-// CompleteTask — at once, or at the end of the task it starts with StartTask.
+// Command protocol. A page lists its commands in a table (exact text, or a "key=" prefix
+// whose rest is the handler's argument). The view runs a command only when it is exactly one
+// of the table's (the empty command, which shows the page, always is); anything else does
+// nothing. A handler answers with a Reply: finished at once (keep or redraw the page), or work
+// for the worker thread (plain, with the phone link, or inside the progress dialog) whose body
+// returns how it ended. Completion is the framework's: whatever the body does (returns early,
+// throws), the busy state ends and the module that started the work is told.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace phonaria {
 
 class View;
+class PhoneLink;
+class ProgressDialog;
+
+// How a command or a task ends: kRedraw renders the page again, kKeep leaves it as shown.
+enum class Outcome { kKeep, kRedraw };
+
+// Which sort setting a sort command changed.
+enum class SortChange { kColumn, kOrder };
+
+// What a command handler hands back.
+class Reply {
+ public:
+  // Finished at once.
+  Reply(Outcome outcome) : outcome_(outcome) {}  // NOLINT(google-explicit-constructor): a handler may return an Outcome
+  // A body for the worker thread; it must not write the document.
+  static Reply Work(std::function<Outcome()> body);
+  // Connects the phone first (silently when `silent`); when that fails the command ends with
+  // `unreachable` and the body does not run.
+  static Reply PhoneWork(std::function<Outcome(PhoneLink&)> body, Outcome unreachable = Outcome::kKeep,
+                         bool silent = false);
+  // A body for the worker thread inside the modal progress dialog, which closes when it returns.
+  static Reply Job(std::function<Outcome(ProgressDialog&)> body);
+
+  bool finished() const { return !work_ && !job_; }
+  Outcome outcome() const { return outcome_; }
+
+ private:
+  friend class PageModule;
+  Reply() = default;
+  Outcome outcome_ = Outcome::kKeep;
+  std::function<Outcome()> work_;
+  std::function<Outcome(ProgressDialog&)> job_;
+};
+
+// One command of a page's table.
+struct PageCommand {
+  // The exact command text, or a prefix when it ends with "=" (the rest is the argument).
+  std::string_view key;
+  // The status-bar label while the pointer is over a link to it; empty shows none.
+  std::string_view label;
+  std::function<Reply(std::string_view argument)> run;
+};
+
+// A page's commands, looked up exactly (or by "key=" prefix).
+class CommandTable {
+ public:
+  CommandTable() = default;
+  explicit CommandTable(std::vector<PageCommand> commands) : commands_(std::move(commands)) {}
+  void Add(PageCommand command) { commands_.push_back(std::move(command)); }
+  // The entry that `command` names, with its argument; nullopt when none does.
+  struct Match {
+    const PageCommand* command;
+    std::string_view argument;
+  };
+  std::optional<Match> Find(std::string_view command) const;
+
+ private:
+  std::vector<PageCommand> commands_;
+};
 
 class PageModule {
  public:
-  // The body of a page task; runs on the worker thread with the task argument.
-  using TaskCallback = std::function<void(void* argument)>;
-
-  PageModule() = default;
+  PageModule();
   PageModule(const PageModule&) = delete;
   PageModule& operator=(const PageModule&) = delete;
-
-  // Virtual operations, in slot order.
   virtual ~PageModule();
-  virtual int AttachView(View* view);
-  // Label (execute false) or execution (execute true, returns nullopt).
-  virtual std::optional<std::string> Command(std::string_view command, bool execute);
-  // On the UI thread when a task has completed; `module` is the module that ran it.
-  virtual void OnTaskDone(int result, PageModule* module);
-  virtual void Render();
-  // which: 1 = column changed, 2 = order changed.
-  virtual void OnSortChanged(int which);
-  virtual void OnMenuCommand(int id);
 
-  // Starts the page task on a new worker thread. When the thread cannot be created the
-  // command completes with 0 at once. Returns whether the thread was started.
-  bool StartTask(TaskCallback callback, void* argument = nullptr);
-  // The single exit of every command and task: 1 redraws the page, 0 leaves it.
-  // On the worker thread it hands completion to the UI thread (OnTaskDone on the module
-  // of the page current at that moment); on the UI thread it renders (result != 0) and
-  // clears BusyFlag.
-  void CompleteTask(int result);
-
+  void AttachView(View* view) { view_ = view; }
   View* view() const { return view_; }
+
+  // True when `command` is one of this page's commands (the empty command always is).
+  bool Knows(std::string_view command) const;
+  // The status-bar label of a command; nullopt when it has none or is not a command here.
+  std::optional<std::string> Label(std::string_view command) const;
+  // Runs a command of this page; the view has set BusyFlag. A text that is not a command
+  // here completes at once, leaving the page as it is. `post_data` is the urlencoded body of
+  // a form post to the command, if any.
+  void Run(std::string_view command, std::optional<std::string> post_data = std::nullopt);
+  // A popup-menu command (4000..4999) chosen while this page is shown; the view has set BusyFlag.
+  void RunMenuCommand(int id);
+  // Runs `reply` as if a command had answered it (the view has set BusyFlag): the background
+  // check and the test hooks start their work this way.
+  void Start(Reply reply);
+
+  virtual void Render();
+
+  int sort_column() const { return sort_column_; }
+  bool sort_ascending() const { return sort_ascending_; }
 
   // Document writing (UI thread only). BeginDocument() is the reset write that starts a
   // new document (keeping the scroll position when SavedScrollTop is -1); Write() appends
@@ -53,28 +115,46 @@ class PageModule {
   void BeginDocument();
   void Write(std::string_view html);
   void EndDocument();
-
   // Calls a function of the current document's script with zero, one or two string
   // arguments; a function that does not exist is skipped silently.
-  void CallPageScript(std::string_view name,
-                      std::optional<std::string_view> first = std::nullopt,
+  void CallPageScript(std::string_view name, std::optional<std::string_view> first = std::nullopt,
                       std::optional<std::string_view> second = std::nullopt);
 
-  int sortColumn = 0;
-  int sortAscending = 0;
-  TaskCallback taskCallback;
-  void* taskArgument = nullptr;
+ protected:
+  // The page's commands; "sort=" and "sortorder=" (the sortable tables' headers) are added
+  // by the base.
+  void SetCommands(std::vector<PageCommand> commands);
+  // The body of a form post being run (empty outside one).
+  const std::string& post_data() const { return post_data_; }
+  // True while this module's page is the one the view shows.
+  bool IsShown() const;
+
+  virtual void OnSortChanged(SortChange /*change*/) {}
+  virtual Reply OnMenuCommand(int /*id*/) { return Outcome::kKeep; }
+  // On the UI thread when this module's task has ended, before the page is redrawn (if the
+  // outcome asks for it and the page is shown) and the busy state ends.
+  virtual void OnTaskDone(Outcome /*outcome*/) {}
 
  private:
+  void Finish(Reply reply);
+  void StartWork(std::function<Outcome()> body);
+  void RunJob(std::function<Outcome(ProgressDialog&)> body);
+  // The single end of every command and task, on the UI thread.
+  void Complete(Outcome outcome, bool from_task);
+
   View* view_ = nullptr;
+  CommandTable commands_;
+  std::string post_data_;
+  int sort_column_ = 0;
+  bool sort_ascending_ = false;
 };
 
-// True while a page task's worker thread runs (the program's "taskThread" handle is set).
+// True while a page task's worker thread runs.
 bool IsTaskRunning();
 // True on the thread of the running page task.
 bool IsTaskThread();
-// Starts `body` as the worker thread (used by StartTask and the progress dialog).
-// Returns false when a worker is already running or the thread cannot be created.
+// Starts `body` as the worker thread. Returns false when a worker is already running or the
+// thread cannot be created.
 bool StartWorkerThread(std::function<void()> body);
 // Joins a finished worker; called on the UI thread once its completion has arrived.
 void ReapWorkerThread();

@@ -1,35 +1,18 @@
 // A page that is not built yet: its title bar and nothing else.
-#include <array>
-#include <cctype>
 #include <string>
-#include <string_view>
 
-#include "app/page_registry.h"
-#include "app/view.h"
+#include "app/kit/page_html.h"
+#include "app/page_table.h"
 
 namespace phonaria {
 
 namespace {
 
-constexpr std::array<std::string_view, kPageCount> kTitles = {
-    "手机信息", "短消息", "图片", "铃声", "通讯录", "日程", "电子书", "浏览器", "帮助"};
-
-class PlaceholderPage : public PageModule {
+class PlaceholderPage : public PageModule, public BackgroundCheck {
  public:
-  explicit PlaceholderPage(int index) : index_(index) {}
+  explicit PlaceholderPage(std::string_view title) : title_(title) {}
 
-  // The automatic SMS check finds nothing here and must not redraw the visible page.
-  std::optional<std::string> Command(std::string_view command, bool execute) override {
-    if (execute && command.size() == 10) {
-      std::string lower(command);
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower == "read=check") {
-        CompleteTask(0);
-        return std::nullopt;
-      }
-    }
-    return PageModule::Command(command, execute);
-  }
+  Reply CheckInBackground() override { return Outcome::kKeep; }
 
   void Render() override {
     BeginDocument();
@@ -38,7 +21,7 @@ class PlaceholderPage : public PageModule {
           "<body bgcolor=\"WHITE\" class=\"BodyText\">\n");
     Write("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n");
     Write("<tr><td nowrap width=\"100\"><b>");
-    Write(kTitles[index_]);
+    Write(HtmlEscape(title_));
     Write("</b>&nbsp;</td><td nowrap>");
     Write("</td></tr></table><hr>\n");
     Write("</body></html>");
@@ -46,14 +29,13 @@ class PlaceholderPage : public PageModule {
   }
 
  private:
-  int index_;
+  std::string title_;
 };
 
 }  // namespace
 
-std::unique_ptr<PageModule> MakePlaceholderPage(int index) {
-  if (index < 0 || index >= kPageCount) return nullptr;
-  return std::make_unique<PlaceholderPage>(index);
+std::unique_ptr<PageModule> MakePlaceholderPage(std::string_view title) {
+  return std::make_unique<PlaceholderPage>(title);
 }
 
 }  // namespace phonaria

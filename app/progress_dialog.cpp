@@ -3,46 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "app/page_module.h"
 #include "app/ui.h"
+#include "app/util/path_compact.h"
 #include "app/ui_loop.h"
 
 namespace phonaria {
 
-std::string CompactPath(std::string_view path, std::size_t max_chars) {
-  // Paths may hold multi-byte characters: count and cut on UTF-8 boundaries.
-  auto is_start = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-  std::size_t chars = 0;
-  for (char c : path) chars += is_start(c);
-  if (chars <= max_chars) return std::string(path);
-  if (max_chars < 4) return "...";
-  std::size_t slash = path.find_last_of("/\\");
-  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash);
-  std::size_t last_chars = 0;
-  for (char c : last) last_chars += is_start(c);
-  std::string result;
-  if (last_chars + 3 < max_chars) {
-    std::size_t head_chars = max_chars - 3 - last_chars, taken = 0, i = 0;
-    for (; i < path.size(); ++i) {
-      if (is_start(path[i])) {
-        if (taken == head_chars) break;
-        ++taken;
-      }
-    }
-    result = std::string(path.substr(0, i)) + "..." + std::string(last);
-  } else {
-    // Only the tail of the last component fits.
-    std::size_t keep = max_chars - 3, seen = 0, i = path.size();
-    while (i > 0 && seen < keep) {
-      --i;
-      if (is_start(path[i])) ++seen;
-    }
-    result = "..." + std::string(path.substr(i));
-  }
-  return result;
-}
-
-ProgressDialog::ProgressDialog(PageModule* owner, PageModule::TaskCallback callback)
-    : RemoteDialog("", 191, 72), owner_(owner), callback_(std::move(callback)) {
+ProgressDialog::ProgressDialog(Job job) : RemoteDialog("", 191, 72), job_(std::move(job)) {
   AddControl(MakeControl(kOperation, ControlKind::Static, 4, 5, 181, 8));
   AddControl(MakeControl(kPath, ControlKind::Static, 4, 16, 182, 8));
   AddControl(MakeControl(kProgress, ControlKind::Progress, 4, 31, 182, 8));
@@ -50,28 +18,22 @@ ProgressDialog::ProgressDialog(PageModule* owner, PageModule::TaskCallback callb
   AddControl(MakeControl(kCancel, ControlKind::Button, 136, 54, 50, 14, "取消(&C)"));
 }
 
-void ProgressDialog::Run(PageModule* owner, PageModule::TaskCallback callback) {
-  ProgressDialog dialog(owner, std::move(callback));
+void ProgressDialog::Run(Job job) {
+  ProgressDialog dialog(std::move(job));
   dialog.DoModal();
-  // The task closes the dialog as its last step; let it return before the dialog goes.
-  for (int i = 0; i < 500 && IsTaskRunning() && !UiLoop::Get().quitting(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The job closes the dialog as its last step; its thread ends right after.
+  while (IsTaskRunning() && !UiLoop::Get().quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ReapWorkerThread();
 }
 
 void ProgressDialog::OnInitDialog() {
   cancelled = 0;
-  owner_->taskCallback = callback_;
-  owner_->taskArgument = this;
-  PageModule* owner = owner_;
-  bool started = StartWorkerThread([owner] {
-    if (owner->taskCallback) owner->taskCallback(owner->taskArgument);
-  });
-  if (!started) {
-    owner_->CompleteTask(0);
-    // Nothing would ever close the dialog: close it here.
+  const bool started = StartWorkerThread([this] {
+    job_(*this);
     Close();
-  }
+  });
+  // Nothing would ever close the dialog: close it here.
+  if (!started) Close();
 }
 
 void ProgressDialog::OnEvent(const DialogEvent& event) {

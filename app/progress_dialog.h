@@ -1,12 +1,12 @@
-// The modal progress dialog (dialog 2000) that runs a page task around a long job; the task
-// body gets the dialog as its argument, updates the controls, reads `cancelled` between
-// items and calls Close() when it has finished.
+// The modal progress dialog (dialog 2000) that runs a long job on the worker thread; the job
+// gets the dialog, updates the controls and reads `cancelled` between items; the dialog
+// closes when the job returns.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string_view>
 
-#include "app/page_module.h"
 #include "app/remote_dialog.h"
 
 namespace phonaria {
@@ -15,15 +15,17 @@ class ProgressDialog : public RemoteDialog {
  public:
   enum : int { kOperation = 1001, kPath = 1002, kSummary = 1003, kProgress = 2000, kCancel = 1005 };
 
-  // Runs the dialog modally; `callback` runs on the worker thread with the dialog as
-  // argument. Returns when the task has closed the dialog.
-  static void Run(PageModule* owner, PageModule::TaskCallback callback);
+  using Job = std::function<void(ProgressDialog& dialog)>;
 
-  ProgressDialog(PageModule* owner, PageModule::TaskCallback callback);
+  // Runs the dialog modally with `job` on the worker thread. Returns once the job has
+  // returned and its thread has ended (at once when the thread could not be started).
+  static void Run(Job job);
+
+  explicit ProgressDialog(Job job);
 
   // Shows a path in control 1002, shortened in the middle to fit the control.
   void ShowPath(std::string_view path);
-  // Ends the modal loop (the task's "WM_CLOSE"); thread-safe.
+  // Ends the modal loop; thread-safe.
   void Close();
 
   std::atomic<int> cancelled{0};
@@ -32,12 +34,7 @@ class ProgressDialog : public RemoteDialog {
   void OnEvent(const DialogEvent& event) override;
 
  private:
-  PageModule* owner_;
-  PageModule::TaskCallback callback_;
+  Job job_;
 };
-
-// Shortens a path to at most `max_chars` characters by replacing its middle with "...",
-// keeping the last component whole when it fits.
-std::string CompactPath(std::string_view path, std::size_t max_chars);
 
 }  // namespace phonaria

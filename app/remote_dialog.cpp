@@ -1,6 +1,7 @@
 #include "app/remote_dialog.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,44 @@ struct DialogRegistry {
     static std::map<int, RemoteDialog*> open;
     return open;
   }
+  // Signalled when a delivery ends.
+  static std::condition_variable& Delivered() {
+    static std::condition_variable delivered;
+    return delivered;
+  }
+  // The open dialog with this id, counted as receiving an event; null when none is open.
+  static RemoteDialog* Hold(int dialog_id) {
+    std::lock_guard lock(Mutex());
+    auto it = Open().find(dialog_id);
+    if (it == Open().end()) return nullptr;
+    ++it->second->deliveries_;
+    return it->second;
+  }
+  static void Release(RemoteDialog* dialog) {
+    {
+      std::lock_guard lock(Mutex());
+      --dialog->deliveries_;
+    }
+    Delivered().notify_all();
+  }
 };
+
+namespace {
+// Keeps a dialog alive (its destructor waits) while one event is delivered to it.
+class DeliveryHold {
+ public:
+  explicit DeliveryHold(int dialog_id) : dialog_(DialogRegistry::Hold(dialog_id)) {}
+  ~DeliveryHold() {
+    if (dialog_) DialogRegistry::Release(dialog_);
+  }
+  DeliveryHold(const DeliveryHold&) = delete;
+  DeliveryHold& operator=(const DeliveryHold&) = delete;
+  RemoteDialog* dialog() const { return dialog_; }
+
+ private:
+  RemoteDialog* dialog_ = nullptr;
+};
+}  // namespace
 
 namespace {
 const char* KindName(ControlKind kind) {
@@ -47,8 +85,9 @@ RemoteDialog::RemoteDialog(std::string caption, int width_du, int height_du)
     : id_(NextModalId()), caption_(std::move(caption)), width_(width_du), height_(height_du) {}
 
 RemoteDialog::~RemoteDialog() {
-  std::lock_guard lock(DialogRegistry::Mutex());
+  std::unique_lock lock(DialogRegistry::Mutex());
   DialogRegistry::Open().erase(id_);
+  DialogRegistry::Delivered().wait(lock, [this] { return deliveries_ == 0; });
 }
 
 void RemoteDialog::AddControl(DialogControl control) {
@@ -161,12 +200,8 @@ void RemoteDialog::OnEvent(const DialogEvent& event) {
 }
 
 void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& type, const std::string& value) {
-  RemoteDialog* dialog = nullptr;
-  {
-    std::lock_guard lock(DialogRegistry::Mutex());
-    auto it = DialogRegistry::Open().find(dialog_id);
-    if (it != DialogRegistry::Open().end()) dialog = it->second;
-  }
+  DeliveryHold hold(dialog_id);
+  RemoteDialog* dialog = hold.dialog();
   if (!dialog || !dialog->IsOpen()) return;
   {
     // The browser's view of the control comes first: typed text, ticks, selections.

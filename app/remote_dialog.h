@@ -113,6 +113,9 @@ class RemoteDialog {
   bool open_ = false;
   bool ended_ = false;
   int end_code_ = 0;
+  // Events being delivered to this dialog (guarded by the registry's lock); the destructor
+  // waits for them, so a worker's dialog never goes away under its own event handler.
+  int deliveries_ = 0;
   friend struct DialogRegistry;
 };
 

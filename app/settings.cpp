@@ -179,6 +179,19 @@ std::string XdgDocumentsDir(const std::string& home) {
 }
 }  // namespace
 
+ConnectionSettings LoadConnectionSettings(const Settings& settings) {
+  ConnectionSettings c;
+  c.port = settings.GetInt("Settings", "Port", c.port);
+  c.baud_rate = settings.GetInt("Settings", "BaudRate", c.baud_rate);
+  c.dtr = settings.GetInt("Settings", "DTR", c.dtr);
+  c.disable_extension = settings.GetInt("Settings", "DisableExtension", c.disable_extension);
+  c.disconnect_on_error = settings.GetInt("Settings", "DisconnectOnError", c.disconnect_on_error);
+  for (int i = 0; i < 8; ++i)
+    c.com_devices[i] = settings.GetString("Settings", "COM" + std::to_string(i + 1), c.com_devices[i]);
+  c.ir_device = settings.GetString("Settings", "IrDevice", c.ir_device);
+  return c;
+}
+
 const std::string& SystemFolder() { return SystemFolderStorage(); }
 void SetSystemFolder(std::string folder) { SystemFolderStorage() = std::move(folder); }
 

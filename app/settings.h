@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "phone/link_host.h"
+
 namespace phonaria {
 
 class Settings {
@@ -41,6 +43,10 @@ class Settings {
   // section -> key -> value, in file order is not kept; sorted is fine for an INI.
   std::map<std::string, std::map<std::string, std::string>, std::less<>> values_;
 };
+
+// The connection values of [Settings]: Port, BaudRate, DTR, DisableExtension,
+// DisconnectOnError, the device paths COM1..COM8 and IrDevice, each with its default.
+ConnectionSettings LoadConnectionSettings(const Settings& settings);
 
 // The data folder of this run: absolute, always ending with "/". Fixed at start-up.
 const std::string& SystemFolder();

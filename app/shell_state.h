@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+#include "phone/link_host.h"
+
 namespace phonaria {
 
 // 1 from the moment the view hands a command to a module until that command (or the task
@@ -12,23 +14,14 @@ namespace phonaria {
 extern std::atomic<int> BusyFlag;
 // Scroll position carried over a page rewrite; -1 asks to keep the current position.
 extern int SavedScrollTop;
-// 1 while the explorer's file pane column is hidden.
+// 1 while the file pane column is hidden.
 extern int FilePaneHidden;
 
-// In-memory copies of the connection settings, read when the view is constructed and
-// written by the commands that change them.
-struct ConnectionState {
-  int Port = 1;
-  int BaudRate = 115200;
-  int DTR = 0;
-  int DisableExtension = 0;
-  int DisconnectOnError = 1;
-};
-ConnectionState& Connection();
+// The connection settings in use: loaded from [Settings] at start-up, changed by the
+// commands that change them (which also write them to the settings file).
+ConnectionSettings& Connection();
 
-}  // namespace phonaria
-
-namespace phonaria {
 // Device path that COM1 points at for this run only (--simulate); empty = the setting.
 std::string& Com1Override();
+
 }  // namespace phonaria

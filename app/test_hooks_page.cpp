@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "app/file_dialog.h"
-#include "app/page_registry.h"
+#include "app/application.h"
+#include "app/page_table.h"
 #include "app/progress_dialog.h"
 #include "app/remote_dialog.h"
 #include "app/ui.h"
@@ -19,11 +20,6 @@ namespace phonaria {
 
 namespace {
 
-bool enabled = false;
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 class TestDialog : public RemoteDialog {
  public:
@@ -48,129 +44,126 @@ class TestDialog : public RemoteDialog {
 
 class TestHooks : public PageModule {
  public:
-  std::optional<std::string> Command(std::string_view command, bool execute) override {
-    if (!execute) return std::string("测试");
-    std::string cmd(command);
-    if (StartsWith(cmd, "sleep=")) {
-      int ms = std::atoi(cmd.c_str() + 6);
-      StartTask([this, ms](void*) {
-        SetStatusText("测试任务运行中");
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        SetStatusText("测试任务完成");
-        CompleteTask(0);
-      });
-      return std::nullopt;
+  TestHooks() {
+    SetCommands({
+        {"sleep=", "测试", [this](std::string_view arg) { return Sleep(Number(arg)); }},
+        {"msgbox=", "测试", [](std::string_view arg) { return MessageBoxTest(Number(arg), true); }},
+        {"uimsgbox=", "测试", [](std::string_view arg) { return MessageBoxTest(Number(arg), false); }},
+        {"dialog", "测试", [](std::string_view) { return DialogTest(); }},
+        {"file=", "测试", [](std::string_view kind) { return FileTest(std::string(kind)); }},
+        {"folder", "测试", [](std::string_view) { return FolderTest(); }},
+        {"progress=", "测试", [](std::string_view arg) { return ProgressTest(Number(arg)); }},
+        {"menu", "测试", [](std::string_view) { return MenuTest(); }},
+        {"script", "测试", [this](std::string_view) { return ScriptTest(); }},
+        {"status=", "测试", [](std::string_view text) -> Reply {
+           SetStatusText(text);
+           return Outcome::kKeep;
+         }},
+    });
+  }
+
+ private:
+  static int Number(std::string_view text) { return std::atoi(std::string(text).c_str()); }
+
+  Reply Sleep(int ms) {
+    return Reply::Work([ms] {
+      SetStatusText("测试任务运行中");
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      SetStatusText("测试任务完成");
+      return Outcome::kKeep;
+    });
+  }
+
+  static Reply MessageBoxTest(int set, bool worker) {
+    auto show = [set] {
+      int answer = Ui::MessageBox("测试消息\r\n第二行", MbIcon::Question, static_cast<MbButtons>(set));
+      SetStatusText("answer=" + std::to_string(answer));
+      return Outcome::kKeep;
+    };
+    if (worker) return Reply::Work(show);
+    return show();
+  }
+
+  static Reply DialogTest() {
+    TestDialog dialog;
+    int code = dialog.DoModal();
+    SetStatusText("dialog=" + std::to_string(code) + " text=" + dialog.GetText(100) +
+                  " check=" + std::to_string(dialog.IsChecked(101)) +
+                  " combo=" + std::to_string(dialog.GetSelection(102)));
+    return Outcome::kKeep;
+  }
+
+  static Reply FileTest(const std::string& kind) {
+    CFileDialogEx dialog(kind != "save", "txt", kind == "save" ? "新文件.txt" : "",
+                         kind == "multi" ? CFileDialogEx::kAllowMultiSelect : 0u,
+                         "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
+    dialog.title = "测试文件";
+    if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) dialog.initial_folder = folder;
+    if (dialog.DoModal() != MbOk) {
+      SetStatusText("file=cancel");
+    } else {
+      std::string all;
+      for (const auto& path : dialog.GetPaths()) all += (all.empty() ? "" : ";") + path;
+      SetStatusText("file=" + all);
     }
-    if (StartsWith(cmd, "msgbox=") || StartsWith(cmd, "uimsgbox=")) {
-      bool worker = cmd[0] == 'm';
-      int set = std::atoi(cmd.c_str() + cmd.find('=') + 1);
-      auto show = [this, set] {
-        int answer = Ui::MessageBox("测试消息\r\n第二行", MbIcon::Question, static_cast<MbButtons>(set));
-        SetStatusText("answer=" + std::to_string(answer));
-        CompleteTask(0);
-      };
-      if (worker) {
-        StartTask([show](void*) { show(); });
-      } else {
-        show();
-      }
-      return std::nullopt;
-    }
-    if (cmd == "dialog") {
-      TestDialog dialog;
-      int code = dialog.DoModal();
-      SetStatusText("dialog=" + std::to_string(code) + " text=" + dialog.GetText(100) +
-                    " check=" + std::to_string(dialog.IsChecked(101)) +
-                    " combo=" + std::to_string(dialog.GetSelection(102)));
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (StartsWith(cmd, "file=")) {
-      std::string kind = cmd.substr(5);
-      CFileDialogEx dialog(kind != "save", "txt", kind == "save" ? "新文件.txt" : "",
-                           kind == "multi" ? CFileDialogEx::kAllowMultiSelect : 0u,
-                           "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
-      dialog.title = "测试文件";
-      if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) dialog.initial_folder = folder;
-      if (dialog.DoModal() != MbOk) {
-        SetStatusText("file=cancel");
-      } else {
-        std::string all;
-        for (const auto& path : dialog.GetPaths()) all += (all.empty() ? "" : ";") + path;
-        SetStatusText("file=" + all);
-      }
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (cmd == "folder") {
-      std::string path;
-      if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) path = folder;
-      SetStatusText(BrowseForFolder("选择目录", path) ? "folder=" + path : std::string("folder=cancel"));
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (StartsWith(cmd, "progress=")) {
-      int items = std::atoi(cmd.c_str() + 9);
-      auto done = std::make_shared<int>(0);
-      auto cancelled = std::make_shared<int>(0);
-      ProgressDialog::Run(this, [items, done, cancelled](void* argument) {
-        auto* dialog = static_cast<ProgressDialog*>(argument);
-        dialog->SetCaption("正在拷贝...");
-        dialog->SetText(ProgressDialog::kOperation, "拷贝文件...");
-        dialog->SetRange(ProgressDialog::kProgress, 1, items);
-        for (int i = 0; i < items; ++i) {
-          if (dialog->cancelled) {
-            *cancelled = 1;
-            break;
-          }
-          dialog->ShowPath("/测试/目录/文件" + std::to_string(i) + ".txt");
-          dialog->SetPos(ProgressDialog::kProgress, i + 1);
-          std::this_thread::sleep_for(std::chrono::milliseconds(150));
-          *done = i + 1;
+    return Outcome::kKeep;
+  }
+
+  static Reply FolderTest() {
+    std::string path;
+    if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) path = folder;
+    SetStatusText(BrowseForFolder("选择目录", path) ? "folder=" + path : std::string("folder=cancel"));
+    return Outcome::kKeep;
+  }
+
+  static Reply ProgressTest(int items) {
+    return Reply::Job([items](ProgressDialog& dialog) {
+      int done = 0, cancelled = 0;
+      dialog.SetCaption("正在拷贝...");
+      dialog.SetText(ProgressDialog::kOperation, "拷贝文件...");
+      dialog.SetRange(ProgressDialog::kProgress, 1, items);
+      for (int i = 0; i < items; ++i) {
+        if (dialog.cancelled) {
+          cancelled = 1;
+          break;
         }
-        dialog->Close();
-      });
-      SetStatusText("progress done=" + std::to_string(*done) + " cancelled=" + std::to_string(*cancelled));
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (cmd == "menu") {
-      std::vector<MenuItem> menu = {{4001, "第一项"}, MenuItem::Separator(), {4002, "第二项"}, {4003, "灰色", true}};
-      int id = Ui::PopupMenu(menu);
-      SetStatusText("menu=" + std::to_string(id));
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (cmd == "script") {
-      BeginDocument();
-      Write("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>"
-            "<div id=out>未调用</div><script>function hello(a, b) { document.getElementById('out').textContent = "
-            "'hello ' + a + ' ' + b; }</script></body></html>");
-      EndDocument();
-      CallPageScript("hello", "中文", "二");
-      CallPageScript("missing");
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    if (StartsWith(cmd, "status=")) {
-      SetStatusText(cmd.substr(7));
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    CompleteTask(0);
-    return std::nullopt;
+        dialog.ShowPath("/测试/目录/文件" + std::to_string(i) + ".txt");
+        dialog.SetPos(ProgressDialog::kProgress, i + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        done = i + 1;
+      }
+      SetStatusText("progress done=" + std::to_string(done) + " cancelled=" + std::to_string(cancelled));
+      return Outcome::kKeep;
+    });
+  }
+
+  static Reply MenuTest() {
+    std::vector<MenuItem> menu = {{4001, "第一项"}, MenuItem::Separator(), {4002, "第二项"}, {4003, "灰色", true}};
+    int id = Ui::PopupMenu(menu);
+    SetStatusText("menu=" + std::to_string(id));
+    return Outcome::kKeep;
+  }
+
+  Reply ScriptTest() {
+    BeginDocument();
+    Write("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>"
+          "<div id=out>未调用</div><script>function hello(a, b) { document.getElementById('out').textContent = "
+          "'hello ' + a + ' ' + b; }</script></body></html>");
+    EndDocument();
+    CallPageScript("hello", "中文", "二");
+    CallPageScript("missing");
+    return Outcome::kKeep;
   }
 };
 
 }  // namespace
 
-void EnableTestHooks() { enabled = true; }
-bool TestHooksEnabled() { return enabled; }
-
-PageModule* TestHooksPage() {
-  if (!enabled) return nullptr;
-  static TestHooks hooks;
-  return &hooks;
+PageEntry TestHooksPageEntry() {
+  PageEntry entry;
+  entry.key = "test";
+  entry.title = "测试";
+  entry.make = [] { return std::unique_ptr<PageModule>(std::make_unique<TestHooks>()); };
+  return entry;
 }
 
 }  // namespace phonaria

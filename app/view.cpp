@@ -1,66 +1,29 @@
 #include "app/view.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "app/event_hub.h"
-#include "app/file_dialog.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
-#include "app/page_registry.h"
-#include "app/phone_seam.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "app/ui.h"
-#include "app/ui_loop.h"
 
 namespace phonaria {
 
 namespace {
 View* instance = nullptr;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
-// The decimal number that follows `key` in `text` (0 when none).
-int NumberAfter(const std::string& text, std::string_view key) {
-  size_t at = text.find(key);
-  if (at == std::string::npos) return 0;
-  return std::atoi(text.c_str() + at + key.size());
-}
-
 constexpr std::string_view kAboutBlank = "about:blank/";
 }  // namespace
 
 View* View::Instance() { return instance; }
 
-View::View() {
-  Settings& settings = Settings::Global();
-  ConnectionState& c = Connection();
-  c.Port = settings.GetInt("Settings", "Port", 1);
-  c.BaudRate = settings.GetInt("Settings", "BaudRate", 115200);
-  c.DTR = settings.GetInt("Settings", "DTR", 0);
-  c.DisableExtension = settings.GetInt("Settings", "DisableExtension", 0);
-  c.DisconnectOnError = settings.GetInt("Settings", "DisconnectOnError", 1);
-  int page = settings.GetInt("Settings", "Page", 0);
-  current_page_ = page >= 0 && page < kPageCount ? page : 0;
+View::View(PageTable pages) : pages_(pages), modules_(pages.size()) {
+  // Only a page of the toolbar can be the start page.
+  const int page = Settings::Global().GetInt("Settings", "Page", 0);
+  current_page_ = page >= 0 && page < static_cast<int>(pages_.size()) && !pages_[page].toolbar_text.empty() ? page : 0;
   instance = this;
 }
 
@@ -70,13 +33,33 @@ View::~View() {
   if (instance == this) instance = nullptr;
 }
 
-PageModule* View::module(int index) const {
-  return index >= 0 && index < kPageCount ? modules_[index].get() : nullptr;
+PageModule* View::ExistingModule(int index) const {
+  return index >= 0 && index < static_cast<int>(modules_.size()) ? modules_[index].get() : nullptr;
+}
+
+PageModule* View::Module(int index) {
+  if (index < 0 || index >= static_cast<int>(modules_.size())) return nullptr;
+  if (!modules_[index]) {
+    const PageEntry& entry = pages_[index];
+    modules_[index] = entry.make ? entry.make() : MakePlaceholderPage(entry.title);
+    if (modules_[index]) modules_[index]->AttachView(this);
+  }
+  return modules_[index].get();
+}
+
+bool View::IsShown(const PageModule* module) const {
+  return module && ExistingModule(current_page_) == module;
+}
+
+int View::IndexOf(std::string_view key) const {
+  for (int i = 0; i < static_cast<int>(pages_.size()); ++i)
+    if (pages_[i].key == key) return i;
+  return -1;
 }
 
 void View::OnInitialUpdate() {
-  if (current_page_ != kExplorerPage) HideFilePane();
-  NavigateToPage(kCmdPageFirst + current_page_);
+  if (!pages_.empty() && !pages_[current_page_].file_pane) HideFilePane();
+  NavigateToPage(current_page_);
 }
 
 void View::HideFilePane() {
@@ -85,124 +68,98 @@ void View::HideFilePane() {
 }
 
 void View::ShowFilePane() {
+  FilePaneHidden = 0;
   if (MainFrame* frame = MainFrame::Instance()) frame->SetFilePaneColumn(true);
 }
 
-void View::NavigateToPage(int command_id) {
-  int index = command_id - kCmdPageFirst;
-  if (index < 0 || index >= kPageCount) return;
-  Navigate(std::string(kAboutBlank) + std::string(PageKeys[index]) + "/");
+void View::NavigateToPage(int index) {
+  if (index < 0 || index >= static_cast<int>(pages_.size())) return;
+  Navigate(std::string(kAboutBlank) + std::string(pages_[index].key) + "/");
 }
 
-bool View::Navigate(std::string_view address_in, const std::optional<std::string>& post_data) {
-  // 1. Nothing starts while a command or task runs.
+bool View::Navigate(std::string_view address, const std::optional<std::string>& post_data) {
+  const bool cancelled = Dispatch(address, post_data);
+  ++dispatched_;
+  return cancelled;
+}
+
+bool View::Dispatch(std::string_view address_in, const std::optional<std::string>& post_data) {
+  // Nothing starts while a command or task runs.
   if (BusyFlag) return true;
-  // 2. The connection-settings form.
-  if (post_data && StartsWithNoCase(address_in, "about:blank/info/setport")) {
-    SettingsForm(*post_data);
+  // The address ends at its first byte of value 1.
+  const std::string_view address = address_in.substr(0, address_in.find('\x01'));
+  // Outside pages never open inside the view.
+  if (address.starts_with("http://")) return true;
+  if (!address.starts_with(kAboutBlank)) return false;
+  const std::string_view rest = address.substr(kAboutBlank.size());
+  for (const PageEntry& entry : pages_) {
+    if (entry.root_command.empty() || rest != entry.root_command) continue;
+    PageModule* module = Module(static_cast<int>(&entry - pages_.data()));
+    if (!module) return true;
+    BusyFlag = 1;
+    module->Run(rest, post_data);
     return true;
   }
-  // 3. The address ends at its first byte of value 1.
-  std::string_view address = address_in.substr(0, address_in.find('\x01'));
-  // 4. Outside pages never open inside the view.
-  if (StartsWith(address, "http://")) return true;
-  if (StartsWith(address, kAboutBlank)) {
-    std::string_view rest = address.substr(kAboutBlank.size());
-    for (int i = 0; i < kPageCount; ++i) {
-      std::string_view key = PageKeys[i];
-      if (!StartsWith(rest, key) || rest.size() <= key.size() || rest[key.size()] != '/') continue;
-      std::string command(rest.substr(key.size() + 1));
-      // Entering or leaving the explorer shows or hides its file pane.
-      // The silent SMS check leaves the page and its pane as they are.
-      const bool silent_check = i == 1 && EqualsNoCase(command, "read=check");
-      if (!silent_check && i != current_page_ && (i == kExplorerPage || current_page_ == kExplorerPage)) {
-        if (current_page_ != kExplorerPage) {
-          FilePaneHidden = 0;
-        } else if (!FilePaneHidden) {
-          HideFilePane();
-        }
-      }
-      if (!silent_check) current_page_ = i;
-      if (!modules_[i]) modules_[i] = CreatePageModule(i, this);
-      BusyFlag = 1;
-      post_data_ = post_data.value_or(std::string());
-      if (modules_[i]) {
-        modules_[i]->Command(command, true);
-      } else {
-        BusyFlag = 0;
-      }
-      post_data_.clear();
-      return true;
-    }
-    if (TestHooksEnabled() && StartsWith(rest, "test/")) {
-      if (PageModule* hooks = TestHooksPage()) {
-        if (!hooks->view()) hooks->AttachView(this);
-        BusyFlag = 1;
-        hooks->Command(rest.substr(5), true);
-        return true;
-      }
-    }
-    if (rest == "settings=systemfolder") {
-      SystemFolderPicker();
-      return true;
+  const std::size_t slash = rest.find('/');
+  const int index = slash == std::string_view::npos ? -1 : IndexOf(rest.substr(0, slash));
+  if (index < 0) return false;
+  const std::string_view command = rest.substr(slash + 1);
+  PageModule* module = Module(index);
+  // Only a command of the page's own table does anything.
+  if (!module || !module->Knows(command)) return true;
+  // Entering or leaving the page with the file pane shows or hides it.
+  if (index != current_page_ && (pages_[index].file_pane || pages_[current_page_].file_pane)) {
+    if (!pages_[current_page_].file_pane) {
+      FilePaneHidden = 0;
+    } else if (!FilePaneHidden) {
+      HideFilePane();
     }
   }
-  return false;
+  current_page_ = index;
+  BusyFlag = 1;
+  module->Run(command, post_data);
+  return true;
 }
 
-void View::SettingsForm(const std::string& post) {
-  ConnectionState& c = Connection();
-  Settings& settings = Settings::Global();
-  int disable_extension = 0;
-  if (post.find("EXT") != std::string::npos) {
-    int answer = Ui::MessageBox(
-        "如果禁止使用扩展指令，软件将不能使用通讯录、文件管理等功能，请确认是否继续？",
-        MbIcon::Question, MbButtons::YesNo);
-    if (answer != MbYes) {
-      // Nothing changes, in memory or in the settings file; the form shows the old values.
-      OnCommand(kCmdRefresh);
-      return;
-    }
-    disable_extension = 1;
-  }
-  c.DisableExtension = disable_extension;
-  settings.SetInt("Settings", "DisableExtension", c.DisableExtension);
-  c.Port = 0;
-  if (post.find("portnum=COM") != std::string::npos) c.Port = NumberAfter(post, "portnum=COM");
-  settings.SetInt("Settings", "Port", c.Port);
-  if (post.find("baudrate=") != std::string::npos) {
-    c.BaudRate = NumberAfter(post, "baudrate=");
-    settings.SetInt("Settings", "BaudRate", c.BaudRate);
-  }
-  c.DTR = post.find("DTR") != std::string::npos ? 1 : 0;
-  settings.SetInt("Settings", "DTR", c.DTR);
-  c.DisconnectOnError = post.find("DOE") != std::string::npos ? 1 : 0;
-  settings.SetInt("Settings", "DisconnectOnError", c.DisconnectOnError);
-  DisconnectPhoneIfOpen();
-  Ui::MessageBox("连接参数已更改成功。", MbIcon::Information, MbButtons::Ok);
+int View::CheckingPage() const {
+  for (int i = 0; i < static_cast<int>(pages_.size()); ++i)
+    if (pages_[i].background_check) return i;
+  return -1;
 }
 
-void View::SystemFolderPicker() {
-  std::string folder = SystemFolder();
-  if (!BrowseForFolder("选择系统所在目录", folder)) return;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("Settings", "SystemFolder", folder);
-  Ui::MessageBox("系统目录已更改到:\r\n" + folder + "\r\n重新启动本程序后生效。",
-                 MbIcon::Information, MbButtons::Ok);
+const BackgroundCheckTexts* View::background_check() const {
+  const int index = CheckingPage();
+  return index < 0 ? nullptr : pages_[index].background_check;
+}
+
+bool View::RunBackgroundCheck() {
+  const int index = CheckingPage();
+  if (BusyFlag || index < 0) return false;
+  auto* check = dynamic_cast<BackgroundCheck*>(Module(index));
+  if (!check) return false;
+  BusyFlag = 1;
+  Module(index)->Start(check->CheckInBackground());
+  return true;
+}
+
+void View::ShowBackgroundNews() {
+  const int index = CheckingPage();
+  if (index < 0) return;
+  Navigate(std::string(kAboutBlank) + std::string(pages_[index].key) + "/" +
+           std::string(pages_[index].background_check->show_command));
 }
 
 std::string View::StatusTextFor(std::string_view text) {
   if (BusyFlag) return "工作中...";
   if (text.find("...") != std::string_view::npos) return "就绪";
-  PageModule* current = module(current_page_);
-  if (current && StartsWith(text, kAboutBlank)) {
-    std::string_view rest = text.substr(kAboutBlank.size());
-    std::string_view key = PageKeys[current_page_];
-    if (StartsWith(rest, key) && rest.size() > key.size() && rest[key.size()] == '/')
-      return current->Command(rest.substr(key.size() + 1), false).value_or(std::string());
-    return {};
-  }
-  return std::string(text);
+  if (!text.starts_with(kAboutBlank)) return std::string(text);
+  PageModule* current = ExistingModule(current_page_);
+  if (!current) return {};
+  const std::string_view rest = text.substr(kAboutBlank.size());
+  const std::string_view key = pages_[current_page_].key;
+  if (rest.starts_with(key) && rest.size() > key.size() && rest[key.size()] == '/')
+    return current->Label(rest.substr(key.size() + 1)).value_or(std::string());
+  return {};
 }
 
 void View::OnCommand(int id) {
@@ -220,22 +177,18 @@ void View::OnCommand(int id) {
       EventHub::Get().Broadcast("browser", R"({"action":"print"})");
       return;
     case kCmdHelp:
-      Navigate("about:blank/help/version");
+      for (const PageEntry& entry : pages_)
+        if (!entry.help_command.empty())
+          Navigate(std::string(kAboutBlank) + std::string(entry.key) + "/" + std::string(entry.help_command));
       return;
     default:
       break;
   }
-  if (id >= kCmdAutoCheckFirst && id <= kCmdAutoCheckFirst + 3) {
-    static constexpr int kPeriods[] = {0, 1, 5, 30};
-    Settings::Global().SetInt("SMS", "AutoCheckPeriod", kPeriods[id - kCmdAutoCheckFirst]);
-    if (MainFrame* frame = MainFrame::Instance()) frame->RestartSmsCheckTimer();
-    return;
-  }
-  if (id >= 4000 && id <= 4999) {
-    PageModule* current = module(current_page_);
-    if (!current) return;
+  if (id >= 4000 && id <= 4999 && (id < kCmdAutoCheckFirst || id > kCmdAutoCheckFirst + 3)) {
+    PageModule* current = ExistingModule(current_page_);
+    if (!current || BusyFlag) return;
     BusyFlag = 1;
-    current->OnMenuCommand(id);
+    current->RunMenuCommand(id);
   }
 }
 
@@ -283,14 +236,6 @@ void View::CallPageScript(std::string_view name, std::optional<std::string_view>
     version = version_;
   }
   EventHub::Get().Broadcast("script", JsonText({{"name", std::string(name)}, {"args", args}, {"version", version}}));
-}
-
-void View::OnPageTaskDone(int result, PageModule* module) {
-  if (PageModule* current = this->module(current_page_)) {
-    current->OnTaskDone(result, module);
-  } else {
-    BusyFlag = 0;
-  }
 }
 
 }  // namespace phonaria

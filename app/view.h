@@ -1,24 +1,20 @@
 // The view: the document the pages write, the dispatch of internal addresses
-// ("about:blank/" + page key + "/" + command) to the nine page modules, hover labels,
-// page scripts and the view's own commands.
+// ("about:blank/" + page key + "/" + command) to the page modules of the page table, hover
+// labels, page scripts, the tray's background check and the view's own commands.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/page_module.h"
+#include "app/page_table.h"
 
 namespace phonaria {
-
-inline constexpr int kPageCount = 9;
-inline constexpr std::array<std::string_view, kPageCount> PageKeys = {
-    "info", "sms", "logo", "ringtone", "vcard", "vcalendar", "ebook", "explorer", "help"};
-inline constexpr int kExplorerPage = 7;
 
 // Command ids of the view and the frame.
 enum ViewCommand : int {
@@ -31,13 +27,13 @@ enum ViewCommand : int {
   kCmdAutoCheckFirst = 4100,   // 4100..4103
   kCmdExit = 57665,
   kCmdDisconnect = 147,
-  kCmdCheckSms = 2304,
+  kCmdCheckNow = 2304,
   kCmdClose = 2305,
 };
 
 class View {
  public:
-  View();
+  explicit View(PageTable pages);
   ~View();  // writes Settings/Page and deletes the modules
   View(const View&) = delete;
   View& operator=(const View&) = delete;
@@ -45,7 +41,7 @@ class View {
   // The program's one view (null before start-up / after exit).
   static View* Instance();
 
-  // Start-up: hide the file pane unless the explorer is the start page, then navigate to it.
+  // Start-up: hide the file pane unless the start page shows it, then navigate to it.
   void OnInitialUpdate();
 
   // The dispatcher. `address` is the internal address (e.g. "about:blank/info/read");
@@ -53,7 +49,7 @@ class View {
   // Returns true when the navigation was cancelled (handled or refused), false when it
   // would proceed (the shell then lets the browser follow it).
   bool Navigate(std::string_view address, const std::optional<std::string>& post_data = std::nullopt);
-  void NavigateToPage(int command_id);
+  void NavigateToPage(int index);
 
   // The label for the status bar's message pane while the pointer is over `address`.
   std::string StatusTextFor(std::string_view address);
@@ -61,10 +57,30 @@ class View {
   // The view's commands (57634, 57642, 32777, 57607, 57670, 4100..4103, 4000..4999).
   void OnCommand(int id);
 
+  // The tray's automatic check: runs the checking page's work without changing the shown
+  // page. False when busy or no page checks.
+  bool RunBackgroundCheck();
+  // The texts of the checking page; null when none checks.
+  const BackgroundCheckTexts* background_check() const;
+  // Shows the news the check found (the checking page's show command).
+  void ShowBackgroundNews();
+
+  PageTable pages() const { return pages_; }
   int current_page() const { return current_page_; }
-  PageModule* module(int index) const;
-  // The post data of the form post being dispatched (empty outside a dispatch).
-  const std::string& post_data() const { return post_data_; }
+  // The module of a page, created on first use; null for an index outside the table.
+  PageModule* Module(int index);
+  // The module of a page when it exists.
+  PageModule* ExistingModule(int index) const;
+  bool IsShown(const PageModule* module) const;
+  // The existing module of type T (a page looking for itself from its HTTP routes).
+  template <typename T>
+  T* FindModule() const {
+    for (const auto& module : modules_)
+      if (auto* found = dynamic_cast<T*>(module.get())) return found;
+    return nullptr;
+  }
+  // Every navigation the dispatcher processed, counted (tests wait on it).
+  std::uint64_t dispatched() const { return dispatched_; }
   // Scroll position of the view as last reported by the shell.
   void set_reported_scroll_top(int top) { reported_scroll_top_ = top; }
 
@@ -78,21 +94,20 @@ class View {
   // The published document (thread-safe copy) and its version.
   std::pair<std::string, std::uint64_t> PublishedDocument() const;
 
-  // Completion of a page task (the "WM_PAGE_TASK_DONE" message).
-  void OnPageTaskDone(int result, PageModule* module);
-
-  // Hook for the file pane; the frame installs it (explorer page shows/hides it).
+  // The file pane beside the view (pages with the file pane trait).
   void HideFilePane();
   void ShowFilePane();
 
  private:
-  void SettingsForm(const std::string& post);
-  void SystemFolderPicker();
+  bool Dispatch(std::string_view address, const std::optional<std::string>& post_data);
+  int IndexOf(std::string_view key) const;
+  int CheckingPage() const;
 
+  PageTable pages_;
   int current_page_ = 0;
-  std::array<std::unique_ptr<PageModule>, kPageCount> modules_;
-  std::string post_data_;
+  std::vector<std::unique_ptr<PageModule>> modules_;
   int reported_scroll_top_ = 0;
+  std::uint64_t dispatched_ = 0;
 
   std::string writing_;        // document being written
   bool writing_dirty_ = false;

@@ -12,7 +12,7 @@
   let pointer = { x: 80, y: 80 };
   let hoverLabel = null;
   let lastCopied = null;
-  let lastTooltip = null;
+  let lastNews = null;
 
   async function post(path, body) {
     try {
@@ -215,15 +215,15 @@
     applyScrollbars();
     const icon = s.inTray ? (s.trayIcon ? `/res/icons/${s.trayIcon}.svg` : '/res/icons/blank.svg') : '/res/icons/128.svg';
     if ($('#favicon').getAttribute('href') !== icon) $('#favicon').setAttribute('href', icon);
-    $('#tray-icon').src = `/res/icons/${s.smsTimer || s.autoCheck ? 129 : 131}.svg`;
+    $('#tray-icon').src = `/res/icons/${s.checkTimer || s.autoCheck ? 129 : 131}.svg`;
     document.title = s.inTray ? s.tooltip : 'Phonaria';
-    // New messages found from the tray also raise a desktop notification, when allowed.
-    if (s.inTray && s.tooltip !== lastTooltip && /^有\d+条新的短消息$/.test(s.tooltip || '')) {
+    // News found from the tray also raises a desktop notification, when allowed.
+    if (s.inTray && s.news > 0 && s.news !== lastNews) {
       try {
         if (window.Notification && Notification.permission === 'granted') new Notification('Phonaria', { body: s.tooltip });
       } catch (e) { /* notifications unavailable */ }
     }
-    lastTooltip = s.inTray ? s.tooltip : null;
+    lastNews = s.inTray ? s.news : 0;
     document.body.dataset.busy = String(!!s.busy);
     document.body.dataset.inTray = String(!!s.inTray);
     document.body.dataset.trayIcon = String(s.trayIcon || 0);

@@ -41,7 +41,7 @@ inline void EndLinkBar(PageModule& page) { page.Write(EndLinkBarHtml()); }
 
 inline void WriteSortHeader(PageModule& page, std::string_view page_key, int width, int column,
                             std::string_view caption, int flags = 0) {
-  page.Write(SortHeaderHtml(page_key, width, column, caption, flags, page.sortColumn, page.sortAscending));
+  page.Write(SortHeaderHtml(page_key, width, column, caption, flags, page.sort_column(), page.sort_ascending() ? 1 : 0));
 }
 
 inline void WriteInfoRow(PageModule& page, std::string_view label,

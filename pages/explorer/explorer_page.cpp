@@ -12,7 +12,6 @@
 #include "app/file_dialog.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
-#include "app/main_frame.h"
 #include "app/progress_dialog.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -34,8 +33,6 @@ namespace {
 constexpr int kBitmapFolderClosed = 223;
 constexpr int kBitmapFolderOpen = 224;
 constexpr std::size_t kFileCopyCapacity = 33554432;
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string Printf(const char* format, const std::string& a, const std::string& b = {}) {
   std::string out = format;
@@ -63,9 +60,6 @@ void StartJob(ProgressDialog* dialog, std::string_view caption, int items) {
 }
 void Advance(ProgressDialog* dialog, int done) {
   if (dialog) dialog->SetPos(ProgressDialog::kProgress, done);
-}
-void CloseDialog(ProgressDialog* dialog) {
-  if (dialog) dialog->Close();
 }
 
 std::string RecentFolder() { return Settings::Global().GetString("Explorer", "RecentFolder"); }
@@ -252,89 +246,62 @@ int CopyPcItemToPhone(PhoneLink* link, ProgressDialog* dialog, const std::string
 
 // ---- The page ----
 
-ExplorerPage::ExplorerPage() = default;
+ExplorerPage::ExplorerPage() {
+  auto task = [this](Outcome (ExplorerPage::*body)()) {
+    return [this, body](std::string_view) { return Reply::Work([this, body] { return (this->*body)(); }); };
+  };
+  auto job = [this](Outcome (ExplorerPage::*body)(ProgressDialog&)) {
+    return [this, body](std::string_view) {
+      return Reply::Job([this, body](ProgressDialog& dialog) { return (this->*body)(dialog); });
+    };
+  };
+  auto browse = [this](bool create) {
+    return [this, create](std::string_view argument) {
+      current_path = BrowsePathFromArgument(argument);
+      if (create) create_flag = 1;
+      return Reply::Work([this] { return TaskBrowse(); });
+    };
+  };
+  SetCommands({
+      {"refresh", "从手机更新当前目录内容", task(&ExplorerPage::TaskBrowse)},
+      {"browse=", "文件夹", browse(false)},
+      {"create=", "", browse(true)},
+      {"format", "格式化", task(&ExplorerPage::TaskFormat)},
+      {"delete", "", job(&ExplorerPage::JobDelete)},
+      {"newfolder=", "",
+       [this](std::string_view name) {
+         argument = DecodeAddressPart(name);
+         return Reply::Work([this] { return TaskNewFolder(); });
+       }},
+      {"rename=", "",
+       [this](std::string_view names) {
+         argument = std::string(names);
+         return Reply::Work([this] { return TaskRename(); });
+       }},
+      {"ondrop", "", job(&ExplorerPage::JobDropCopy)},
+      {"add", "", [this](std::string_view) { return RunAdd(); }},
+      {"copyto", "", [this](std::string_view) { return RunCopyToPc(false); }},
+      {"getfiles", "",
+       [this](std::string_view) {
+         copy_destination = SystemFolder() + "temp~/";
+         DeleteFolderTree(copy_destination);
+         return RunCopyToPc(true);
+       }},
+  });
+}
 
 ExplorerPage* ExplorerPage::Instance() {
   View* view = View::Instance();
-  return view ? dynamic_cast<ExplorerPage*>(view->module(kExplorerPage)) : nullptr;
+  return view ? view->FindModule<ExplorerPage>() : nullptr;
 }
 
 std::unique_ptr<PageModule> MakeExplorerPage() { return std::make_unique<ExplorerPage>(); }
 
-std::optional<std::string> ExplorerPage::Command(std::string_view command, bool execute) {
-  if (command == "refresh") {
-    if (!execute) return std::string("从手机更新当前目录内容");
-    StartTask([this](void*) { TaskBrowse(); });
-    return std::nullopt;
-  }
-  if (StartsWith(command, "browse=") || StartsWith(command, "create=")) {
-    bool create = StartsWith(command, "create=");
-    if (!execute) return create ? std::nullopt : std::optional<std::string>("文件夹");
-    current_path = BrowsePathFromArgument(command.substr(7));
-    if (create) create_flag = 1;
-    StartTask([this](void*) { TaskBrowse(); });
-    return std::nullopt;
-  }
-  if (command == "format") {
-    if (!execute) return std::string("格式化");
-    StartTask([this](void*) { TaskFormat(); });
-    return std::nullopt;
-  }
-  if (!execute) {
-    static constexpr std::string_view kUnlabelled[] = {"delete", "newfolder=", "rename=", "ondrop", "add", "copyto", "getfiles"};
-    for (std::string_view prefix : kUnlabelled)
-      if (StartsWith(command, prefix)) return std::nullopt;
-    return PageModule::Command(command, false);
-  }
-  if (command == "delete") {
-    ProgressDialog::Run(this, [this](void* dialog) { JobDelete(static_cast<ProgressDialog*>(dialog)); });
-    return std::nullopt;
-  }
-  if (StartsWith(command, "newfolder=")) {
-    argument = DecodeAddressPart(command.substr(10));
-    StartTask([this](void*) { TaskNewFolder(); });
-    return std::nullopt;
-  }
-  if (StartsWith(command, "rename=")) {
-    argument = std::string(command.substr(7));
-    StartTask([this](void*) { TaskRename(); });
-    return std::nullopt;
-  }
-  if (command == "ondrop") {
-    ProgressDialog::Run(this, [this](void* dialog) { JobDropCopy(static_cast<ProgressDialog*>(dialog)); });
-    return std::nullopt;
-  }
-  if (command == "add") {
-    RunAdd();
-    return std::nullopt;
-  }
-  if (command == "copyto") {
-    RunCopyToPc(false);
-    return std::nullopt;
-  }
-  if (command == "getfiles") {
-    copy_destination = SystemFolder() + "temp~/";
-    DeleteFolderTree(copy_destination);
-    RunCopyToPc(true);
-    return std::nullopt;
-  }
-  return PageModule::Command(command, execute);
-}
-
-void ExplorerPage::OnTaskDone(int result, PageModule* module) {
-  // Another page's silent task (the automatic SMS check) changes nothing shown here.
-  if (module != this) {
-    BusyFlag = 0;
-    return;
-  }
-  PageModule::OnTaskDone(result, module);
-}
-
-int ExplorerPage::Browse() {
+Outcome ExplorerPage::Browse() {
   int create = create_flag;
   create_flag = 0;
   PhoneLink* link = ConnectPhone(false);
-  if (!link) return 0;
+  if (!link) return Outcome::kKeep;
   long long total = -1, free = -1;
   link->ReadMemoryInfo(&total, &free);
   memory_total = total;
@@ -342,7 +309,7 @@ int ExplorerPage::Browse() {
   entries.clear();
   if (!link->ChangeFolder(current_path, create != 0)) {
     SetStatusText(Printf("打开目录%s失败", current_path));
-    return 0;
+    return Outcome::kKeep;
   }
   if (link->ListFolder(&entries, "", true)) {
     SetStatusText("");
@@ -350,44 +317,41 @@ int ExplorerPage::Browse() {
     SetStatusText(Printf("读取目录%s失败", current_path));
   }
   HidePhoneStoreFolder(current_path, entries);
-  return 1;
+  return Outcome::kRedraw;
 }
 
-void ExplorerPage::TaskBrowse() { CompleteTask(Browse()); }
+Outcome ExplorerPage::TaskBrowse() { return Browse(); }
 
-void ExplorerPage::TaskNewFolder() {
+Outcome ExplorerPage::TaskNewFolder() {
   const std::string folder = WithTrailingBackslash(current_path);
   PhoneLink* link = ConnectPhone(false);
   if (link && link->ChangeFolder(folder, false) && link->ChangeFolder(argument, true)) {
     argument.clear();
-    CompleteTask(Browse());
-    return;
+    return Browse();
   }
   if (link) Ui::MessageBox("创建目录失败", MbIcon::Warning, MbButtons::Ok);
   argument.clear();
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
-void ExplorerPage::TaskRename() {
+Outcome ExplorerPage::TaskRename() {
   auto names = SplitRenameArgument(argument);
   if (!names) {
     argument.clear();
-    CompleteTask(0);
-    return;
+    return Outcome::kKeep;
   }
   auto [from, to] = RenamePaths(current_path, names->first, names->second);
   PhoneLink* link = ConnectPhone(false);
   if (link && link->RenameFile(from, to)) {
     argument.clear();
-    CompleteTask(Browse());
-    return;
+    return Browse();
   }
   if (link) Ui::MessageBox("重命名失败", MbIcon::Warning, MbButtons::Ok);
   argument.clear();
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
-void ExplorerPage::TaskFormat() {
+Outcome ExplorerPage::TaskFormat() {
   int answer = Ui::MessageBox(
       "格式化操作将会清除手机中的所有文件，包括通讯录、\r\n日程、图片、铃声及电子书等文件，请确认是否继续?",
       MbIcon::Question, MbButtons::YesNo);
@@ -396,16 +360,16 @@ void ExplorerPage::TaskFormat() {
       SetStatusText("正在格式化...");
       if (link->FormatMemory()) {
         SetStatusText("格式化成功");
-        CompleteTask(Browse());
-        return;
+        return Browse();
       }
       SetStatusText("格式化失败");
     }
   }
-  CompleteTask(0);
+  return Outcome::kKeep;
 }
 
-void ExplorerPage::JobDelete(ProgressDialog* dialog) {
+Outcome ExplorerPage::JobDelete(ProgressDialog& job_dialog) {
+  ProgressDialog* dialog = &job_dialog;
   StartJob(dialog, "正在删除...", static_cast<int>(selection.size()));
   const std::string folder = WithTrailingBackslash(current_path);
   int ok = 0;
@@ -424,12 +388,11 @@ void ExplorerPage::JobDelete(ProgressDialog* dialog) {
     }
   }
   selection.clear();
-  int result = ok ? Browse() : 0;
-  CloseDialog(dialog);
-  CompleteTask(result);
+  return ok ? Browse() : Outcome::kKeep;
 }
 
-void ExplorerPage::JobDropCopy(ProgressDialog* dialog) {
+Outcome ExplorerPage::JobDropCopy(ProgressDialog& job_dialog) {
+  ProgressDialog* dialog = &job_dialog;
   StartJob(dialog, "正在拷贝...", static_cast<int>(dropped_files.size()));
   const std::string target = WithTrailingBackslash(current_path);
   bool linked = false;
@@ -452,34 +415,30 @@ void ExplorerPage::JobDropCopy(ProgressDialog* dialog) {
   dropped_files.clear();
   if (!dropped_folder.empty()) DeleteFolderTree(dropped_folder);
   dropped_folder.clear();
-  int result = linked ? Browse() : 0;
-  CloseDialog(dialog);
-  CompleteTask(result);
+  return linked ? Browse() : Outcome::kKeep;
 }
 
-void ExplorerPage::RunAdd() {
+Reply ExplorerPage::RunAdd() {
   CFileDialogEx dialog(true, "*.*", "", CFileDialogEx::kAllowMultiSelect | CFileDialogEx::kFileMustExist,
                        "所有文件(*.*)|*.*||");
   dialog.title = "请选择要添加的文件...";
   dialog.initial_folder = StartFolder();
   if (dialog.DoModal() != MbOk || dialog.GetPaths().empty()) {
     SetStatusText("");
-    CompleteTask(0);
-    return;
+    return Outcome::kKeep;
   }
   pending_files = dialog.GetPaths();
-  ProgressDialog::Run(this, [this](void* d) { JobAdd(static_cast<ProgressDialog*>(d)); });
+  return Reply::Job([this](ProgressDialog& d) { return JobAdd(d); });
 }
 
-void ExplorerPage::JobAdd(ProgressDialog* dialog) {
+Outcome ExplorerPage::JobAdd(ProgressDialog& job_dialog) {
+  ProgressDialog* dialog = &job_dialog;
   StartJob(dialog, "添加文件...", static_cast<int>(pending_files.size()));
   PhoneLink* link = ConnectPhone(false);
   if (!link || !link->ChangeFolder(WithTrailingBackslash(current_path), false)) {
     if (link) SetStatusText("打开目录失败");
     pending_files.clear();
-    CloseDialog(dialog);
-    CompleteTask(0);
-    return;
+    return Outcome::kKeep;
   }
   SetOperation(dialog, "添加文件...");
   int done = 0;
@@ -495,27 +454,25 @@ void ExplorerPage::JobAdd(ProgressDialog* dialog) {
   if (!pending_files.empty()) SetRecentFolder(fs::path(pending_files.back()).parent_path().string());
   pending_files.clear();
   SetStatusText("");
-  int result = Browse();
-  CloseDialog(dialog);
-  CompleteTask(result);
+  return Browse();
 }
 
-void ExplorerPage::RunCopyToPc(bool get_files) {
+Reply ExplorerPage::RunCopyToPc(bool get_files) {
   if (copy_destination.empty()) {
     std::string folder = StartFolder();
     if (!BrowseForFolder("选择目标文件夹...", folder)) {
       selection.clear();
-      CompleteTask(0);
-      return;
+      return Outcome::kKeep;
     }
     if (folder.empty() || folder.back() != '/') folder += '/';
     SetRecentFolder(folder);
     copy_destination = folder;
   }
-  ProgressDialog::Run(this, [this, get_files](void* d) { JobCopyToPc(static_cast<ProgressDialog*>(d), get_files); });
+  return Reply::Job([this, get_files](ProgressDialog& d) { return JobCopyToPc(d, get_files); });
 }
 
-void ExplorerPage::JobCopyToPc(ProgressDialog* dialog, bool get_files) {
+Outcome ExplorerPage::JobCopyToPc(ProgressDialog& job_dialog, bool get_files) {
+  ProgressDialog* dialog = &job_dialog;
   StartJob(dialog, "正在拷贝...", static_cast<int>(selection.size()));
   const std::string source = WithTrailingBackslash(current_path);
   std::error_code error;
@@ -537,8 +494,7 @@ void ExplorerPage::JobCopyToPc(ProgressDialog* dialog, bool get_files) {
   copy_destination.clear();
   selection.clear();
   if (get_files && get_files_event) get_files_event->Set();
-  CloseDialog(dialog);
-  CompleteTask(0);
+  return Outcome::kKeep;
 }
 
 // ---- Rendering ----
@@ -600,11 +556,7 @@ std::string ExplorerPage::PageHtml(bool online) const {
 void ExplorerPage::Render() {
   BeginDocument();
   Write(PageHtml(IsPhoneConnected() && IsBfbMode()));
-  if (View* v = view()) {
-    MainFrame* frame = MainFrame::Instance();
-    if (frame && !frame->file_pane_column()) v->ShowFilePane();
-  }
-  FilePaneHidden = 0;
+  if (View* v = view()) v->ShowFilePane();
   CFileView::Get().Update(current_path, entries);
   Write("</body></html>");
   EndDocument();

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page_module.h"
+#include "app/page.h"
 #include "phone/folder_entry.h"
 
 namespace phonaria {
@@ -41,8 +41,6 @@ class ExplorerPage : public PageModule {
  public:
   ExplorerPage();
 
-  std::optional<std::string> Command(std::string_view command, bool execute) override;
-  void OnTaskDone(int result, PageModule* module) override;
   void Render() override;
 
   // The page's HTML (without handing the entries to the pane).
@@ -66,20 +64,19 @@ class ExplorerPage : public PageModule {
   static ExplorerPage* Instance();
 
  private:
-  // Task bodies (worker thread). Each returns the completion result of task Browse
-  // or of its own end; callers complete with it.
-  int Browse();
-  void TaskBrowse();
-  void TaskNewFolder();
-  void TaskRename();
-  void TaskFormat();
-  void JobDelete(ProgressDialog* dialog);
-  void JobDropCopy(ProgressDialog* dialog);
-  void JobAdd(ProgressDialog* dialog);
-  void JobCopyToPc(ProgressDialog* dialog, bool get_files);
+  // Task bodies (worker thread). Each ends with the outcome of Browse or of its own end.
+  Outcome Browse();
+  Outcome TaskBrowse();
+  Outcome TaskNewFolder();
+  Outcome TaskRename();
+  Outcome TaskFormat();
+  Outcome JobDelete(ProgressDialog& dialog);
+  Outcome JobDropCopy(ProgressDialog& dialog);
+  Outcome JobAdd(ProgressDialog& dialog);
+  Outcome JobCopyToPc(ProgressDialog& dialog, bool get_files);
 
-  void RunAdd();
-  void RunCopyToPc(bool get_files);
+  Reply RunAdd();
+  Reply RunCopyToPc(bool get_files);
 };
 
 std::unique_ptr<PageModule> MakeExplorerPage();

@@ -23,7 +23,6 @@ namespace phonaria {
 
 namespace {
 
-[[maybe_unused]] const bool kRoutesRegistered = AddRouteInstaller(&InstallFilePaneRoutes);
 
 std::string RandomToken() {
   unsigned char bytes[12] = {};

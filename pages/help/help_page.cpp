@@ -1,10 +1,5 @@
 #include "pages/help/help_page.h"
 
-#include "app/kit/page_html.h"
-#include "app/kit/page_kit.h"
-#include "app/kit/resources.h"
-#include "app/settings.h"
-#include "app/ui.h"
 #include "pages/help/news_fetch.h"
 
 namespace phonaria {
@@ -21,8 +16,6 @@ constexpr std::string_view kAuthor = "<a href=\"mailto:phonaria@ostrelo.example\
 constexpr std::string_view kLicence = "本软件为免费软件，可以自由复制和传播，但不得用于商业用途。";
 
 constexpr std::string_view kFailedNotice = "<font color=\"#808080\">无法连接到网络</font>";
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 struct FetchCommand {
   std::string_view command;
@@ -107,23 +100,22 @@ std::string HelpPageHtml(int state, std::string_view fetched, const HelpAddresse
   return html;
 }
 
-std::optional<std::string> HelpPage::Command(std::string_view command, bool execute) {
+HelpPage::HelpPage() {
+  std::vector<PageCommand> commands;
   for (const FetchCommand& c : kCommands) {
-    if (!StartsWith(command, c.command)) continue;
-    if (!execute) return std::string(c.label);
-    if (c.topic.empty()) {
-      HelpState = 0;
-      CompleteTask(1);
-    } else {
-      FetchTopic = std::string(c.topic);
-      StartTask([this](void*) { FetchTask(); });
-    }
-    return std::nullopt;
+    commands.push_back({c.command, c.label, [this, topic = c.topic](std::string_view) -> Reply {
+                          if (topic.empty()) {
+                            HelpState = 0;
+                            return Outcome::kRedraw;
+                          }
+                          FetchTopic = std::string(topic);
+                          return Reply::Work([this] { return FetchTask(); });
+                        }});
   }
-  return PageModule::Command(command, execute);
+  SetCommands(std::move(commands));
 }
 
-void HelpPage::FetchTask() {
+Outcome HelpPage::FetchTask() {
   const std::string address = HelpFetchAddress(LoadHelpAddresses().server, FetchTopic);
   FetchedContent.clear();
   // Downloaded into memory rather than a temporary file: nothing in the shared
@@ -136,7 +128,7 @@ void HelpPage::FetchTask() {
     FetchedContent = std::string(kFailedNotice);
   }
   HelpState = 1;
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
 void HelpPage::Render() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/page_module.h"
+#include "app/page.h"
 
 namespace phonaria {
 
@@ -29,7 +29,7 @@ std::string HelpPageHtml(int state, std::string_view fetched, const HelpAddresse
 
 class HelpPage : public PageModule {
  public:
-  std::optional<std::string> Command(std::string_view command, bool execute) override;
+  HelpPage();
   void Render() override;
 
   int HelpState = 0;
@@ -37,7 +37,7 @@ class HelpPage : public PageModule {
   std::string FetchTopic;
 
  private:
-  void FetchTask();
+  Outcome FetchTask();
 };
 
 std::unique_ptr<PageModule> MakeHelpPage();

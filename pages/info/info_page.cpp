@@ -4,9 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "app/settings.h"
-#include "app/shell_state.h"
-#include "app/ui.h"
+#include "app/util/form.h"
 #include "pages/info/daytime.h"
 #include "pages/info/port_detection.h"
 #include "phone/phone_link.h"
@@ -21,14 +19,7 @@ constexpr std::chrono::seconds kTimeServerTimeout{10};
 // An answer older than this when the phone is ready is not written to it.
 constexpr long long kMaxAnswerAgeSeconds = 255;
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
-
-struct InfoCommand {
-  std::string_view prefix;
-  std::string_view label;
-};
 
 }  // namespace
 
@@ -37,54 +28,88 @@ TimeServerAddress LoadTimeServerAddress() {
   return {s.GetString("Settings", "TimeServer", kDefaultTimeServer), s.GetInt("Settings", "TimeServerPort", 13)};
 }
 
-std::optional<std::string> InfoPage::Command(std::string_view command, bool execute) {
-  static constexpr InfoCommand kCommands[] = {
-      {"read", "读取手机信息"},
-      {"time", "时间同步"},
-      {"settings", "设置连接参数"},
-      {"refresh=time", "刷新手机时间"},
-      {"detect", "自动检测手机连接"},
-      {"help", "操作说明"},
-      {"port=", "设置为当前使用设备"},
-      {"sync=internet", "与Internet时间服务器同步"},
-      {"sync=local", "与系统时间同步"},
+InfoPage::InfoPage() {
+  auto show = [this](int mode) {
+    return [this, mode](std::string_view) -> Reply {
+      InfoMode = mode;
+      return Outcome::kRedraw;
+    };
   };
-  for (const InfoCommand& c : kCommands) {
-    if (!StartsWith(command, c.prefix)) continue;
-    if (!execute) return std::string(c.label);
-    const std::string_view prefix = c.prefix;
-    if (prefix == "read") {
-      StartTask([this](void*) { ReadInformationTask(); });
-    } else if (prefix == "time") {
-      InfoMode = kInfoClock;
-      CompleteTask(1);
-    } else if (prefix == "settings") {
-      InfoMode = kInfoSettings;
-      CompleteTask(1);
-    } else if (prefix == "refresh=time") {
-      StartTask([this](void*) { ReadClockTask(); });
-    } else if (prefix == "detect") {
-      StartTask([this](void*) { DetectTask(); });
-    } else if (prefix == "help") {
-      InfoMode = kInfoHelp;
-      CompleteTask(1);
-    } else if (prefix == "port=") {
-      SelectPort(command.substr(prefix.size()));
-      CompleteTask(1);
-    } else if (prefix == "sync=internet") {
-      StartTask([this](void*) { SyncInternetTask(); });
-    } else {
-      StartTask([this](void*) { SyncLocalTask(); });
-    }
-    return std::nullopt;
+  SetCommands({
+      {"read", "读取手机信息",
+       [this](std::string_view) { return Reply::PhoneWork([this](PhoneLink& link) { return ReadInformationTask(link); }); }},
+      {"time", "时间同步", show(kInfoClock)},
+      {"settings", "设置连接参数", show(kInfoSettings)},
+      {"refresh=time", "刷新手机时间", [this](std::string_view) { return Reply::Work([this] { return ReadClockTask(); }); }},
+      {"detect", "自动检测手机连接", [this](std::string_view) { return Reply::Work([this] { return DetectTask(); }); }},
+      {"help", "操作说明", show(kInfoHelp)},
+      {"port=", "设置为当前使用设备",
+       [this](std::string_view number) -> Reply {
+         SelectPort(number);
+         return Outcome::kRedraw;
+       }},
+      {"sync=internet", "与Internet时间服务器同步",
+       [this](std::string_view) { return Reply::Work([this] { return SyncInternetTask(); }); }},
+      {"sync=local", "与系统时间同步",
+       [this](std::string_view) {
+         return Reply::PhoneWork([this](PhoneLink& link) { return SyncLocalTask(link); }, Outcome::kRedraw);
+       }},
+      {"setport", "", [this](std::string_view) { return ApplySettingsForm(); }},
+      {kSystemFolderCommand, "", [this](std::string_view) { return PickSystemFolder(); }},
+  });
+}
+
+Outcome InfoPage::ApplySettingsForm() {
+  // Without a form (the address opened by hand) the page is only shown again.
+  if (post_data().empty()) return Outcome::kRedraw;
+  const std::vector<FormField> form = DecodeForm(post_data());
+  ConnectionSettings& c = Connection();
+  Settings& settings = Settings::Global();
+  int disable_extension = 0;
+  if (FormValue(form, "EXT")) {
+    int answer = Ui::MessageBox(
+        "如果禁止使用扩展指令，软件将不能使用通讯录、文件管理等功能，请确认是否继续？",
+        MbIcon::Question, MbButtons::YesNo);
+    // Nothing changes, in memory or in the settings file; the form shows the old values.
+    if (answer != MbYes) return Outcome::kRedraw;
+    disable_extension = 1;
   }
-  return PageModule::Command(command, execute);
+  c.disable_extension = disable_extension;
+  settings.SetInt("Settings", "DisableExtension", c.disable_extension);
+  // "红外线" (the infrared device) is port 0; "COMn" is port n.
+  c.port = 0;
+  if (std::optional<std::string> port = FormValue(form, "portnum"); port && port->starts_with("COM")) {
+    int number = 0;
+    std::from_chars(port->data() + 3, port->data() + port->size(), number);
+    c.port = number;
+  }
+  settings.SetInt("Settings", "Port", c.port);
+  if (std::optional<std::string> rate = FormValue(form, "baudrate")) {
+    int number = 0;
+    std::from_chars(rate->data(), rate->data() + rate->size(), number);
+    c.baud_rate = number;
+    settings.SetInt("Settings", "BaudRate", c.baud_rate);
+  }
+  c.dtr = FormValue(form, "DTR") ? 1 : 0;
+  settings.SetInt("Settings", "DTR", c.dtr);
+  c.disconnect_on_error = FormValue(form, "DOE") ? 1 : 0;
+  settings.SetInt("Settings", "DisconnectOnError", c.disconnect_on_error);
+  DisconnectPhone();
+  Ui::MessageBox("连接参数已更改成功。", MbIcon::Information, MbButtons::Ok);
+  return Outcome::kKeep;
+}
+
+Outcome InfoPage::PickSystemFolder() {
+  std::string folder = SystemFolder();
+  if (!BrowseForFolder("选择系统所在目录", folder)) return Outcome::kKeep;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Settings::Global().SetString("Settings", "SystemFolder", folder);
+  Ui::MessageBox("系统目录已更改到:\r\n" + folder + "\r\n重新启动本程序后生效。", MbIcon::Information, MbButtons::Ok);
+  return Outcome::kKeep;
 }
 
 void InfoPage::Render() {
-  const ConnectionState& c = Connection();
-  const ConnectionChoice choice{c.Port, c.BaudRate, c.DTR, c.DisableExtension, c.DisconnectOnError};
-  const std::string html = InfoPageHtml(InfoMode, readings, detection, PhoneClock, choice);
+  const std::string html = InfoPageHtml(InfoMode, readings, detection, PhoneClock, Connection());
   BeginDocument();
   Write(html);
   EndDocument();
@@ -96,19 +121,15 @@ void InfoPage::SelectPort(std::string_view number) {
   (void)end;
   // Only a port of the detection table can be chosen; anything else changes nothing.
   if (error != std::errc() || port < 0 || port >= kDetectPorts) return;
-  ConnectionState& c = Connection();
-  c.Port = port;
-  c.BaudRate = detection.DetectedBaudRate[port];
-  Settings::Global().SetInt("Settings", "Port", c.Port);
-  Settings::Global().SetInt("Settings", "BaudRate", c.BaudRate);
+  ConnectionSettings& c = Connection();
+  c.port = port;
+  c.baud_rate = detection.DetectedBaudRate[port];
+  Settings::Global().SetInt("Settings", "Port", c.port);
+  Settings::Global().SetInt("Settings", "BaudRate", c.baud_rate);
 }
 
-void InfoPage::ReadInformationTask() {
-  PhoneLink* link = ConnectPhone(false);
-  if (!link) {
-    CompleteTask(0);
-    return;
-  }
+Outcome InfoPage::ReadInformationTask(PhoneLink& phone) {
+  PhoneLink* link = &phone;
   SetStatusText("读取手机信息...");
   PhoneReadings r;
   r.manufacturer = TextOrEmpty(link->ReadManufacturer());
@@ -137,42 +158,40 @@ void InfoPage::ReadInformationTask() {
   readings = std::move(r);
   InfoMode = kInfoReadings;
   SetStatusText("读取信息完成");
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
-void InfoPage::DetectTask() {
+Outcome InfoPage::DetectTask() {
   InfoMode = kInfoDetection;
   DisconnectPhone();
   DetectPhoneConnections(&detection, [](int port, int baud) {
     Settings::Global().SetInt("Settings", "Port", port);
     Settings::Global().SetInt("Settings", "BaudRate", baud);
-    ConnectionState& c = Connection();
-    c.Port = port;
-    c.BaudRate = baud;
+    ConnectionSettings& c = Connection();
+    c.port = port;
+    c.baud_rate = baud;
   });
   SetStatusText("自动检测手机连接完成");
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
-void InfoPage::ReadClockTask() {
+Outcome InfoPage::ReadClockTask() {
   InfoMode = kInfoClock;
   PhoneClock = SystemTime{};
   if (PhoneLink* link = ConnectPhone(false)) {
     SystemTime clock;
     if (link->ReadClock(&clock)) PhoneClock = clock;
   }
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
-void InfoPage::SyncLocalTask() {
-  if (PhoneLink* link = ConnectPhone(false)) {
-    const SystemTime t = PhoneTimeFromUtc(std::time(nullptr), 0);
-    SetStatusText(link->WriteClock(t) ? "时间同步成功" : "时间同步失败");
-  }
-  CompleteTask(1);
+Outcome InfoPage::SyncLocalTask(PhoneLink& link) {
+  const SystemTime t = PhoneTimeFromUtc(std::time(nullptr), 0);
+  SetStatusText(link.WriteClock(t) ? "时间同步成功" : "时间同步失败");
+  return Outcome::kRedraw;
 }
 
-void InfoPage::SyncInternetTask() {
+Outcome InfoPage::SyncInternetTask() {
   SetStatusText("连接Internet时间服务器...");
   const TimeServerAddress server = LoadTimeServerAddress();
   const DaytimeAnswer answer = QueryDaytimeServer(server.host, server.port, kTimeServerTimeout);
@@ -180,20 +199,15 @@ void InfoPage::SyncInternetTask() {
   const std::optional<std::time_t> utc = answer.reply.empty() ? std::nullopt : ParseDaytimeReply(answer.reply);
   if (!utc) {
     SetStatusText("连接Internet时间服务器失败");
-    CompleteTask(0);
-    return;
+    return Outcome::kKeep;
   }
   PhoneLink* link = ConnectPhone(false);
-  if (!link) {
-    CompleteTask(1);
-    return;
-  }
+  if (!link) return Outcome::kRedraw;
   const long long elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - answer.received).count();
   if (elapsed > kMaxAnswerAgeSeconds) {
     SetStatusText("操作超时");
-    CompleteTask(1);
-    return;
+    return Outcome::kRedraw;
   }
   SystemTime t = PhoneTimeFromUtc(*utc, static_cast<unsigned>(elapsed));
   if (link->WriteClock(t)) {
@@ -203,7 +217,7 @@ void InfoPage::SyncInternetTask() {
   } else {
     SetStatusText("时间同步失败");
   }
-  CompleteTask(1);
+  return Outcome::kRedraw;
 }
 
 std::unique_ptr<PageModule> MakeInfoPage() { return std::make_unique<InfoPage>(); }

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/page_module.h"
+#include "app/page.h"
 #include "pages/info/info_view.h"
 #include "phone/folder_entry.h"
 
 namespace phonaria {
+
+class PhoneLink;
 
 // Where the Internet clock is taken from: [Settings] TimeServer and TimeServerPort.
 struct TimeServerAddress {
@@ -21,9 +23,12 @@ struct TimeServerAddress {
 };
 TimeServerAddress LoadTimeServerAddress();
 
+// The data-folder picker, linked from several pages' help as "/settings=systemfolder".
+inline constexpr std::string_view kSystemFolderCommand = "settings=systemfolder";
+
 class InfoPage : public PageModule {
  public:
-  std::optional<std::string> Command(std::string_view command, bool execute) override;
+  InfoPage();
   void Render() override;
 
   // Kept between visits.
@@ -33,12 +38,15 @@ class InfoPage : public PageModule {
   SystemTime PhoneClock;
 
  private:
-  void ReadInformationTask();
-  void DetectTask();
-  void ReadClockTask();
-  void SyncLocalTask();
-  void SyncInternetTask();
+  Outcome ReadInformationTask(PhoneLink& link);
+  Outcome DetectTask();
+  Outcome ReadClockTask();
+  Outcome SyncLocalTask(PhoneLink& link);
+  Outcome SyncInternetTask();
   void SelectPort(std::string_view number);
+  // The connection-settings form posted to "setport".
+  Outcome ApplySettingsForm();
+  Outcome PickSystemFolder();
 };
 
 std::unique_ptr<PageModule> MakeInfoPage();

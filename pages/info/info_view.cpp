@@ -130,7 +130,7 @@ void ClockRows(std::string& html, const SystemTime& clock) {
   html += "<tr><td width=\"100\">系统时间</td><td id=\"t\"></td></tr>\n";
 }
 
-void SettingsRows(std::string& html, const ConnectionChoice& c) {
+void SettingsRows(std::string& html, const ConnectionSettings& c) {
   auto selected = [](bool yes) { return yes ? " selected" : ""; };
   std::string ports = "<select size='1' name='portnum' class='bodytext'>";
   ports += Format("<option%s>红外线</option>", selected(c.port == 0));
@@ -139,7 +139,7 @@ void SettingsRows(std::string& html, const ConnectionChoice& c) {
   html += InfoRowHtml("连接设备", ports);
 
   std::string rates = "<select size='1' name='baudrate' class='bodytext'>";
-  for (int rate : kBaudRates) rates += Format("<option%s>%i</option>", selected(c.baudRate == rate), rate);
+  for (int rate : kBaudRates) rates += Format("<option%s>%i</option>", selected(c.baud_rate == rate), rate);
   rates += "</select>";
   html += InfoRowHtml("连接速率", rates);
 
@@ -148,9 +148,9 @@ void SettingsRows(std::string& html, const ConnectionChoice& c) {
                                       "&nbsp;<font color='#808080'>（数据线工作不稳定时可以尝试打开该选项）</font>");
   html += InfoRowHtml("", Format("<input type='checkbox' name='EXT' value='ON' %s>&nbsp;"
                                  "禁止使用45系列(6618/3618/6688等)扩展指令",
-                                 checked(c.disableExtension)));
+                                 checked(c.disable_extension)));
   html += InfoRowHtml("", Format("<input type='checkbox' name='DOE' value='ON' %s>&nbsp;传输异常时自动断开连接",
-                                 checked(c.disconnectOnError)));
+                                 checked(c.disconnect_on_error)));
   html += InfoRowHtml("<br>", std::nullopt);
   html += InfoRowHtml("<input type='submit' value='确认' name='portsetting' class='bodytext'>", std::nullopt);
 }
@@ -199,7 +199,7 @@ std::string SignalImageHtml(int bars) {
 }
 
 std::string InfoPageHtml(int mode, const PhoneReadings& readings, const DetectionTable& detection,
-                         const SystemTime& phone_clock, const ConnectionChoice& connection) {
+                         const SystemTime& phone_clock, const ConnectionSettings& connection) {
   std::string html = PagePieceHtml(PageBegin);
   if (mode == kInfoClock) html += kClockScript;
   html += PagePieceHtml(PageColumn);

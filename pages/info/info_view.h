@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "phone/folder_entry.h"
+#include "phone/link_host.h"
 
 namespace phonaria {
 
@@ -45,13 +46,6 @@ struct DetectionTable {
 };
 
 // The connection settings as the form shows them.
-struct ConnectionChoice {
-  int port = 1;
-  int baudRate = 115200;
-  int dtr = 0;
-  int disableExtension = 0;
-  int disconnectOnError = 1;
-};
 
 // Battery answer (connection status, charge) -> text and level of the page.
 void BatteryReading(int status, int charge, std::string* text, int* level);
@@ -67,6 +61,6 @@ std::string InfoImageTag(int id);
 
 // The whole document of the page in view `mode`.
 std::string InfoPageHtml(int mode, const PhoneReadings& readings, const DetectionTable& detection,
-                         const SystemTime& phone_clock, const ConnectionChoice& connection);
+                         const SystemTime& phone_clock, const ConnectionSettings& connection);
 
 }  // namespace phonaria

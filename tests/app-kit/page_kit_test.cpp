@@ -40,11 +40,11 @@ class KitPage : public PageModule {
 std::string Document(const View& view) { return view.PublishedDocument().first; }
 
 TEST(PageKitWriters, WholePageReachesTheDocument) {
-  View view;
+  View view{PageTable{}};
   KitPage page;
   page.AttachView(&view);
-  page.sortColumn = 1;
-  page.sortAscending = 1;
+  page.Run("sort=1");
+  page.Run("sortorder=1");
   SavedScrollTop = 0;
   page.Render();
   const std::string expected =
@@ -61,7 +61,7 @@ TEST(PageKitWriters, WholePageReachesTheDocument) {
 }
 
 TEST(PageKitWriters, KeptScrollPositionIsRestoredByTheScript) {
-  View view;
+  View view{PageTable{}};
   KitPage page;
   page.AttachView(&view);
   page.keep_scroll = true;

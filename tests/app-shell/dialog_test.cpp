@@ -1,6 +1,9 @@
-// Remote dialogs and the progress dialog's path shortening, without a browser: events are
-// delivered the way the HTTP side delivers them.
+// Remote dialogs without a browser: events are delivered the way the HTTP side delivers them.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/progress_dialog.h"
 #include "app/remote_dialog.h"
@@ -9,15 +12,6 @@
 
 namespace phonaria {
 namespace {
-
-TEST(CompactPath, KeepsShortPathsAndTheLastComponent) {
-  EXPECT_EQ(CompactPath("/a/b.txt", 45), "/a/b.txt");
-  EXPECT_EQ(CompactPath("/very/long/folder/name/that/goes/on/file.txt", 20), "/very/lo.../file.txt");
-  // Counting is by character, so Chinese names are never cut inside a character.
-  std::string shortened = CompactPath("/目录一/目录二/目录三/目录四/文件名.txt", 14);
-  EXPECT_EQ(shortened, "/目录.../文件名.txt");
-  EXPECT_EQ(CompactPath("/x/a-very-long-file-name-indeed.txt", 10), "...eed.txt");
-}
 
 class EchoDialog : public RemoteDialog {
  public:
@@ -62,6 +56,38 @@ TEST(RemoteDialog, EventsUpdateControlsAndRunHandlers) {
   // Events for a dialog that has closed are dropped.
   RemoteDialog::DeliverEvent(dialog.dialog_id(), 10, "change", "迟到");
   EXPECT_EQ(dialog.GetText(10), "新文字");
+}
+
+// A dialog of the worker thread whose handler ends it and then still uses it, as a handler
+// that ends the dialog and updates its controls does.
+class LateDialog : public RemoteDialog {
+ public:
+  LateDialog() : RemoteDialog("迟", 100, 50) {
+    AddControl(MakeControl(10, ControlKind::Edit, 0, 0, 50, 12, ""));
+    AddControl(MakeControl(13, ControlKind::Button, 60, 0, 30, 12, "停"));
+    On(13, "click", [this](const DialogEvent&) {
+      EndDialog(7);
+      // The worker returns from DoModal now and destroys the dialog unless it waits.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      SetText(10, "handled");
+    });
+  }
+  void OnInitDialog() override {
+    const int id = dialog_id();
+    UiLoop::Get().Post([id] { RemoteDialog::DeliverEvent(id, 13, "click", ""); });
+  }
+};
+
+TEST(RemoteDialog, WorkerDialogOutlivesTheEventBeingDelivered) {
+  UiLoop::Get().RunUntil([] { return true; });
+  std::atomic<int> code{0};
+  std::thread worker([&] {
+    LateDialog dialog;
+    code = dialog.DoModal();
+  });
+  ASSERT_TRUE(UiLoop::Get().RunUntil([&] { return code.load() != 0; }));
+  worker.join();
+  EXPECT_EQ(code.load(), 7);
 }
 
 }  // namespace

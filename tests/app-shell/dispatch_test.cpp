@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/page_registry.h"
+#include <stdexcept>
+
+#include "app/page_table.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
@@ -21,42 +23,85 @@ struct Call {
 };
 std::vector<Call> calls;
 std::vector<int> renders;
-std::vector<int> sort_changes;
+std::vector<SortChange> sort_changes;
+std::vector<int> task_done;
+int news_checks = 0;
 
 template <int Index>
-class RecordingPage : public PageModule {
+class RecordingPage : public PageModule, public BackgroundCheck {
  public:
-  std::optional<std::string> Command(std::string_view command, bool execute) override {
-    if (!execute) return PageModule::Command(command, execute);
-    calls.push_back({Index, std::string(command)});
-    if (command == "task") {
-      StartTask([this](void*) { CompleteTask(1); });
-      return std::nullopt;
-    }
-    if (command == "quiet") {
-      CompleteTask(0);
-      return std::nullopt;
-    }
-    return PageModule::Command(command, execute);
+  RecordingPage() {
+    SetCommands({
+        {"", "", [](std::string_view) -> Reply {
+           calls.push_back({Index, ""});
+           return Outcome::kRedraw;
+         }},
+        {"read", "读", [](std::string_view) -> Reply {
+           calls.push_back({Index, "read"});
+           return Outcome::kRedraw;
+         }},
+        {"get=", "取", [](std::string_view what) -> Reply {
+           calls.push_back({Index, "get=" + std::string(what)});
+           return Outcome::kRedraw;
+         }},
+        {"task", "", [](std::string_view) {
+           calls.push_back({Index, "task"});
+           return Reply::Work([] { return Outcome::kRedraw; });
+         }},
+        {"throws", "", [](std::string_view) {
+           calls.push_back({Index, "throws"});
+           return Reply::Work([]() -> Outcome { throw std::runtime_error("lost"); });
+         }},
+        {"quiet", "", [](std::string_view) -> Reply {
+           calls.push_back({Index, "quiet"});
+           return Outcome::kKeep;
+         }},
+    });
   }
   void Render() override { renders.push_back(Index); }
-  void OnSortChanged(int which) override { sort_changes.push_back(which); }
+  Reply CheckInBackground() override {
+    return Reply::Work([] {
+      ++news_checks;
+      return Outcome::kRedraw;  // asks for a redraw, but the page is not shown
+    });
+  }
+
+ protected:
+  void OnSortChanged(SortChange change) override { sort_changes.push_back(change); }
+  void OnTaskDone(Outcome) override { task_done.push_back(Index); }
 };
 
-template <int... I>
-void RegisterAll(std::integer_sequence<int, I...>) {
-  (SetPageFactory(I, [] { return std::unique_ptr<PageModule>(new RecordingPage<I>); }), ...);
+template <int I>
+std::unique_ptr<PageModule> MakeRecording() {
+  return std::make_unique<RecordingPage<I>>();
 }
+
+constexpr BackgroundCheckTexts kCheck = {.menu = "检查", .period_menu = "自动检查", .nothing_found = "无",
+                                         .found = "有%i", .period_section = "Test", .period_key = "Period",
+                                         .show_command = "read"};
+
+const PageEntry kTable[] = {
+    {.key = "info", .title = "一", .toolbar_text = "一", .make = MakeRecording<0>},
+    {.key = "sms", .title = "二", .toolbar_text = "二", .make = MakeRecording<1>, .background_check = &kCheck},
+    {.key = "logo", .title = "三", .toolbar_text = "三", .make = MakeRecording<2>},
+    {.key = "ringtone", .title = "四", .toolbar_text = "四", .make = MakeRecording<3>},
+    {.key = "vcard", .title = "五", .toolbar_text = "五", .make = MakeRecording<4>},
+    {.key = "vcalendar", .title = "六", .toolbar_text = "六", .make = MakeRecording<5>},
+    {.key = "ebook", .title = "七", .toolbar_text = "七", .make = MakeRecording<6>},
+    {.key = "explorer", .title = "八", .toolbar_text = "八", .make = MakeRecording<7>, .file_pane = true},
+    {.key = "help", .title = "九", .toolbar_text = "九", .make = MakeRecording<8>},
+};
 
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAll(std::make_integer_sequence<int, kPageCount>());
     calls.clear();
     renders.clear();
     sort_changes.clear();
+    task_done.clear();
+    news_checks = 0;
     BusyFlag = 0;
-    view_ = std::make_unique<View>();
+    view_ = std::make_unique<View>(kTable);
   }
   void TearDown() override { view_.reset(); }
   std::unique_ptr<View> view_;
@@ -77,6 +122,11 @@ TEST_F(DispatchTest, KeysMatchOnlyWithTheirSlash) {
       {"about:blank/info/read", true, 0, "read"},
       {"about:blank/sms/read\x01more", true, 1, "read"},
       {"about:blank/help/get=news\x01/info/x", true, 8, "get=news"},
+      // Only exact commands (or a "key=" prefix) of the page's table do anything.
+      {"about:blank/info/readsomething", true, -1, ""},
+      {"about:blank/info/rea", true, -1, ""},
+      {"about:blank/info/get", true, -1, ""},
+      {"about:blank/info/Read", true, -1, ""},
       {"http://example.com/info/", true, -1, ""},
       {"about:blank", false, -1, ""},
       {"About:blank/info/", false, -1, ""},
@@ -107,32 +157,53 @@ TEST_F(DispatchTest, BusyRefusesEveryAddress) {
   BusyFlag = 0;
 }
 
-TEST_F(DispatchTest, SmsCheckKeepsTheVisiblePage) {
+TEST_F(DispatchTest, UnknownCommandsNeitherSwitchPagesNorStayBusy) {
   view_->Navigate("about:blank/info/");
-  view_->Navigate("about:blank/sms/Read=Check");
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].page, 1);
+  const std::uint64_t before = view_->dispatched();
+  view_->Navigate("about:blank/sms/read=check");
   EXPECT_EQ(view_->current_page(), 0);
-  view_->Navigate("about:blank/sms/read=checked");
-  EXPECT_EQ(view_->current_page(), 1);
+  EXPECT_EQ(BusyFlag.load(), 0);
+  EXPECT_EQ(view_->dispatched(), before + 1) << "a refused address still counts as processed";
+}
+
+TEST_F(DispatchTest, BackgroundCheckRunsWithoutShowingItsPage) {
+  view_->Navigate("about:blank/info/");
+  renders.clear();
+  ASSERT_TRUE(view_->RunBackgroundCheck());
+  EXPECT_EQ(BusyFlag.load(), 1);
+  ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+  EXPECT_EQ(news_checks, 1);
+  EXPECT_EQ(view_->current_page(), 0);
+  // The completion went to the checking module, and nothing was drawn over the shown page.
+  EXPECT_EQ(task_done, (std::vector<int>{1}));
+  EXPECT_TRUE(renders.empty());
+  // Restoring with news shows the checking page's command.
+  calls.clear();
+  view_->ShowBackgroundNews();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].page, 1);
+  EXPECT_EQ(calls[0].command, "read");
 }
 
 TEST_F(DispatchTest, SortCommandsAndLabels) {
   view_->Navigate("about:blank/vcard/sort=3");
-  PageModule* module = view_->module(4);
+  PageModule* module = view_->ExistingModule(4);
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(module->sortColumn, 3);
+  EXPECT_EQ(module->sort_column(), 3);
   view_->Navigate("about:blank/vcard/sortorder=0");
-  EXPECT_EQ(module->sortAscending, 0);
+  EXPECT_FALSE(module->sort_ascending());
   view_->Navigate("about:blank/vcard/sortorder=1");
-  EXPECT_EQ(module->sortAscending, 1);
-  EXPECT_EQ(sort_changes, (std::vector<int>{1, 2, 2}));
+  EXPECT_TRUE(module->sort_ascending());
+  EXPECT_EQ(sort_changes, (std::vector<SortChange>{SortChange::kColumn, SortChange::kOrder, SortChange::kOrder}));
   EXPECT_EQ(renders, (std::vector<int>{4, 4, 4}));
 
   // Label queries neither render nor touch the busy flag.
   renders.clear();
   EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/sort=1"), "按该列排序");
   EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/sortorder=1"), "按升降序排序");
+  EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/read"), "读");
+  EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/readx"), "");
+  EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/get=x"), "取");
   EXPECT_EQ(view_->StatusTextFor("about:blank/vcard/other"), "");
   EXPECT_EQ(view_->StatusTextFor("about:blank/info/sort=1"), "");
   EXPECT_EQ(view_->StatusTextFor("a...b"), "就绪");
@@ -141,19 +212,27 @@ TEST_F(DispatchTest, SortCommandsAndLabels) {
   EXPECT_EQ(BusyFlag.load(), 0);
 }
 
-TEST_F(DispatchTest, TaskCompletionGoesToTheCurrentPage) {
+TEST_F(DispatchTest, TaskCompletionGoesToTheModuleThatStartedIt) {
   view_->Navigate("about:blank/logo/");
   renders.clear();
   view_->Navigate("about:blank/sms/task");  // switches to the SMS page
   EXPECT_EQ(BusyFlag.load(), 1) << "busy until the task's completion arrives";
   ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
   EXPECT_EQ(renders, (std::vector<int>{1}));
+  EXPECT_EQ(task_done, (std::vector<int>{1}));
 
-  // A completion with 0 leaves the page as it was and accepts commands again.
+  // A completion that keeps the page leaves it as it was and accepts commands again.
   renders.clear();
   view_->Navigate("about:blank/sms/quiet");
   EXPECT_TRUE(renders.empty());
   EXPECT_EQ(BusyFlag.load(), 0);
+
+  // A task body that throws still ends the busy state, leaving the page as it was.
+  view_->Navigate("about:blank/sms/throws");
+  ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+  EXPECT_TRUE(renders.empty());
+  view_->Navigate("about:blank/sms/read");
+  EXPECT_EQ(renders, (std::vector<int>{1}));
 }
 
 TEST_F(DispatchTest, PageIndexIsSavedAndBadValuesStartOnInformation) {
@@ -162,10 +241,10 @@ TEST_F(DispatchTest, PageIndexIsSavedAndBadValuesStartOnInformation) {
   EXPECT_EQ(Settings::Global().GetInt("Settings", "Page", -5), 6);
   for (int bad : {9, -1}) {
     Settings::Global().SetInt("Settings", "Page", bad);
-    View view;
+    View view{kTable};
     EXPECT_EQ(view.current_page(), 0) << bad;
   }
-  view_ = std::make_unique<View>();
+  view_ = std::make_unique<View>(kTable);
 }
 
 TEST_F(DispatchTest, DocumentWritesKeepTheScrollPositionOnRequest) {

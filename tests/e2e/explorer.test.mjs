@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, waitIdle, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
+  startPhonaria, viewFrame, waitIdle, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
 } from './lib/harness.mjs';
 
 const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
@@ -119,8 +119,7 @@ async function menu(name, item) {
 }
 
 async function browse(folder) {
-  await view().locator('a', { hasText: folder }).first().click();
-  await waitIdle(page);
+  await dispatched(page, () => view().locator('a', { hasText: folder }).first().click());
 }
 
 // The dialog has shown its first folder (typing before that would be overwritten).

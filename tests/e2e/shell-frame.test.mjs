@@ -21,7 +21,7 @@ async function withApp(options, body) {
 
 const trayState = (page) => page.evaluate(() => {
   const s = window.__phonaria.state();
-  return { inTray: s.inTray, icon: s.trayIcon, timer: s.smsTimer, title: document.title };
+  return { inTray: s.inTray, icon: s.trayIcon, timer: s.checkTimer, title: document.title };
 });
 
 test('minimise and restore: the tray icon follows the automatic-check setting', async () => {
@@ -43,7 +43,7 @@ test('minimise and restore: the tray icon follows the automatic-check setting', 
     await sub.waitFor();
     assert.equal(await sub.locator('.item.checked').textContent(), '禁止');
     await sub.locator('.item', { hasText: '5分钟' }).click();
-    await page.waitForFunction(() => window.__phonaria.state().smsTimer === true);
+    await page.waitForFunction(() => window.__phonaria.state().checkTimer === true);
     assert.equal(readIni(app.config).SMS.AutoCheckPeriod, '5');
     await page.waitForFunction(() => window.__phonaria.state().trayIcon === 129);
 
@@ -52,7 +52,7 @@ test('minimise and restore: the tray icon follows the automatic-check setting', 
     await page.waitForFunction(() => !window.__phonaria.state().inTray);
     assert.deepEqual(await trayState(page), { inTray: false, icon: 0, timer: false, title: 'Phonaria' });
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
-    await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().smsTimer);
+    await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
     assert.equal((await trayState(page)).icon, 129);
   });
 });
@@ -63,7 +63,7 @@ test('the automatic check runs from the tray without changing the visible page',
     await page.locator('#toolbar .tb', { hasText: '日程' }).click();
     await page.waitForFunction(() => window.__phonaria.state().page === 5);
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
-    await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().smsTimer);
+    await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
     // The SMS module answers the check; after it ran and no phone is linked, icon 130.
     await page.waitForFunction(() => window.__phonaria.state().trayIcon === 129 || window.__phonaria.state().trayIcon === 130);
     await page.waitForTimeout(1200);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, paneText, waitForPane, navigate, waitIdle, readIni, settle,
+  startPhonaria, viewFrame, paneText, waitForPane, navigate, waitIdle, readIni, settle, dispatched,
 } from './lib/harness.mjs';
 
 const TOOLBAR = ['手机信息', '短消息', '图片', '铃声', '通讯录', '日程', '电子书', '浏览器', '帮助'];
@@ -79,20 +79,18 @@ test('dispatch: addresses that name no page, missing slashes and the byte 1', as
   await page.waitForFunction(() => window.__phonaria.state().loadedVersion > 0);
   assert.equal(await titleBar(), '日程');
   // about:blank/info without the trailing slash is not dispatched.
-  await navigate(page, 'about:blank/info');
-  await page.waitForTimeout(300);
+  await dispatched(page, () => navigate(page, 'about:blank/info'), { view: false });
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
   // An address cut at a byte of value 1 dispatches as if it ended there.
   await navigate(page, 'about:blank/vcard/\u0001/info/');
   await page.waitForFunction(() => window.__phonaria.state().page === 4);
-  // The automatic SMS check does not change the visible page.
-  await navigate(page, 'about:blank/sms/READ=CHECK');
-  await page.waitForTimeout(300);
-  await waitIdle(page);
+  // A text that is not exactly a command of the page does nothing, not even switch pages.
+  await dispatched(page, () => navigate(page, 'about:blank/sms/READ=CHECK'), { view: false });
+  assert.equal(await page.evaluate(() => window.__phonaria.state().page), 4);
+  await dispatched(page, () => navigate(page, 'about:blank/info/readsomething'), { view: false });
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 4);
   // Outside pages never open inside the view.
-  await navigate(page, 'http://example.invalid/');
-  await page.waitForTimeout(200);
+  await dispatched(page, () => navigate(page, 'http://example.invalid/'), { view: false });
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 4);
 });
 

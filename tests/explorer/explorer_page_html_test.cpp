@@ -51,11 +51,14 @@ TEST(ExplorerPageHtml, RootUsesTheOpenFolder) {
 
 TEST(ExplorerPageCommands, Labels) {
   ExplorerPage page;
-  EXPECT_EQ(page.Command("refresh", false), "从手机更新当前目录内容");
-  EXPECT_EQ(page.Command("browse=%5CMisc", false), "文件夹");
-  EXPECT_EQ(page.Command("format", false), "格式化");
-  for (const char* silent : {"create=\\Bitmap", "delete", "newfolder=a", "rename=a?b", "ondrop", "add", "copyto", "getfiles"})
-    EXPECT_EQ(page.Command(silent, false), std::nullopt) << silent;
+  EXPECT_EQ(page.Label("refresh"), "从手机更新当前目录内容");
+  EXPECT_EQ(page.Label("browse=%5CMisc"), "文件夹");
+  EXPECT_EQ(page.Label("format"), "格式化");
+  for (const char* silent : {"create=\\Bitmap", "delete", "newfolder=a", "rename=a?b", "ondrop", "add", "copyto", "getfiles"}) {
+    EXPECT_EQ(page.Label(silent), std::nullopt) << silent;
+    EXPECT_TRUE(page.Knows(silent)) << silent;
+  }
+  for (const char* unknown : {"refreshx", "deletes", "format=1", "Add"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
   EXPECT_EQ(page.current_path, "\\");  // a label query changes nothing
 }
 

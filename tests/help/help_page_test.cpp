@@ -67,28 +67,32 @@ TEST(HelpPage, CommandLabels) {
       {"get=faq", "常见问题"},        {"get=link", "友情链接"},            {"get=other", std::nullopt},
       {"", std::nullopt},             {"sort=2", "按该列排序"},
   };
-  for (const Case& c : cases) EXPECT_EQ(page.Command(c.command, false), c.label) << c.command;
+  for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
   EXPECT_EQ(page.HelpState, 0);
   EXPECT_TRUE(page.FetchTopic.empty());
 }
 
 TEST(HelpPage, VersionCommandReturnsToTheVersionPage) {
-  View view;
-  HelpPage page;
-  page.AttachView(&view);
+  const PageEntry pages[] = {{.key = "help", .title = "帮助", .make = MakeHelpPage}};
+  View view{PageTable(pages)};
+  auto& page = dynamic_cast<HelpPage&>(*view.Module(0));
   page.HelpState = 1;
   page.FetchedContent = "<b>old news</b>";
-  BusyFlag = 1;
-  EXPECT_EQ(page.Command("version", true), std::nullopt);
+  EXPECT_TRUE(view.Navigate("about:blank/help/version"));
   EXPECT_EQ(page.HelpState, 0);
   EXPECT_EQ(BusyFlag.load(), 0);
   EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(0, "", LoadHelpAddresses()));
 
   // The empty command (the toolbar button) shows whatever the page holds.
   page.HelpState = 1;
-  BusyFlag = 1;
-  page.Command("", true);
+  view.Navigate("about:blank/help/");
   EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(1, "<b>old news</b>", LoadHelpAddresses()));
+  EXPECT_EQ(BusyFlag.load(), 0);
+
+  // A text that is not exactly a command does nothing.
+  page.HelpState = 1;
+  view.Navigate("about:blank/help/versionx");
+  EXPECT_EQ(page.HelpState, 1);
   EXPECT_EQ(BusyFlag.load(), 0);
 }
 

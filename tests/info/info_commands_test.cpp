@@ -1,5 +1,5 @@
-// The labels the status bar shows for the page's addresses: commands are told apart by
-// prefix, in order, and anything else is the base page's.
+// The labels the status bar shows for the page's addresses: only exact commands (or a
+// "key=" prefix) are commands of the page; anything else has no label and does nothing.
 #include <gtest/gtest.h>
 
 #include "pages/info/info_page.h"
@@ -13,7 +13,8 @@ TEST(InfoCommands, Labels) {
     std::optional<std::string> label;
   } cases[] = {
       {"read", "读取手机信息"},
-      {"readsomething", "读取手机信息"},
+      {"readsomething", std::nullopt},
+      {"timex", std::nullopt},
       {"time", "时间同步"},
       {"settings", "设置连接参数"},
       {"refresh=time", "刷新手机时间"},
@@ -25,11 +26,14 @@ TEST(InfoCommands, Labels) {
       {"sync=local", "与系统时间同步"},
       {"sync=other", std::nullopt},
       {"setport", std::nullopt},
+      {"settings=systemfolder", std::nullopt},
       {"", std::nullopt},
       {"sort=2", "按该列排序"},
   };
   InfoPage page;
-  for (const Case& c : cases) EXPECT_EQ(page.Command(c.command, false), c.label) << c.command;
+  for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
+  for (const char* known : {"setport", "settings=systemfolder", "port=", ""}) EXPECT_TRUE(page.Knows(known)) << known;
+  for (const char* unknown : {"readsomething", "sync=other", "Read", "refresh"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
   // A label query changes nothing.
   EXPECT_EQ(page.InfoMode, kInfoReadings);
 }

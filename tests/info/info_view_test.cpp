@@ -83,7 +83,7 @@ std::string Row(const std::string& label, const std::string& value) {
 }
 
 std::string Render(int mode, const PhoneReadings& r, const DetectionTable& d = {}, const SystemTime& clock = {},
-                   const ConnectionChoice& c = {}) {
+                   const ConnectionSettings& c = {}) {
   return InfoPageHtml(mode, r, d, clock, c);
 }
 
@@ -169,7 +169,7 @@ TEST(InfoPageDocument, DetectionView) {
   DetectionTable d;
   d.PortStatus = {-2, 1, -1, 1, -3, -4, 0, 7, -2};
   d.DetectedBaudRate = {0, 115200, 0, 57600, 0, 0, 0, 0, 0};
-  ConnectionChoice c;
+  ConnectionSettings c;
   c.port = 3;
   const std::string html = Render(kInfoDetection, {}, d, {}, c);
   const std::string grey = "<font color=\"#808080\">不可用</font>";
@@ -211,7 +211,7 @@ TEST(InfoPageDocument, ClockView) {
 
 TEST(InfoPageDocument, SettingsForm) {
   struct Case {
-    ConnectionChoice choice;
+    ConnectionSettings choice;
     const char* port_option;
     const char* rate_option;
     const char* checks[3];

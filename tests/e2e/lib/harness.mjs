@@ -157,6 +157,20 @@ export async function navigate(page, address, post) {
   await page.evaluate(([a, p]) => window.__phonaria.navigate(a, p === null ? undefined : p), [address, post ?? null]);
 }
 
+// Runs `action` (a click or navigation that reaches the dispatcher once) and waits until the
+// program has processed it: the dispatch counter moved, no task runs any more, and the view
+// shows the latest document. Refused addresses count as processed too, so a test can assert
+// that nothing happened without sleeping. With `view: false` the view is not waited for (an
+// address the browser follows itself leaves it empty).
+export async function dispatched(page, action, { view = true, timeout = 20000 } = {}) {
+  const before = await page.evaluate(() => window.__phonaria.state().dispatched ?? 0);
+  await action();
+  await page.waitForFunction(([b, v]) => {
+    const s = window.__phonaria.state();
+    return s.dispatched > b && !s.busy && (!v || s.loadedVersion === s.wantedVersion);
+  }, [before, view], { timeout });
+}
+
 // The open message box: { text, icon, buttons: [labels] } or null.
 export async function messageBox(page, timeout = 20000) {
   const box = page.locator('.window[data-kind="msgbox"]');

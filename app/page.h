@@ -1,0 +1,14 @@
+// The one header a page includes: the page contract (command table, replies, tasks), the page
+// kit's writers, message boxes and dialogs, the progress dialog, status texts, settings and
+// the data folder, and the decoder of posted forms.
+#pragma once
+
+#include "app/file_dialog.h"
+#include "app/kit/page_kit.h"
+#include "app/page_module.h"
+#include "app/page_table.h"
+#include "app/progress_dialog.h"
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "app/ui.h"
+#include "app/util/form.h"

@@ -1,0 +1,45 @@
+#include "pages/page_table.h"
+
+#include <array>
+
+#include "pages/explorer/explorer_page.h"
+#include "pages/explorer/file_pane_routes.h"
+#include "pages/help/help_page.h"
+#include "pages/info/info_page.h"
+
+namespace phonaria {
+
+namespace {
+
+// The short-message page performs the tray's automatic check.
+constexpr BackgroundCheckTexts kMessageCheck = {
+    .menu = "检查短消息",
+    .period_menu = "自动检查短消息",
+    .nothing_found = "没有短消息",
+    .found = "有%i条新的短消息",
+    .period_section = "SMS",
+    .period_key = "AutoCheckPeriod",
+    .show_command = "read=mobile",
+};
+
+const std::array<PageEntry, 9> kPages = {{
+    {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
+     .make = MakeInfoPage, .root_command = kSystemFolderCommand},
+    {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
+     .background_check = &kMessageCheck},
+    {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg"},
+    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg"},
+    {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg"},
+    {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
+    {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
+    {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",
+     .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true},
+    {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/308.svg",
+     .make = MakeHelpPage, .help_command = "version"},
+}};
+
+}  // namespace
+
+PageTable ProgramPages() { return kPages; }
+
+}  // namespace phonaria
