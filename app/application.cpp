@@ -18,7 +18,7 @@
 #include "app/main_frame.h"
 #include "app/page_module.h"
 #include "app/phone_seam.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
 #include "app/ui_loop.h"

@@ -4,7 +4,7 @@
 #include "phone/link_host.h"
 
 #include "app/phone_seam.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
 #include "phone/phone_link.h"

@@ -7,7 +7,7 @@
 #include "app/modal.h"
 #include "app/page_module.h"
 #include "app/phone_seam.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
 #include "app/view.h"

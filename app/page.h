@@ -8,7 +8,7 @@
 #include "app/page_module.h"
 #include "app/page_table.h"
 #include "app/progress_dialog.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
 #include "app/util/form.h"

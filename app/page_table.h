@@ -54,6 +54,8 @@ struct PageEntry {
   std::string_view root_command = {};
   // The command the frame's Help menu shows on this page.
   std::string_view help_command = {};
+  // Never becomes the shown page: its commands run beside whatever is shown (test hooks).
+  bool hidden = false;
 };
 
 using PageTable = std::span<const PageEntry>;

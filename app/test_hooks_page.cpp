@@ -162,6 +162,7 @@ PageEntry TestHooksPageEntry() {
   PageEntry entry;
   entry.key = "test";
   entry.title = "测试";
+  entry.hidden = true;
   entry.make = [] { return std::unique_ptr<PageModule>(std::make_unique<TestHooks>()); };
   return entry;
 }

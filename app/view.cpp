@@ -1,13 +1,14 @@
 #include "app/view.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 
 #include "app/event_hub.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 
 namespace phonaria {
@@ -100,13 +101,26 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
     module->Run(rest, post_data);
     return true;
   }
-  const std::size_t slash = rest.find('/');
-  const int index = slash == std::string_view::npos ? -1 : IndexOf(rest.substr(0, slash));
+  // A form post names its page and command without regard to case (page keys and command
+  // keys are lower case).
+  std::string folded;
+  if (post_data) {
+    folded = std::string(rest);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::string_view target = post_data ? std::string_view(folded) : rest;
+  const std::size_t slash = target.find('/');
+  const int index = slash == std::string_view::npos ? -1 : IndexOf(target.substr(0, slash));
   if (index < 0) return false;
-  const std::string_view command = rest.substr(slash + 1);
+  const std::string_view command = target.substr(slash + 1);
   PageModule* module = Module(index);
   // Only a command of the page's own table does anything.
   if (!module || !module->Knows(command)) return true;
+  if (pages_[index].hidden) {
+    BusyFlag = 1;
+    module->Run(command, post_data);
+    return true;
+  }
   // Entering or leaving the page with the file pane shows or hides it.
   if (index != current_page_ && (pages_[index].file_pane || pages_[current_page_].file_pane)) {
     if (!pages_[current_page_].file_pane) {

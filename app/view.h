@@ -45,7 +45,8 @@ class View {
   void OnInitialUpdate();
 
   // The dispatcher. `address` is the internal address (e.g. "about:blank/info/read");
-  // `post_data` is the urlencoded body of a form post (UTF-8 percent-encoded), if any.
+  // `post_data` is the urlencoded body of a form post (UTF-8 percent-encoded), if any; a
+  // post's page key and command are matched without regard to case.
   // Returns true when the navigation was cancelled (handled or refused), false when it
   // would proceed (the shell then lets the browser follow it).
   bool Navigate(std::string_view address, const std::optional<std::string>& post_data = std::nullopt);

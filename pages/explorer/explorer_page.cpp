@@ -13,7 +13,7 @@
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "app/progress_dialog.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
 #include "app/util/byte_size.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/modal.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/ui_loop.h"
 #include "pages/explorer/explorer_names.h"
 #include "pages/explorer/explorer_page.h"

@@ -7,7 +7,7 @@
 #include "app/event_hub.h"
 #include "app/http_server.h"
 #include "app/modal.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
 #include "app/util/files.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/page_table.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
 #include "app/view.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 
 namespace phonaria {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/settings.h"
 #include "phone/last_error.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
@@ -21,46 +22,6 @@ constexpr int kFailed = 1;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "phonaria-tool: %s\n", message.c_str());
   return kFailed;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-// The [Settings] section of the settings file: COM1..COM8 and IrDevice.
-void ReadDevicePaths(ConnectionSettings* settings) {
-  std::string path;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    path = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    path = std::string(home) + "/.config";
-  } else {
-    return;
-  }
-  std::ifstream in(path + "/Ostrelo/Phonaria.ini");
-  std::string line;
-  bool in_settings = false;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      in_settings = line == "[Settings]";
-      continue;
-    }
-    if (!in_settings) continue;
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Trim(line.substr(0, eq));
-    std::string value = Trim(line.substr(eq + 1));
-    if (key == "IrDevice") {
-      settings->ir_device = value;
-    } else if (key.size() == 4 && key.starts_with("COM") && key[3] >= '1' && key[3] <= '8') {
-      settings->com_devices[key[3] - '1'] = value;
-    }
-  }
 }
 
 bool ReadLocalFile(const std::string& path, std::vector<std::uint8_t>* out) {
@@ -296,8 +257,8 @@ int ObjectCommand(PhoneLink& link, const std::vector<std::string>& args) {
 }  // namespace
 
 int RunPhoneCommand(const std::vector<std::string>& all) {
-  ConnectionSettings settings;
-  ReadDevicePaths(&settings);
+  // The program's own settings file gives the port, speed and device paths; options override them.
+  ConnectionSettings settings = LoadConnectionSettings(Settings(Settings::DefaultFile()));
   std::optional<std::string> device;
   std::size_t i = 0;
   for (; i < all.size(); ++i) {
