@@ -22,6 +22,7 @@
 #include "app/shell_state.h"
 #include "app/ui.h"
 #include "app/ui_loop.h"
+#include "app/util/data_dir.h"
 #include "app/util/files.h"
 #include "app/view.h"
 

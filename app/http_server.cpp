@@ -1,6 +1,5 @@
 #include "app/http_server.h"
 
-#include <sys/random.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,9 @@
 #include "app/modal.h"
 #include "app/remote_dialog.h"
 #include "app/ui_loop.h"
+#include "app/util/data_dir.h"
+#include "app/util/files.h"
+#include "app/util/random_token.h"
 #include "app/view.h"
 #include "formats/text_encoding.h"
 
@@ -24,42 +26,10 @@ namespace phonaria {
 
 namespace fs = std::filesystem;
 
-#ifndef PHONARIA_DATA_DIR
-#define PHONARIA_DATA_DIR "."
-#endif
-
-std::string DataDir() {
-  if (const char* dir = std::getenv("PHONARIA_DATA_DIR"); dir && *dir) return dir;
-  return PHONARIA_DATA_DIR;
-}
 
 namespace {
 
-std::string RandomToken() {
-  unsigned char bytes[16] = {};
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += hex[b >> 4];
-    token += hex[b & 15];
-  }
-  return token;
-}
 
-bool ReadFile(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return true;
-}
 
 std::string ContentTypeFor(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -90,12 +60,12 @@ std::optional<fs::path> Inside(const fs::path& root, const std::string& relative
 
 void ServeFile(const fs::path& root, const std::string& relative, httplib::Response& res) {
   auto path = Inside(root, relative);
-  std::string body;
-  std::error_code ec;
-  if (!path || !fs::is_regular_file(*path, ec) || !ReadFile(*path, body)) {
+  std::optional<std::string> content = path ? ReadFileCapped(path->string()) : std::nullopt;
+  if (!content) {
     res.status = 404;
     return;
   }
+  std::string body = std::move(*content);
   res.set_header("Cache-Control", "no-cache");
   res.set_content(std::move(body), ContentTypeFor(*path).c_str());
 }

@@ -36,7 +36,5 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Where web/ and res/ are read from ($PHONARIA_DATA_DIR, else the source tree).
-std::string DataDir();
 
 }  // namespace phonaria

@@ -10,8 +10,6 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 phonaria_library(phonaria_shell SOURCES ${PHONARIA_SHELL_SOURCES}
   LIBS phonaria_formats phonaria_kit phonaria_util phonaria_settings phonaria_sim phonaria_phone
        PkgConfig::CPPHTTPLIB nlohmann_json::nlohmann_json Threads::Threads)
-# Where the shell page (web/) and page resources (res/) live when not installed.
-target_compile_definitions(phonaria_shell PRIVATE PHONARIA_DATA_DIR="${PROJECT_SOURCE_DIR}")
 
 # The program: the shell with the page table (pages/CMakeLists.txt links it in).
 add_executable(phonaria ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

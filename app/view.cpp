@@ -1,5 +1,7 @@
 #include "app/view.h"
 
+#include "formats/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -106,7 +108,7 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
   std::string folded;
   if (post_data) {
     folded = std::string(rest);
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : folded) c = AsciiLower(c);
   }
   const std::string_view target = post_data ? std::string_view(folded) : rest;
   const std::size_t slash = target.find('/');

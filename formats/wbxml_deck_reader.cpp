@@ -1,5 +1,7 @@
 #include "formats/wbxml_deck_reader.h"
 
+#include "formats/ascii_case.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -67,11 +69,6 @@ void AppendUrlSegment(std::string& out, std::string_view text) {
   }
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); });
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/kit/page_html.h"
 
+#include "formats/ascii_case.h"
+
 #include "app/kit/resources.h"
 
 #include <cctype>
@@ -25,14 +27,6 @@ constexpr std::string_view kHead =
 constexpr std::string_view kTableOpen =
     "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
 
-bool StartsWithHttpNoCase(std::string_view s) {
-  constexpr std::string_view kScheme = "http://";
-  if (s.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) != kScheme[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -79,7 +73,7 @@ std::string LinkItemHtml(std::optional<std::string_view> text, std::optional<std
     html = "<a href=\"";
     html += *address;
     html += "\"";
-    if (StartsWithHttpNoCase(*address)) html += " target=_blank";
+    if (StartsWithNoCase(*address, "http://")) html += " target=_blank";
     html += ">";
     html += *text;
     html += "</a>\n";

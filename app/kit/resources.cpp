@@ -1,14 +1,14 @@
 #include "app/kit/resources.h"
 
+#include "app/util/data_dir.h"
+#include "app/util/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
-#ifndef PHONARIA_SOURCE_RES_DIR
-#define PHONARIA_SOURCE_RES_DIR ""
-#endif
 
 namespace phonaria {
 
@@ -17,16 +17,7 @@ namespace {
 std::mutex g_dir_mutex;
 std::string g_dir;
 
-std::string FindResourceDir() {
-  if (const char* env = std::getenv("PHONARIA_RES_DIR"); env && *env) return env;
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "phonaria" / "res";
-    if (std::filesystem::is_directory(installed, ec)) return installed.string();
-  }
-  return PHONARIA_SOURCE_RES_DIR;
-}
+std::string FindResourceDir() { return DataDir() + "/res"; }
 
 }  // namespace
 
@@ -57,11 +48,7 @@ std::optional<std::string> ReadHtmlResource(std::string_view name) {
   if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
     return std::nullopt;
   std::filesystem::path path = std::filesystem::path(ResourceDir()) / "html" / (std::string(name) + ".html");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return ReadFileCapped(path.string());
 }
 
 }  // namespace phonaria

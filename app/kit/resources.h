@@ -9,8 +9,8 @@
 
 namespace phonaria {
 
-// The folder holding the resources: $PHONARIA_RES_DIR when set, else the one
-// found beside the program (../share/phonaria/res or the source tree's res/).
+// The folder holding the resources: res/ of the program's data folder (DataDir), unless a
+// test set another.
 std::string ResourceDir();
 void SetResourceDir(std::string dir);
 

@@ -74,26 +74,35 @@ MappedFile MapFileReadOnly(const std::string& path) {
   return file;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadFileCapped(const std::string& path, std::size_t max_bytes) {
   Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st {};
-  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ShowReadError(path);
-    return std::nullopt;
-  }
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::nullopt;
   std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
     ssize_t got = ::read(fd.fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ShowReadError(path);
       return std::nullopt;
     }
     if (got == 0) break;
+    // A file that grows while it is read is still held to the cap.
+    if (data.size() + static_cast<std::size_t>(got) > max_bytes) return std::nullopt;
     data.append(chunk, static_cast<std::size_t>(got));
   }
-  if (data.empty()) return std::nullopt;
+  return data;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::optional<std::string> data = ReadFileCapped(path);
+  if (!data) {
+    ShowReadError(path);
+    return std::nullopt;
+  }
+  if (data->empty()) return std::nullopt;
   return data;
 }
 

@@ -38,8 +38,16 @@ class MappedFile {
 // empty file.
 MappedFile MapFileReadOnly(const std::string& path);
 
-// Reads the whole file. nullopt for an empty file and on an open or read error;
-// an error also shows "无法读取文件<path>" through the read-error notice.
+// The largest file the program reads whole into memory.
+inline constexpr std::size_t kMaxWholeFile = std::size_t{64} << 20;
+
+// The one whole-file reader: the bytes of a regular file of at most `max_bytes`; nullopt
+// when it cannot be opened or read, is not a regular file or is longer. An empty file is an
+// empty string. Nothing is shown to the user.
+std::optional<std::string> ReadFileCapped(const std::string& path, std::size_t max_bytes = kMaxWholeFile);
+
+// Reads the whole file (at most kMaxWholeFile bytes). nullopt for an empty file and on an
+// open or read error; an error also shows "无法读取文件<path>" through the read-error notice.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Where ReadWholeFile reports its error. The shell installs a message box

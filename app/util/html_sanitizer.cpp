@@ -1,5 +1,7 @@
 #include "app/util/html_sanitizer.h"
 
+#include "formats/ascii_case.h"
+
 #include "app/util/url.h"
 #include "formats/text_encoding.h"
 
@@ -93,7 +95,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return AsciiLower(c); }
 
 // Decodes character references in an attribute value. Unknown named references
 // stay as written; they are re-escaped on output, so the browser sees the same text.

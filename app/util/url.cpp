@@ -1,5 +1,7 @@
 #include "app/util/url.h"
 
+#include "formats/ascii_case.h"
+
 #include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
@@ -10,13 +12,6 @@ namespace phonaria {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/files.h"
 #include "formats/calendar_entry.h"
 #include "formats/contact_record.h"
 #include "formats/csv_contacts.h"
@@ -31,13 +32,10 @@ void Print(const json& j) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxInputFile) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::optional<std::string> content = ReadFileCapped(path, kMaxInputFile);
+  if (!content) return false;
+  out = std::move(*content);
+  return true;
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
