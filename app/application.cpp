@@ -191,7 +191,8 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
     if (const char* minute = std::getenv("PHONARIA_TEST_MINUTE_MS")) MainFrame::SetMinuteForTests(std::atoi(minute));
   }
 
-  settings.Delete("SMS\\Default", "RecipientAddress");
+  for (const PageEntry& page : pages)
+    if (page.at_start) page.at_start();
   SetSystemFolder(ResolveSystemFolder(settings.GetString("Settings", "SystemFolder")));
   {
     std::error_code ec;

@@ -54,6 +54,8 @@ struct PageEntry {
   std::string_view root_command = {};
   // The command the frame's Help menu shows on this page.
   std::string_view help_command = {};
+  // Runs once at start-up, before any page is shown (forgetting what lasts only one run).
+  void (*at_start)() = nullptr;
   // Never becomes the shown page: its commands run beside whatever is shown (test hooks).
   bool hidden = false;
 };

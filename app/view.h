@@ -44,7 +44,7 @@ class View {
   // Start-up: hide the file pane unless the start page shows it, then navigate to it.
   void OnInitialUpdate();
 
-  // The dispatcher. `address` is the internal address (e.g. "about:blank/info/read");
+  // The dispatcher. `address` is the internal address (e.g. "about:blank/<key>/<command>");
   // `post_data` is the urlencoded body of a form post (UTF-8 percent-encoded), if any; a
   // post's page key and command are matched without regard to case.
   // Returns true when the navigation was cancelled (handled or refused), false when it

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/settings/settings.h"
+
 #include "pages/explorer/explorer_page.h"
 #include "pages/explorer/file_pane_routes.h"
 #include "pages/help/help_page.h"
@@ -22,11 +24,14 @@ constexpr BackgroundCheckTexts kMessageCheck = {
     .show_command = "read=mobile",
 };
 
+// The recipient of the last message lasts one run only.
+void ForgetLastRecipient() { Settings::Global().Delete("SMS\\Default", "RecipientAddress"); }
+
 const std::array<PageEntry, 9> kPages = {{
     {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
      .make = MakeInfoPage, .root_command = kSystemFolderCommand},
     {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
-     .background_check = &kMessageCheck},
+     .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
     {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg"},
     {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg"},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg"},
