@@ -18,4 +18,11 @@ void ParseFolderListing(std::string_view text, std::string_view filter, bool fol
 // their UTF-8 bytes re-encoded one more time; others are taken as they are.
 std::string DecodeListingName(std::string_view raw);
 
+// The listing is XML: its names carry character and entity references
+// ("&amp;", "&#233;", "&#xE9;"). Replaces the five predefined entities and
+// numeric references to any Unicode scalar value by their UTF-8 text; anything
+// else that starts with "&" (unknown names, bad or missing digits, no ";",
+// surrogates, 0, values above U+10FFFF) is kept as it stands.
+std::string DecodeXmlReferences(std::string_view text);
+
 }  // namespace phonaria

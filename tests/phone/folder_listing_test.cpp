@@ -73,6 +73,53 @@ TEST(FolderListing, MarkedNamesDecodeBackToTheirBytes) {
   EXPECT_EQ(DecodeListingName(std::string(300, 'n')).size(), 259u);
 }
 
+TEST(FolderListing, NamesHaveTheirReferencesDecoded) {
+  struct Case {
+    const char* listed;  // the name as it stands in the listing
+    const char* name;    // the name the program shows and uses
+  } cases[] = {
+      {"Tom &amp; Jerry.txt", "Tom & Jerry.txt"},
+      {"&lt;a&gt; &quot;b&quot; &apos;c&apos;", "<a> \"b\" 'c'"},
+      {"&amp;amp;", "&amp;"},  // decoded once, not again
+      {"&#65;&#x42;&#x6a;&#0000067;", "ABjC"},
+      {"&#233;t&#xE9;", "\xC3\xA9t\xC3\xA9"},                   // one UTF-8 character each
+      {"&#x94C3;&#x58F0;.mid", "\xE9\x93\x83\xE5\xA3\xB0.mid"},  // 铃声.mid
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},                         // beyond the basic plane
+      {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      // Malformed references stay as they stand.
+      {"a & b", "a & b"},
+      {"a &amp b", "a &amp b"},
+      {"&unknown; &AMP; &;", "&unknown; &AMP; &;"},
+      {"&#; &#x; &#xZ1; &#12a; &#X41;", "&#; &#x; &#xZ1; &#12a; &#X41;"},
+      {"&#0; &#xD800; &#xDFFF; &#x110000; &#99999999999999999999;",
+       "&#0; &#xD800; &#xDFFF; &#x110000; &#99999999999999999999;"},
+      {"end &#65", "end &#65"},
+      {"&&amp;&", "&&&"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeXmlReferences(c.listed), c.name) << c.listed;
+    FolderEntryList list;
+    ParseFolderListing("<folder-listing><file name=\"" + std::string(c.listed) +
+                           "\" size=\"9\"/></folder-listing>",
+                       "", false, &list);
+    ASSERT_EQ(list.size(), 1u) << c.listed;
+    EXPECT_EQ(list[0].name, c.name) << c.listed;
+    EXPECT_EQ(list[0].size, 9) << c.listed;
+  }
+  // References are read after the name's own decoding: a marked name keeps its
+  // bytes and gets its "&amp;" decoded.
+  FolderEntryList list;
+  ParseFolderListing("<file name=\"\x1F\xC3\xA9\xC2\x93\xC2\x83&amp;.txt\"/>", "", false, &list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "\xE9\x93\x83&.txt");
+  // The extension filter sees the decoded name.
+  list.clear();
+  ParseFolderListing("<file name=\"a.vc&#102;\"/><file name=\"b&#46;vcf\"/>", ".vcf", false, &list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "a.vcf");
+  EXPECT_EQ(list[1].name, "b.vcf");
+}
+
 TEST(FolderListing, BrokenElementsEndThePass) {
   FolderEntryList list;
   ParseFolderListing("<file name=\"a\"/><file name=\"unterminated", "", false, &list);

@@ -182,6 +182,53 @@ TEST_F(FilesTest, NonAsciiNamesBothWaysAndLongObjects) {
   EXPECT_FALSE(link->ReadCalendarFile("none.vcs"));
 }
 
+TEST_F(FilesTest, NamesWithMarkupCharactersWorkByTheirListedNames) {
+  PhoneLink* link = ConnectS55();
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
+  // The phone writes these names into its listing as "&amp;", "&lt;", "&gt;", "&quot;", "&apos;".
+  const std::vector<std::string> names = {
+      "Tom & Jerry.txt", "<b>.txt", "say \"hi\".txt", "it's.txt",
+      "Caf\xC3\xA9 & \xE8\x8C\xB6.txt",  // Café & 茶.txt, sent with the non-ASCII marker
+  };
+  for (const std::string& name : names) ASSERT_TRUE(link->PutFile(name, Bytes(name), nullptr)) << name;
+
+  auto listed = [&] {
+    FolderEntryList list;
+    EXPECT_TRUE(link->ListFolder(&list, "", false));
+    std::vector<std::string> out;
+    for (const FolderEntry& entry : list) out.push_back(entry.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(listed(), expected);
+
+  // Each listed name reads its own file back.
+  for (const std::string& name : listed()) {
+    PagedBuffer back(PagedBuffer::kFileCopyPages);
+    ASSERT_TRUE(link->GetFileInto(name, &back)) << name;
+    EXPECT_EQ(Packet(back.bytes().begin(), back.bytes().end()), Bytes(name)) << name;
+  }
+
+  // Renamed by its listed name, to another name full of markup.
+  const std::string renamed = "Tom & Jerry's <\"2\">.txt";
+  ASSERT_TRUE(link->RenameFile("/eBook/Tom & Jerry.txt", "/eBook/" + renamed));
+  ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
+  expected.erase(std::find(expected.begin(), expected.end(), "Tom & Jerry.txt"));
+  expected.push_back(renamed);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(listed(), expected);
+  PagedBuffer moved(PagedBuffer::kFileCopyPages);
+  ASSERT_TRUE(link->GetFileInto(renamed, &moved));
+  EXPECT_EQ(Packet(moved.bytes().begin(), moved.bytes().end()), Bytes("Tom & Jerry.txt"));
+
+  // Deleted by the listed names, nothing is left.
+  for (const std::string& name : listed()) ASSERT_TRUE(link->DeleteFile(name)) << name;
+  EXPECT_TRUE(listed().empty());
+}
+
 TEST_F(FilesTest, LineFaultsAreRetriedAfterDraining) {
   for (const char* fault : {"bad-crc:1", "bad-check:1", "garbage:16"}) {
     SCOPED_TRACE(fault);
