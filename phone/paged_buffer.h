@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace phonaria {
@@ -35,6 +36,8 @@ class PagedBuffer {
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return true;
   }
+  // Hands the bytes over, leaving the buffer empty.
+  std::vector<std::uint8_t> Take() { return std::exchange(bytes_, {}); }
   void Release() {
     bytes_.clear();
     bytes_.shrink_to_fit();

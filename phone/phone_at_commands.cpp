@@ -5,6 +5,7 @@
 
 #include "phone/at_answers.h"
 #include "phone/last_error.h"
+#include "phone/model_quirks.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -34,16 +35,9 @@ const char* PhoneLink::ReadModel() {
   KeepLowSpeed = 0;
   const char* text = Command("AT+CGMM\r", nullptr, true, 500);
   if (!text) return nullptr;
-  const std::string_view model(text);
-  bool no_extension = false;
-  for (std::string_view key : {"35", "25", "1118", "1128", "2118"})
-    if (model.find(key) != std::string_view::npos) no_extension = true;
-  if (no_extension) {
-    ExtensionDisabled = 1;
-  } else {
-    for (std::string_view key : {"6686", "6688", "SLCK"})
-      if (model.find(key) != std::string_view::npos) KeepLowSpeed = 1;
-  }
+  const std::optional<ModelQuirk> quirk = QuirkOfModel(text);
+  if (quirk == ModelQuirk::kNoExtension) ExtensionDisabled = 1;
+  if (quirk == ModelQuirk::kKeepLowSpeed) KeepLowSpeed = 1;
   return text;
 }
 
@@ -142,41 +136,33 @@ bool PhoneLink::ReadSmsStorageStatus(int* used, int* total) {
 }
 
 bool PhoneLink::ListMessages(int stat) {
-  list_cursor_ = Command(Format("AT^SMGL=%i\r", stat), nullptr, false, 5000);
-  return list_cursor_ != nullptr;
+  listing_ = CommandText(Format("AT^SMGL=%i\r", stat), kAtOk, false, 5000);
+  listing_pos_ = 0;
+  return listing_.has_value();
 }
 
 std::optional<ListedMessage> PhoneLink::NextListedMessage() {
-  if (!list_cursor_ || !IsOpen()) return std::nullopt;
-  const std::string_view text(list_cursor_);
-  std::size_t pos = 0;
-  auto entry = NextSmglEntry(text, &pos);
+  if (!listing_ || !IsOpen()) return std::nullopt;
+  auto entry = NextSmglEntry(*listing_, &listing_pos_);
   if (!entry) {
-    list_cursor_ = nullptr;
+    listing_.reset();
     return std::nullopt;
   }
-  list_cursor_ += pos;
   return ListedMessage{entry->index, entry->status, std::move(entry->pdu)};
 }
 
 int PhoneLink::CountUnreadMessages() {
   if (!ListMessages(0)) return 0;
-  return CountSmglEntries(list_cursor_);
+  return CountSmglEntries(*listing_);
 }
 
 bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, int mode) {
   if (pdu.empty()) return false;
   const std::string announce =
       Format("AT+%s=%i\r", mode == 1 ? "CMGS" : "CMGW", static_cast<int>(pdu.size()) - 1);
-  if (!Command(announce, "> ", false, 5000)) return false;
-  std::string body;
-  body.reserve(pdu.size() * 2 + 1);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (std::uint8_t b : pdu) {
-    body.push_back(kHex[b >> 4]);
-    body.push_back(kHex[b & 15]);
-  }
-  body.push_back('\x1A');
+  if (!Command(announce, kAtPrompt.data(), false, 5000)) return false;
+  std::string body = EncodeHexPairs(pdu);
+  body.push_back(kAtEndOfData);
   const char* answer = Command(body, nullptr, true, mode == 1 ? 10000 : 5000);
   if (!answer) return false;
   const char* colon = std::strchr(answer, ':');

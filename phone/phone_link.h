@@ -1,9 +1,10 @@
-// PhoneLink: the one connection to the phone. It owns the open serial (or
-// infrared) device, the reply buffer and the mode flags; AT commands, BFB
-// frames, OBEX requests and the binary-object commands all go through it.
+// PhoneLink: the one connection to the phone, a facade over its layers — the
+// serial port, the AT channel, the BFB channel, the OBEX session and the
+// binary-object commands — that keeps the mode flags and offers the
+// operations the pages use.
 //
-// Text results are pointers into the reply buffer: valid until the next
-// exchange on the same link, always NUL-terminated, nullptr for failure.
+// Text results are valid until the next exchange on the same link, nullptr
+// for failure.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "phone/at_channel.h"
+#include "phone/bfb_channel.h"
+#include "phone/binary_objects.h"
 #include "phone/folder_entry.h"
+#include "phone/obex_session.h"
 #include "phone/paged_buffer.h"
 #include "phone/serial_port.h"
+#include "phone/transfer_progress.h"
 
 namespace phonaria {
-
-// Called before each part/packet is written: (number from 1, count).
-using TransferProgress = std::function<void(int part, int count)>;
 
 // One entry of an SMS listing: storage index, record status (1 unread,
 // 3 read, 2 unsent, 4 sent) and the PDU bytes as the phone holds them.
@@ -34,8 +37,6 @@ struct ListedMessage {
 
 class PhoneLink {
  public:
-  static constexpr std::size_t kReceiveBufferSize = 51200;
-
   PhoneLink() = default;
   PhoneLink(const PhoneLink&) = delete;
   PhoneLink& operator=(const PhoneLink&) = delete;
@@ -104,11 +105,7 @@ class PhoneLink {
   bool DeleteMessage(int index);
   bool ReadMessage(int index);
 
-  // ---- BFB framing ----
-  // Sends one frame and collects the answer into the reply buffer; returns its
-  // length or 0.
-  std::size_t ExchangeFrame(std::uint8_t type, std::span<const std::uint8_t> payload,
-                            int timeout_ms, const char* success, int tries);
+  // ---- BFB mode ----
   bool EnterBfbMode();
   bool LeaveBfbMode();
   // For a phone that did not answer "AT": one left in BFB mode by an earlier
@@ -152,30 +149,29 @@ class PhoneLink {
   // Every byte written/read and every line-speed change, for diagnosis and tests.
   void SetTranscript(SerialPort::Transcript transcript) { port_.SetTranscript(std::move(transcript)); }
 
-  // The reply buffer (valid while open).
-  const std::uint8_t* receive_buffer() const { return buffer_.data(); }
-
  private:
-  bool SendFrame(std::uint8_t type, std::span<const std::uint8_t> payload);
-  bool SendObexAck();
-  // Reads one wire chunk; false on time-out, read error or a bad header.
-  bool ReadChunk(int timeout_ms, std::uint8_t* type, std::vector<std::uint8_t>* payload);
-  void DrainLine();
-  // One OBEX request in a data frame; the answer packet (or nullopt).
-  std::optional<std::span<const std::uint8_t>> ObexRequest(const std::vector<std::uint8_t>& packet,
-                                                          int timeout_ms, int tries);
-  bool ObexRequestOk(const std::vector<std::uint8_t>& packet, int timeout_ms);
-  enum class Overflow { kDrop, kCut };
-  bool GetObject(const std::vector<std::uint8_t>& request, PagedBuffer* out, Overflow overflow);
-  std::optional<std::string> ReadEntryFile(std::string_view file_name);
-  long ReadObjectParts(const std::string& command,
-                       const std::function<bool(std::span<const std::uint8_t>)>& deliver);
-  bool WriteObject(const char* kind, int index, const std::uint8_t* data, std::size_t size,
-                   const TransferProgress* progress);
+  // A time-out or a failed device: drops the link when DisconnectOnError is set.
+  void LineFailed();
+  // An AT command in the mode the link is in: the answer after the echo, and
+  // the part of it used.
+  std::optional<std::string> TransactText(std::string_view command, std::string_view success,
+                                          int timeout_ms);
+  std::optional<std::string> CommandText(std::string_view command, std::string_view success,
+                                         bool first_line_only, int timeout_ms);
+  // Keeps `text` for the caller until the next exchange.
+  const char* Keep(std::optional<std::string> text);
 
   SerialPort port_;
-  std::vector<std::uint8_t> buffer_;  // the reply buffer, kReceiveBufferSize while open
-  const char* list_cursor_ = nullptr;
+  AtChannel at_{port_, [this] { LineFailed(); }};
+  BfbChannel bfb_{port_, at_, [this] { LineFailed(); }};
+  ObexSession obex_{bfb_};
+  BinaryObjects objects_{[this](std::string_view command, std::string_view success,
+                                bool first_line_only, int timeout_ms) {
+    return CommandText(command, success, first_line_only, timeout_ms);
+  }};
+  std::string answer_;                  // the text last handed out
+  std::optional<std::string> listing_;  // the SMS listing being walked
+  std::size_t listing_pos_ = 0;
   bool infrared_ = false;
   bool bfb_mode_ = false;
   int baud_rate_ = 0;

@@ -191,23 +191,23 @@ int SerialPort::Fill(int timeout_ms) {
   }
 }
 
-long SerialPort::ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms) {
+long SerialPort::ReadSome(std::span<std::uint8_t> out, int timeout_ms) {
   if (fd_ < 0) return -1;
-  if (max == 0) return 0;
+  if (out.empty()) return 0;
   if (pending_pos_ >= pending_.size()) {
     int filled = Fill(timeout_ms);
     if (filled <= 0) return filled;
   }
-  std::size_t n = std::min(max, pending_.size() - pending_pos_);
-  std::memcpy(out, pending_.data() + pending_pos_, n);
+  std::size_t n = std::min(out.size(), pending_.size() - pending_pos_);
+  std::memcpy(out.data(), pending_.data() + pending_pos_, n);
   pending_pos_ += n;
   return static_cast<long>(n);
 }
 
-bool SerialPort::ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms) {
+bool SerialPort::ReadExact(std::span<std::uint8_t> out, int timeout_ms) {
   std::size_t got = 0;
-  while (got < n) {
-    long r = ReadSome(out + got, n - got, timeout_ms);
+  while (got < out.size()) {
+    long r = ReadSome(out.subspan(got), timeout_ms);
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
   }

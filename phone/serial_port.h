@@ -1,5 +1,6 @@
-// A serial (or infrared serial) device opened for the phone link: exclusive,
-// raw 8N1 line, poll-based reads with time-outs, line-speed changes.
+// The serial port, the phone link's lowest layer: a serial (or infrared serial)
+// device opened exclusively, raw 8N1 line, poll-based reads with time-outs,
+// line-speed changes.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +31,11 @@ class SerialPort {
 
   // Writes all bytes; the time-out grows with the count at low line speeds.
   bool Write(std::span<const std::uint8_t> bytes);
-  // Waits up to timeout_ms for data, then returns what is there (at most max):
-  // > 0 bytes read, 0 time-out, -1 read error.
-  long ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms);
-  // Reads exactly n bytes, each wait for more bytes limited to timeout_ms.
-  bool ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms);
+  // Waits up to timeout_ms for data, then returns what is there (at most
+  // out.size() bytes): > 0 bytes read, 0 time-out, -1 read error.
+  long ReadSome(std::span<std::uint8_t> out, int timeout_ms);
+  // Fills `out` exactly, each wait for more bytes limited to timeout_ms.
+  bool ReadExact(std::span<std::uint8_t> out, int timeout_ms);
   // Throws away everything received and not yet read, and all unsent output.
   void Purge();
   bool SetBaud(int baud);
