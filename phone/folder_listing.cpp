@@ -165,8 +165,8 @@ std::string DecodeListingName(std::string_view raw) {
   return out;
 }
 
-void ParseFolderListing(std::string_view text, std::string_view filter, bool folders,
-                        FolderEntryList* list) {
+FolderEntryList ParseFolderListing(std::string_view text, std::string_view filter, bool folders) {
+  FolderEntryList list;
   for (int pass = 1; pass <= (folders ? 2 : 1); ++pass) {
     const std::string_view opening = pass == 1 ? "<file name=" : "<folder name=";
     std::size_t at = 0;
@@ -190,9 +190,10 @@ void ParseFolderListing(std::string_view text, std::string_view filter, bool fol
       at = close_quote + 1;
       if (!filter.empty() && !FilterMatches(entry.name, filter)) continue;
       entry.is_folder = pass == 2 ? 1 : 0;
-      list->push_back(std::move(entry));
+      list.push_back(std::move(entry));
     }
   }
+  return list;
 }
 
 }  // namespace phonaria

@@ -8,11 +8,10 @@
 
 namespace phonaria {
 
-// Appends the files (and, with `folders`, then the folders) of a listing to
-// `list`. `filter` (e.g. ".vcf", empty for none) keeps files whose extension
-// starts with it, ignoring case.
-void ParseFolderListing(std::string_view text, std::string_view filter, bool folders,
-                        FolderEntryList* list);
+// The files (and, with `folders`, then the folders) of a listing. `filter`
+// (e.g. ".vcf", empty for none) keeps files whose extension starts with it,
+// ignoring case.
+FolderEntryList ParseFolderListing(std::string_view text, std::string_view filter, bool folders);
 
 // A listing name as sent by the phone: names marked with a leading 0x1F carry
 // their UTF-8 bytes re-encoded one more time; others are taken as they are.

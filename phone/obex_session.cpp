@@ -86,9 +86,7 @@ std::optional<FolderEntryList> ObexSession::ListFolder(std::string_view filter, 
       !buffer.Write(std::span(&zero, 1)))
     return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-  FolderEntryList list;
-  ParseFolderListing(text.substr(0, text.find('\0')), filter, folders, &list);
-  return list;
+  return ParseFolderListing(text.substr(0, text.find('\0')), filter, folders);
 }
 
 std::optional<std::vector<std::uint8_t>> ObexSession::GetFile(std::string_view name,

@@ -15,6 +15,7 @@ class PagedBuffer {
   static constexpr std::size_t kPageSize = 4096;
   static constexpr std::size_t kListingPages = 100;    // folder listings
   static constexpr std::size_t kFileCopyPages = 32768;  // whole-file copies
+  static constexpr std::size_t kFileCopyBytes = kFileCopyPages * kPageSize;
 
   explicit PagedBuffer(std::size_t page_count) : capacity_(page_count * kPageSize) {}
   // A buffer limited to `bytes` instead of whole pages.

@@ -2,7 +2,6 @@
 // mode switch.
 #include "phone/phone_link.h"
 
-#include "phone/last_error.h"
 #include "phone/link_host.h"
 
 namespace phonaria {
@@ -17,17 +16,11 @@ bool PhoneLink::Open(int port, int baud, int dtr) {
 
 bool PhoneLink::OpenDevice(const std::string& path, bool infrared, int baud, int dtr) {
   infrared_ = infrared;
-  auto fail = [&] {
-    LinkError error = GetLastLinkError();
+  last_error_ = IsOpen() ? LinkError::kDeviceFailed : port_.Open(path, baud, dtr != 0);
+  if (last_error_ != LinkError::kNone) {
     Close(true);
-    SetLastLinkError(error);
     return false;
-  };
-  if (IsOpen()) {
-    SetLastLinkError(LinkError::kGeneral);
-    return fail();
   }
-  if (!port_.Open(path, baud, dtr != 0)) return fail();
   baud_rate_ = baud;
   KeepLowSpeed = 0;
   ExtensionDisabled = 0;
@@ -39,8 +32,6 @@ void PhoneLink::Close(bool abrupt) {
   bfb_mode_ = false;
   DisconnectOnError = 0;
   port_.Close();
-  answer_.clear();
-  listing_.reset();
 }
 
 void PhoneLink::LineFailed() {
@@ -49,38 +40,23 @@ void PhoneLink::LineFailed() {
 
 // ---------------------------------------------------------------- AT transaction
 
-std::optional<std::string> PhoneLink::TransactText(std::string_view command, std::string_view success,
-                                                   int timeout_ms) {
+std::optional<std::string> PhoneLink::Transact(std::string_view command, std::string_view success,
+                                               int timeout_ms) {
   if (!IsOpen()) return std::nullopt;
   return bfb_mode_ ? bfb_.TransactAt(command, success, timeout_ms)
                    : at_.Transact(command, success, timeout_ms);
 }
 
-std::optional<std::string> PhoneLink::CommandText(std::string_view command, std::string_view success,
-                                                  bool first_line_only, int timeout_ms) {
-  std::optional<std::string> text = TransactText(command, success, timeout_ms);
+std::optional<std::string> PhoneLink::Command(std::string_view command, std::string_view success,
+                                              bool first_line_only, int timeout_ms) {
+  std::optional<std::string> text = Transact(command, success, timeout_ms);
   if (!text) return std::nullopt;
   return std::string(AtAnswerBody(*text, first_line_only));
 }
 
-const char* PhoneLink::Keep(std::optional<std::string> text) {
-  if (!text) return nullptr;
-  answer_ = std::move(*text);
-  return answer_.c_str();
-}
-
-const char* PhoneLink::Transact(std::string_view command, const char* success, int timeout_ms) {
-  return Keep(TransactText(command, success ? success : kAtOk, timeout_ms));
-}
-
-const char* PhoneLink::Command(std::string_view command, const char* success,
-                               bool first_line_only, int timeout_ms) {
-  return Keep(CommandText(command, success ? success : kAtOk, first_line_only, timeout_ms));
-}
-
 bool PhoneLink::Ping(int tries) {
   for (int i = 0; i < tries; ++i)
-    if (CommandText("AT\r", kAtOk, true, 300)) return true;
+    if (Command("AT\r", kAtOk, true, 300)) return true;
   return false;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "phone/link_error.h"
+
 namespace phonaria {
 
 class SerialPort {
@@ -22,10 +24,9 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort() { Close(); }
 
-  // Opens `path` exclusively with the line settings; false with the link's last
-  // error set (kAccessDenied when another program holds it, kDevNotExist when
-  // the device is missing).
-  bool Open(const std::string& path, int baud, bool dtr);
+  // Opens `path` exclusively with the line settings: kNone, or why it failed
+  // (kPortInUse when another program holds it, kNoDevice when it is missing).
+  LinkError Open(const std::string& path, int baud, bool dtr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
