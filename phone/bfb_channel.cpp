@@ -122,7 +122,8 @@ std::optional<std::vector<std::uint8_t>> BfbChannel::ExchangeObex(std::span<cons
   if (!port_.IsOpen()) return std::nullopt;
   if (!packet.empty() && packet[0] == kObexConnect) g_next_sequence = 0;
   g_last_sequence = g_next_sequence++;
-  SendFrame(kBfbData, BuildObexDataPayload(packet, g_last_sequence));  // a failed send shows as a missing answer
+  // A failed send shows as a missing answer.
+  SendFrame(kBfbData, BuildObexDataPayload(packet, g_last_sequence));
   tries = std::max(tries, 1);
   for (int attempt = 0; attempt < tries; ++attempt) {
     if (attempt > 0) {

@@ -67,7 +67,8 @@ bool BinaryObjects::Write(BinaryObjectKind kind, int index,
         WriteCommand(kind, index, "," + std::to_string(part) + "," + std::to_string(count));
     if (!command_(announce, kAtPrompt, false, kTimeoutMs)) return false;
     const std::size_t offset = static_cast<std::size_t>(part - 1) * kObjectPartBytes;
-    std::string hex = EncodeHexPairs(data->subspan(offset, std::min(kObjectPartBytes, data->size() - offset)));
+    const std::size_t n = std::min(kObjectPartBytes, data->size() - offset);
+    std::string hex = EncodeHexPairs(data->subspan(offset, n));
     hex.push_back(kAtEndOfData);
     if (!command_(hex, kAtOk, true, kTimeoutMs)) return false;
   }

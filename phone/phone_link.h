@@ -57,7 +57,13 @@ struct PhonebookSlot {
 };
 
 // The listing filter of "AT^SMGL" (the GSM stat values).
-enum class SmsListFilter { kReceivedUnread = 0, kReceivedRead = 1, kStoredUnsent = 2, kStoredSent = 3, kAll = 4 };
+enum class SmsListFilter {
+  kReceivedUnread = 0,
+  kReceivedRead = 1,
+  kStoredUnsent = 2,
+  kStoredSent = 3,
+  kAll = 4,
+};
 
 // One entry of an SMS listing: storage index, record status (1 unread,
 // 3 read, 2 unsent, 4 sent) and the PDU bytes as the phone holds them.
