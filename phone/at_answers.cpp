@@ -119,6 +119,17 @@ std::vector<std::uint8_t> ReadHexPairs(std::string_view text, std::size_t* consu
   return bytes;
 }
 
+std::string EncodeHexPairs(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2 + 1);  // room for the terminator the callers append
+  for (std::uint8_t b : bytes) {
+    hex.push_back(kDigits[b >> 4]);
+    hex.push_back(kDigits[b & 15]);
+  }
+  return hex;
+}
+
 std::string DecodeUcs2Hex(std::string_view hex) {
   std::vector<std::uint8_t> bytes = ReadHexPairs(hex, nullptr);
   std::u16string units;

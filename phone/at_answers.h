@@ -38,6 +38,9 @@ std::string EncodeUcs2Hex(std::string_view utf8);
 // Hex digit pairs from the start of `text` to the first non-hex character;
 // `consumed` gets the characters used.
 std::vector<std::uint8_t> ReadHexPairs(std::string_view text, std::size_t* consumed);
+// The other way: each byte as two upper-case hex digits (PDUs and object parts
+// as the phone takes them).
+std::string EncodeHexPairs(std::span<const std::uint8_t> bytes);
 
 // The next "^SMGL:" entry of a listing from `*cursor`; undecodable entries are
 // skipped. *cursor becomes npos when no entry is left.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "phone/obex_packet.h"
+
 namespace phonaria {
 
 std::uint16_t PppFcsUpdate(std::uint16_t fcs, std::span<const std::uint8_t> bytes) {
@@ -37,7 +39,8 @@ bool BfbChunkHeaderValid(std::uint8_t type, std::uint8_t length, std::uint8_t ch
 
 std::vector<std::uint8_t> BuildObexDataPayload(std::span<const std::uint8_t> packet,
                                                std::uint8_t seq) {
-  const std::uint8_t kind = (!packet.empty() && packet[0] == 0x80) ? 0x02 : 0x03;
+  const std::uint8_t kind =
+      (!packet.empty() && packet[0] == kObexConnect) ? kBfbKindConnect : kBfbKindPacket;
   std::vector<std::uint8_t> payload;
   payload.reserve(packet.size() + 7);
   payload.push_back(kind);
@@ -52,25 +55,27 @@ std::vector<std::uint8_t> BuildObexDataPayload(std::span<const std::uint8_t> pac
   return payload;
 }
 
-std::vector<std::uint8_t> ObexAckPayload() { return {0x01, 0xFE}; }
+std::vector<std::uint8_t> ObexAckPayload() {
+  return {kBfbKindAck, static_cast<std::uint8_t>(kBfbKindAck ^ 0xFF)};
+}
 
 std::vector<std::uint8_t> BuildSpeedPayload(std::string_view speed) {
   std::vector<std::uint8_t> payload;
   payload.reserve(speed.size() + 4);
-  payload.push_back(0xC0);
+  payload.push_back(kBfbSpeedRequest);
   for (char c : speed) payload.push_back(static_cast<std::uint8_t>(c));
-  payload.push_back(0x0D);
-  payload.push_back(0xD2);
-  payload.push_back(0x2B);
+  payload.insert(payload.end(), std::begin(kBfbSpeedTrailer), std::end(kBfbSpeedTrailer));
   return payload;
 }
 
-std::vector<std::uint8_t> InterfaceCheckPayload() { return {0x14}; }
+std::vector<std::uint8_t> InterfaceCheckPayload() { return {kBfbInterfaceCheck}; }
 
 ObexAnswerReceiver::State ObexAnswerReceiver::Feed(std::span<const std::uint8_t> chunk) {
   if (!started_) {
-    if (!chunk.empty() && (chunk[0] == 0x01 || chunk[0] == 0x02)) return State::kMore;  // skipped
-    if (chunk.size() < 7 || chunk[0] != 0x03 || chunk[1] != 0xFC || chunk[2] != expected_seq_)
+    if (!chunk.empty() && (chunk[0] == kBfbKindAck || chunk[0] == kBfbKindConnect))
+      return State::kMore;  // skipped
+    if (chunk.size() < 7 || chunk[0] != kBfbKindPacket || chunk[1] != (kBfbKindPacket ^ 0xFF) ||
+        chunk[2] != expected_seq_)
       return State::kFailed;
     started_ = true;
     expected_ = (static_cast<std::size_t>(chunk[3]) << 8) | chunk[4];

@@ -1,6 +1,7 @@
-// BFB framing: frames cut into wire chunks of at most 32 payload bytes with a
-// check byte, OBEX data frames with sequence number and CRC, and the receiver
-// that reassembles an OBEX answer from its chunks.
+// BFB framing codec: frames cut into wire chunks of at most 32 payload bytes
+// with a check byte, OBEX data frames with sequence number and CRC, and the
+// receiver that reassembles an OBEX answer from its chunks. The exchange on the
+// line is the BFB channel's (phone/bfb_channel.h).
 #pragma once
 
 #include <cstddef>
@@ -11,11 +12,35 @@
 
 namespace phonaria {
 
+// ---- The BFB bytes this link uses, all in one place ----
+
+// Frame types (the first byte of every wire chunk).
 inline constexpr std::uint8_t kBfbSpeed = 0x01;
 inline constexpr std::uint8_t kBfbInterface = 0x02;
 inline constexpr std::uint8_t kBfbAt = 0x06;
 inline constexpr std::uint8_t kBfbData = 0x16;
 inline constexpr std::size_t kBfbChunkMax = 32;
+
+// Data frame kinds (each followed by its complement): acknowledgement, the
+// frame carrying an OBEX CONNECT, any other OBEX packet.
+inline constexpr std::uint8_t kBfbKindAck = 0x01;
+inline constexpr std::uint8_t kBfbKindConnect = 0x02;
+inline constexpr std::uint8_t kBfbKindPacket = 0x03;
+
+// Interface check: the request byte, and the byte the phone appends to it.
+inline constexpr std::uint8_t kBfbInterfaceCheck = 0x14;
+inline constexpr std::uint8_t kBfbInterfaceOk = 0xAA;
+// Line-speed frame: the request starts with kBfbSpeedRequest, the speed text
+// and the fixed trailer; the phone repeats it with kBfbSpeedAnswer in front.
+inline constexpr std::uint8_t kBfbSpeedRequest = 0xC0;
+inline constexpr std::uint8_t kBfbSpeedAnswer = 0xCC;
+inline constexpr std::uint8_t kBfbSpeedTrailer[] = {0x0D, 0xD2, 0x2B};
+
+// The line speeds of BFB mode: the phone switches to the low one; the high one
+// follows unless the model keeps the low speed.
+inline constexpr int kBfbLowSpeed = 57600;
+inline constexpr int kBfbHighSpeed = 115200;
+
 inline constexpr std::uint16_t kPppGoodResidue = 0xF0B8;
 
 // PPP frame check sequence (reflected 0x8408) continued from `fcs`; not complemented.

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "phone/last_error.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
 
@@ -35,7 +34,7 @@ PhoneLink* ConnectPhone(bool silent) {
 
   if (!link.Open(settings.port, settings.baud_rate, settings.dtr)) {
     if (!silent) {
-      host.MessageBox(GetLastLinkError() == LinkError::kAccessDenied ? kPortBusy : kNoPhone,
+      host.MessageBox(link.last_error() == LinkError::kPortInUse ? kPortBusy : kNoPhone,
                       MessageIcon::kInformation, MessageButtons::kOk);
       host.SetStatusText(kOpenFailed);
     }
@@ -54,12 +53,12 @@ PhoneLink* ConnectPhone(bool silent) {
   } else {
     std::string phone;
     bool accepted = false;
-    if (const char* maker = link.ReadManufacturer()) {
-      phone = maker;
-      if (strcasecmp(maker, "SIEMENS") == 0) {
-        if (const char* model = link.ReadModel()) {
+    if (const std::optional<std::string> maker = link.ReadManufacturer()) {
+      phone = *maker;
+      if (strcasecmp(maker->c_str(), "SIEMENS") == 0) {
+        if (const std::optional<std::string> model = link.ReadModel()) {
           phone += ' ';
-          phone += model;
+          phone += *model;
         }
         accepted = true;
       }

@@ -2,6 +2,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include "formats/hex_digit.h"
+#include "formats/text_encoding.h"
 
 namespace phonaria {
 namespace {
@@ -92,7 +97,58 @@ void ParseAttributes(std::string_view s, std::size_t pos, FolderEntry* entry) {
   }
 }
 
+// The UTF-8 text of the reference that starts at `pos` (on its "&") and the
+// position after its ";"; nullopt when it is not a well-formed reference.
+// Each scan stops at the first character that cannot continue the reference,
+// so a text full of "&" is still read in one pass.
+std::optional<std::pair<std::string, std::size_t>> ReadReference(std::string_view text, std::size_t pos) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  std::size_t at = pos + 1;
+  if (at < text.size() && text[at] == '#') {
+    ++at;
+    const bool hex = at < text.size() && text[at] == 'x';
+    if (hex) ++at;
+    const std::size_t digits = at;
+    char32_t value = 0;
+    for (; at < text.size(); ++at) {
+      const int digit = hex ? HexDigitValue(text[at])
+                            : (std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0' : -1);
+      if (digit < 0) break;
+      // Past U+10FFFF the value stays there: it is refused below, whatever digits follow.
+      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (at == digits || at >= text.size() || text[at] != ';') return std::nullopt;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    std::string utf8;
+    AppendUtf8(utf8, value);
+    return std::pair{std::move(utf8), at + 1};
+  }
+  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
+  if (at >= text.size() || text[at] != ';') return std::nullopt;
+  const std::string_view name = text.substr(pos + 1, at - pos - 1);
+  for (const auto& [entity, character] : kEntities)
+    if (name == entity) return std::pair{std::string(1, character), at + 1};
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string DecodeXmlReferences(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '&') {
+      if (auto reference = ReadReference(text, pos)) {
+        out += reference->first;
+        pos = reference->second;
+        continue;
+      }
+    }
+    out.push_back(text[pos++]);
+  }
+  return out;
+}
 
 std::string DecodeListingName(std::string_view raw) {
   if (raw.empty() || raw[0] != '\x1F') return std::string(raw.substr(0, 259));
@@ -109,8 +165,8 @@ std::string DecodeListingName(std::string_view raw) {
   return out;
 }
 
-void ParseFolderListing(std::string_view text, std::string_view filter, bool folders,
-                        FolderEntryList* list) {
+FolderEntryList ParseFolderListing(std::string_view text, std::string_view filter, bool folders) {
+  FolderEntryList list;
   for (int pass = 1; pass <= (folders ? 2 : 1); ++pass) {
     const std::string_view opening = pass == 1 ? "<file name=" : "<folder name=";
     std::size_t at = 0;
@@ -122,7 +178,8 @@ void ParseFolderListing(std::string_view text, std::string_view filter, bool fol
       std::size_t close_quote = text.find('"', open_quote + 1);
       if (close_quote == std::string_view::npos) break;
       FolderEntry entry;
-      entry.name = DecodeListingName(text.substr(open_quote + 1, close_quote - open_quote - 1));
+      entry.name = DecodeXmlReferences(
+          DecodeListingName(text.substr(open_quote + 1, close_quote - open_quote - 1)));
       // The attributes belong to this element only: stop at its end.
       std::size_t element_end = text.find('>', close_quote);
       std::string_view attributes =
@@ -133,9 +190,10 @@ void ParseFolderListing(std::string_view text, std::string_view filter, bool fol
       at = close_quote + 1;
       if (!filter.empty() && !FilterMatches(entry.name, filter)) continue;
       entry.is_folder = pass == 2 ? 1 : 0;
-      list->push_back(std::move(entry));
+      list.push_back(std::move(entry));
     }
   }
+  return list;
 }
 
 }  // namespace phonaria

@@ -49,7 +49,8 @@ void ObexPacket::FixLength() {
 std::vector<std::uint8_t> BuildObexConnect() {
   static constexpr std::uint8_t kTarget[16] = {0x6B, 0x01, 0xCB, 0x31, 0x41, 0x06, 0x11, 0xD4,
                                                0x9A, 0x77, 0x00, 0x50, 0xDA, 0x3F, 0x47, 0x1F};
-  static constexpr std::uint8_t kFields[] = {0x10, 0x00, 0x40, 0x06};
+  static constexpr std::uint8_t kFields[] = {kObexVersion, 0x00, kObexMaxPacket >> 8,
+                                             kObexMaxPacket & 0xFF};
   ObexPacket packet(kObexConnect);
   packet.AppendBytes(kFields).AppendHeader(kHeaderTarget, kTarget);
   return packet.bytes();
@@ -58,7 +59,7 @@ std::vector<std::uint8_t> BuildObexConnect() {
 std::vector<std::uint8_t> BuildObexDisconnect() { return ObexPacket(kObexDisconnect).bytes(); }
 
 std::vector<std::uint8_t> BuildObexSetPath(const std::optional<std::u16string>& name, bool create) {
-  const std::uint8_t fields[] = {static_cast<std::uint8_t>(create ? 0x00 : 0x02), 0x00};
+  const std::uint8_t fields[] = {create ? kSetPathCreate : kSetPathNoCreate, 0x00};
   ObexPacket packet(kObexSetPath);
   packet.AppendBytes(fields).AppendName(name);
   return packet.bytes();
@@ -121,11 +122,11 @@ std::optional<std::vector<std::uint8_t>> BuildObexRename(std::string_view old_pa
   // Each length field is one byte: a longer path cannot be expressed.
   if (!old_bytes || !new_bytes || old_bytes->size() > 255 || new_bytes->size() > 255)
     return std::nullopt;
-  std::vector<std::uint8_t> params = {0x34, 4, 'm', 'o', 'v', 'e'};
-  params.push_back(0x35);
+  std::vector<std::uint8_t> params = {kParamCommand, 4, 'm', 'o', 'v', 'e'};
+  params.push_back(kParamMoveFrom);
   params.push_back(static_cast<std::uint8_t>(old_bytes->size()));
   params.insert(params.end(), old_bytes->begin(), old_bytes->end());
-  params.push_back(0x36);
+  params.push_back(kParamMoveTo);
   params.push_back(static_cast<std::uint8_t>(new_bytes->size()));
   params.insert(params.end(), new_bytes->begin(), new_bytes->end());
   ObexPacket packet(kObexPutFinal);
@@ -134,14 +135,14 @@ std::optional<std::vector<std::uint8_t>> BuildObexRename(std::string_view old_pa
 }
 
 std::vector<std::uint8_t> BuildObexMemoryQuery(std::uint8_t which) {
-  const std::uint8_t params[] = {0x32, 0x01, which};
+  const std::uint8_t params[] = {kParamMemory, 0x01, which};
   ObexPacket packet(kObexGetFinal);
   packet.AppendHeader(kHeaderAppParams, params);
   return packet.bytes();
 }
 
 std::vector<std::uint8_t> BuildObexFormat() {
-  const std::uint8_t params[] = {0x31, 0x00};
+  const std::uint8_t params[] = {kParamFormat, 0x00};
   ObexPacket packet(kObexPutFinal);
   packet.AppendHeader(kHeaderAppParams, params);
   return packet.bytes();
@@ -182,7 +183,8 @@ std::optional<ObexGetAnswer> WalkObexGetAnswer(std::span<const std::uint8_t> ans
 }
 
 std::optional<long long> ParseObexMemoryAnswer(std::span<const std::uint8_t> answer) {
-  if (answer.size() < 12 || answer[6] != 0x32 || answer[7] != 0x04) return std::nullopt;
+  if (answer.size() < 12 || answer[6] != kParamMemory || answer[7] != kMemoryValueBytes)
+    return std::nullopt;
   return (static_cast<long long>(answer[8]) << 24) | (static_cast<long long>(answer[9]) << 16) |
          (static_cast<long long>(answer[10]) << 8) | answer[11];
 }

@@ -1,5 +1,5 @@
 // OBEX packets as the phone link builds them, the walk over an answer's
-// headers, and names on the wire.
+// headers, and names on the wire: the OBEX codec under the OBEX session.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +12,21 @@
 
 namespace phonaria {
 
+// ---- The OBEX bytes this link uses, all in one place ----
+
+// Operation codes (the first byte of a request).
 inline constexpr std::uint8_t kObexConnect = 0x80;
 inline constexpr std::uint8_t kObexDisconnect = 0x81;
 inline constexpr std::uint8_t kObexPut = 0x02;
 inline constexpr std::uint8_t kObexPutFinal = 0x82;
 inline constexpr std::uint8_t kObexGetFinal = 0x83;
 inline constexpr std::uint8_t kObexSetPath = 0x85;
+
+// Response codes (the first byte of an answer); any other code is a failure.
 inline constexpr std::uint8_t kObexContinue = 0x90;
 inline constexpr std::uint8_t kObexSuccess = 0xA0;
 
+// Header ids.
 inline constexpr std::uint8_t kHeaderName = 0x01;
 inline constexpr std::uint8_t kHeaderType = 0x42;
 inline constexpr std::uint8_t kHeaderTarget = 0x46;
@@ -28,6 +34,26 @@ inline constexpr std::uint8_t kHeaderBody = 0x48;
 inline constexpr std::uint8_t kHeaderEndOfBody = 0x49;
 inline constexpr std::uint8_t kHeaderAppParams = 0x4C;
 inline constexpr std::uint8_t kHeaderLength = 0xC3;
+
+// CONNECT fields: protocol version 1.0, no flags, the largest packet we take.
+inline constexpr std::uint8_t kObexVersion = 0x10;
+inline constexpr std::uint16_t kObexMaxPacket = 0x4006;
+
+// SETPATH flags.
+inline constexpr std::uint8_t kSetPathCreate = 0x00;
+inline constexpr std::uint8_t kSetPathNoCreate = 0x02;
+
+// Application parameter tags of the phone's own requests, and the values of
+// the memory query.
+inline constexpr std::uint8_t kParamFormat = 0x31;
+inline constexpr std::uint8_t kParamMemory = 0x32;
+inline constexpr std::uint8_t kParamCommand = 0x34;  // its value is the command's name ("move")
+inline constexpr std::uint8_t kParamMoveFrom = 0x35;
+inline constexpr std::uint8_t kParamMoveTo = 0x36;
+inline constexpr std::uint8_t kMemoryTotal = 1;
+inline constexpr std::uint8_t kMemoryFree = 2;
+// The value length of a memory answer (4 bytes, big-endian).
+inline constexpr std::uint8_t kMemoryValueBytes = 4;
 
 // A packet under construction: op code, 16-bit total length, headers.
 class ObexPacket {
@@ -76,7 +102,7 @@ struct ObexGetAnswer {
 // nullopt for answers shorter than 3 bytes.
 std::optional<ObexGetAnswer> WalkObexGetAnswer(std::span<const std::uint8_t> answer);
 
-// Memory query answer: the value when bytes 6..7 are 0x32 0x04.
+// Memory query answer: the value when bytes 6..7 are the memory tag and its length 4.
 std::optional<long long> ParseObexMemoryAnswer(std::span<const std::uint8_t> answer);
 
 }  // namespace phonaria

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace phonaria {
@@ -14,6 +15,7 @@ class PagedBuffer {
   static constexpr std::size_t kPageSize = 4096;
   static constexpr std::size_t kListingPages = 100;    // folder listings
   static constexpr std::size_t kFileCopyPages = 32768;  // whole-file copies
+  static constexpr std::size_t kFileCopyBytes = kFileCopyPages * kPageSize;
 
   explicit PagedBuffer(std::size_t page_count) : capacity_(page_count * kPageSize) {}
   // A buffer limited to `bytes` instead of whole pages.
@@ -35,6 +37,8 @@ class PagedBuffer {
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return true;
   }
+  // Hands the bytes over, leaving the buffer empty.
+  std::vector<std::uint8_t> Take() { return std::exchange(bytes_, {}); }
   void Release() {
     bytes_.clear();
     bytes_.shrink_to_fit();

@@ -1,201 +1,212 @@
 // PhoneLink: identification, status and clock, phonebook and SMS storage commands.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "phone/at_answers.h"
-#include "phone/last_error.h"
+#include "phone/model_quirks.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
 namespace {
 
-std::string Format(const char* format, auto... args) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
+constexpr int kIdentifyTimeoutMs = 500;
+constexpr int kTimeoutMs = 5000;
+constexpr int kSendTimeoutMs = 10000;  // a message sent waits for the network
+
+std::string Indexed(std::string_view command, int index) {
+  return std::string(command) + std::to_string(index) + "\r";
+}
+
+std::optional<StorageStatus> StorageStatusIn(const std::optional<std::string>& answer,
+                                             std::string_view prefix) {
+  StorageStatus status;
+  if (!answer || !ParseStorageStatus(*answer, prefix, &status.used, &status.total)) return std::nullopt;
+  return status;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- identification
 
-const char* PhoneLink::ReadManufacturer() {
+std::optional<std::string> PhoneLink::ReadManufacturer() {
   const int saved = DisconnectOnError;
   DisconnectOnError = 0;
-  const char* text = Command("AT+CGMI\r", nullptr, true, 500);
-  if (!text) text = Command("AT+CGMI\r", nullptr, true, 500);
+  std::optional<std::string> text = Command("AT+CGMI\r", kAtOk, true, kIdentifyTimeoutMs);
+  if (!text) text = Command("AT+CGMI\r", kAtOk, true, kIdentifyTimeoutMs);
   DisconnectOnError = saved;
   return text;
 }
 
-const char* PhoneLink::ReadModel() {
+std::optional<std::string> PhoneLink::ReadModel() {
   ExtensionDisabled = 0;
   KeepLowSpeed = 0;
-  const char* text = Command("AT+CGMM\r", nullptr, true, 500);
-  if (!text) return nullptr;
-  const std::string_view model(text);
-  bool no_extension = false;
-  for (std::string_view key : {"35", "25", "1118", "1128", "2118"})
-    if (model.find(key) != std::string_view::npos) no_extension = true;
-  if (no_extension) {
-    ExtensionDisabled = 1;
-  } else {
-    for (std::string_view key : {"6686", "6688", "SLCK"})
-      if (model.find(key) != std::string_view::npos) KeepLowSpeed = 1;
-  }
+  std::optional<std::string> text = Command("AT+CGMM\r", kAtOk, true, kIdentifyTimeoutMs);
+  if (!text) return std::nullopt;
+  const std::optional<ModelQuirk> quirk = QuirkOfModel(*text);
+  if (quirk == ModelQuirk::kNoExtension) ExtensionDisabled = 1;
+  if (quirk == ModelQuirk::kKeepLowSpeed) KeepLowSpeed = 1;
   return text;
 }
 
 // ---------------------------------------------------------------- status and clock
 
-const char* PhoneLink::ReadRevision() { return Command("AT+CGMR\r", nullptr, true, 500); }
-const char* PhoneLink::ReadSerialNumber() { return Command("AT+CGSN\r", nullptr, true, 500); }
-const char* PhoneLink::ReadSubscriberId() { return Command("AT+CIMI\r", nullptr, true, 500); }
-
-bool PhoneLink::ReadBattery(int* status, int* charge) {
-  const char* text = Command("AT+CBC\r", nullptr, true, 5000);
-  return text && ParseTwoNumbers(text, "+CBC:", status, charge);
+std::optional<std::string> PhoneLink::ReadRevision() {
+  return Command("AT+CGMR\r", kAtOk, true, kIdentifyTimeoutMs);
 }
 
-bool PhoneLink::ReadSignal(int* rssi, int* ber) {
-  const char* text = Command("AT+CSQ\r", nullptr, true, 5000);
-  return text && ParseTwoNumbers(text, "+CSQ:", rssi, ber);
+std::optional<std::string> PhoneLink::ReadSerialNumber() {
+  return Command("AT+CGSN\r", kAtOk, true, kIdentifyTimeoutMs);
 }
 
-bool PhoneLink::ReadServiceCenter(std::string* number) {
-  const char* text = Command("AT+CSCA?\r", nullptr, true, 5000);
-  return text && ParseServiceCenter(text, number);
+std::optional<std::string> PhoneLink::ReadSubscriberId() {
+  return Command("AT+CIMI\r", kAtOk, true, kIdentifyTimeoutMs);
 }
 
-int PhoneLink::QueryObjectCount(std::string_view kind) {
-  const char* text = Command("AT^SBNR=?\r", nullptr, true, 5000);
-  return text ? ParseObjectCount(text, kind) : 0;
+std::optional<BatteryStatus> PhoneLink::ReadBattery() {
+  const std::optional<std::string> text = Command("AT+CBC\r", kAtOk, true, kTimeoutMs);
+  BatteryStatus battery;
+  if (!text || !ParseTwoNumbers(*text, "+CBC:", &battery.status, &battery.charge)) return std::nullopt;
+  return battery;
 }
 
-int PhoneLink::QueryDatabaseCount() {
-  const char* text = Command("AT^SDBR=?\r", nullptr, false, 5000);
-  return text ? ParseDatabaseCount(text) : 0;
+std::optional<SignalQuality> PhoneLink::ReadSignal() {
+  const std::optional<std::string> text = Command("AT+CSQ\r", kAtOk, true, kTimeoutMs);
+  SignalQuality signal;
+  if (!text || !ParseTwoNumbers(*text, "+CSQ:", &signal.rssi, &signal.ber)) return std::nullopt;
+  return signal;
 }
 
-bool PhoneLink::ReadClock(SystemTime* time) {
-  const char* text = Command("AT+CCLK?\r", nullptr, true, 5000);
-  return text && ParseClock(text, time);
+std::optional<std::string> PhoneLink::ReadServiceCenter() {
+  const std::optional<std::string> text = Command("AT+CSCA?\r", kAtOk, true, kTimeoutMs);
+  std::string number;
+  if (!text || !ParseServiceCenter(*text, &number)) return std::nullopt;
+  return number;
+}
+
+std::optional<int> PhoneLink::QueryObjectCount(std::string_view kind) {
+  const std::optional<std::string> text = Command("AT^SBNR=?\r", kAtOk, true, kTimeoutMs);
+  if (!text) return std::nullopt;
+  return ParseObjectCount(*text, kind);
+}
+
+std::optional<int> PhoneLink::QueryDatabaseCount() {
+  const std::optional<std::string> text = Command("AT^SDBR=?\r", kAtOk, false, kTimeoutMs);
+  if (!text) return std::nullopt;
+  return ParseDatabaseCount(*text);
+}
+
+std::optional<SystemTime> PhoneLink::ReadClock() {
+  const std::optional<std::string> text = Command("AT+CCLK?\r", kAtOk, true, kTimeoutMs);
+  SystemTime time;
+  if (!text || !ParseClock(*text, &time)) return std::nullopt;
+  return time;
 }
 
 bool PhoneLink::WriteClock(const SystemTime& t) {
-  const std::string command =
-      Format("AT+CCLK=\"%02d/%02d/%02d,%02d:%02d:%02d\"\r", int{t.year}, int{t.month}, int{t.day},
-             int{t.hour}, int{t.minute}, int{t.second});
-  return Command(command, nullptr, true, 5000) != nullptr;
+  char command[64];
+  std::snprintf(command, sizeof command, "AT+CCLK=\"%02d/%02d/%02d,%02d:%02d:%02d\"\r", int{t.year},
+                int{t.month}, int{t.day}, int{t.hour}, int{t.minute}, int{t.second});
+  return Command(command, kAtOk, true, kTimeoutMs).has_value();
 }
 
-bool PhoneLink::ToggleRingTone() { return Command("AT^SRTC\r", nullptr, true, 5000) != nullptr; }
+bool PhoneLink::ToggleRingTone() { return Command("AT^SRTC\r", kAtOk, true, kTimeoutMs).has_value(); }
 
 // ---------------------------------------------------------------- phonebook
 
-bool PhoneLink::ReadPhonebookStatus(int* used, int* total) {
-  const char* text = Command("AT+CPBS?\r", nullptr, true, 5000);
-  return text && ParseStorageStatus(text, "+CPBS:", used, total);
+std::optional<StorageStatus> PhoneLink::ReadPhonebookStatus() {
+  return StorageStatusIn(Command("AT+CPBS?\r", kAtOk, true, kTimeoutMs), "+CPBS:");
 }
 
 bool PhoneLink::SelectPhonebook(std::string_view storage) {
   if (!IsSafeStorageName(storage)) return false;
-  if (!Command("AT+CPBS=\"" + std::string(storage) + "\"\r", nullptr, true, 5000)) return false;
-  Command("AT+CSCS=\"UCS2\"\r", nullptr, true, 5000);
+  if (!Command("AT+CPBS=\"" + std::string(storage) + "\"\r", kAtOk, true, kTimeoutMs)) return false;
+  Command("AT+CSCS=\"UCS2\"\r", kAtOk, true, kTimeoutMs);
   return true;
 }
 
-bool PhoneLink::ReadPhonebookEntry(int index, std::string* name, std::string* number) {
-  name->clear();
-  number->clear();
-  const char* text = Command(Format("AT+CPBR=%i\r", index), nullptr, true, 5000);
-  if (!text) return false;
-  if (ParsePhonebookEntry(text, name, number)) {
-    SetLastLinkError(LinkError::kNone);
-  } else {
-    SetLastLinkError(LinkError::kEmpty);
+PhonebookSlot PhoneLink::ReadPhonebookEntry(int index) {
+  PhonebookSlot slot;
+  const std::optional<std::string> text = Command(Indexed("AT+CPBR=", index), kAtOk, true, kTimeoutMs);
+  if (!text) return slot;
+  // An answer without a readable entry is a free position.
+  slot.state = ParsePhonebookEntry(*text, &slot.name, &slot.number) ? PhonebookSlot::State::kEntry
+                                                                    : PhonebookSlot::State::kEmpty;
+  if (slot.state == PhonebookSlot::State::kEmpty) {
+    slot.name.clear();
+    slot.number.clear();
   }
-  return true;
+  return slot;
 }
 
 bool PhoneLink::WritePhonebookEntry(int index, std::optional<std::string_view> name,
                                     std::string_view number) {
-  if (!name) return Command(Format("AT+CPBW=%i\r", index), nullptr, true, 5000) != nullptr;
+  if (!name) return Command(Indexed("AT+CPBW=", index), kAtOk, true, kTimeoutMs).has_value();
   // The number goes into a quoted field as it is: refuse anything that would end it.
   if (!IsSafeQuotedField(number)) return false;
-  std::string command = Format("AT+CPBW=%i,\"", index) + std::string(number) + "\",,\"" +
-                        EncodeUcs2Hex(*name) + "\"\r";
-  return Command(command, nullptr, true, 5000) != nullptr;
+  const std::string command = "AT+CPBW=" + std::to_string(index) + ",\"" + std::string(number) +
+                              "\",,\"" + EncodeUcs2Hex(*name) + "\"\r";
+  return Command(command, kAtOk, true, kTimeoutMs).has_value();
 }
 
 // ---------------------------------------------------------------- SMS storage
 
 bool PhoneLink::SelectSmsStorage(std::string_view storage) {
   if (!IsSafeStorageName(storage)) return false;
-  return Command("AT+CPMS=" + std::string(storage) + "\r", nullptr, true, 5000) != nullptr;
+  return Command("AT+CPMS=" + std::string(storage) + "\r", kAtOk, true, kTimeoutMs).has_value();
 }
 
-bool PhoneLink::ReadSmsStorageStatus(int* used, int* total) {
-  const char* text = Command("AT+CPMS?\r", nullptr, true, 5000);
-  return text && ParseStorageStatus(text, "+CPMS:", used, total);
+std::optional<StorageStatus> PhoneLink::ReadSmsStorageStatus() {
+  return StorageStatusIn(Command("AT+CPMS?\r", kAtOk, true, kTimeoutMs), "+CPMS:");
 }
 
-bool PhoneLink::ListMessages(int stat) {
-  list_cursor_ = Command(Format("AT^SMGL=%i\r", stat), nullptr, false, 5000);
-  return list_cursor_ != nullptr;
+std::optional<std::vector<ListedMessage>> PhoneLink::ListMessages(SmsListFilter filter) {
+  const std::optional<std::string> text =
+      Command(Indexed("AT^SMGL=", static_cast<int>(filter)), kAtOk, false, kTimeoutMs);
+  if (!text) return std::nullopt;
+  std::vector<ListedMessage> messages;
+  std::size_t cursor = 0;
+  while (auto entry = NextSmglEntry(*text, &cursor))
+    messages.push_back(ListedMessage{entry->index, entry->status, std::move(entry->pdu)});
+  return messages;
 }
 
-std::optional<ListedMessage> PhoneLink::NextListedMessage() {
-  if (!list_cursor_ || !IsOpen()) return std::nullopt;
-  const std::string_view text(list_cursor_);
-  std::size_t pos = 0;
-  auto entry = NextSmglEntry(text, &pos);
-  if (!entry) {
-    list_cursor_ = nullptr;
-    return std::nullopt;
-  }
-  list_cursor_ += pos;
-  return ListedMessage{entry->index, entry->status, std::move(entry->pdu)};
+std::optional<int> PhoneLink::CountUnreadMessages() {
+  const std::optional<std::string> text =
+      Command(Indexed("AT^SMGL=", static_cast<int>(SmsListFilter::kReceivedUnread)), kAtOk, false,
+              kTimeoutMs);
+  if (!text) return std::nullopt;
+  return CountSmglEntries(*text);
 }
 
-int PhoneLink::CountUnreadMessages() {
-  if (!ListMessages(0)) return 0;
-  return CountSmglEntries(list_cursor_);
-}
-
-bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, int mode) {
+bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode) {
   if (pdu.empty()) return false;
-  const std::string announce =
-      Format("AT+%s=%i\r", mode == 1 ? "CMGS" : "CMGW", static_cast<int>(pdu.size()) - 1);
-  if (!Command(announce, "> ", false, 5000)) return false;
-  std::string body;
-  body.reserve(pdu.size() * 2 + 1);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (std::uint8_t b : pdu) {
-    body.push_back(kHex[b >> 4]);
-    body.push_back(kHex[b & 15]);
-  }
-  body.push_back('\x1A');
-  const char* answer = Command(body, nullptr, true, mode == 1 ? 10000 : 5000);
+  // The first PDU byte, the length of the service-centre field, is not counted.
+  const std::string announce = std::string(mode == StoreMode::kSend ? "AT+CMGS=" : "AT+CMGW=") +
+                               std::to_string(static_cast<int>(pdu.size()) - 1) + "\r";
+  if (!Command(announce, kAtPrompt, false, kTimeoutMs)) return false;
+  std::string body = EncodeHexPairs(pdu);
+  body.push_back(kAtEndOfData);
+  const std::optional<std::string> answer =
+      Command(body, kAtOk, true, mode == StoreMode::kSend ? kSendTimeoutMs : kTimeoutMs);
   if (!answer) return false;
-  const char* colon = std::strchr(answer, ':');
-  if (!colon) return false;
-  const int index = ReadDecimal(colon + 1);
-  if (mode == 2 && index != 0) return SendStoredMessage(index);
+  // "+CMGS: <reference>" or "+CMGW: <storage index>".
+  const std::size_t colon = answer->find(':');
+  if (colon == std::string::npos) return false;
+  const int index = ReadDecimal(std::string_view(*answer).substr(colon + 1));
+  if (mode == StoreMode::kWriteThenSend && index != 0) return SendStoredMessage(index);
   return true;
 }
 
 bool PhoneLink::SendStoredMessage(int index) {
-  return Command(Format("AT+CMSS=%i\r", index), nullptr, true, 10000) != nullptr;
+  return Command(Indexed("AT+CMSS=", index), kAtOk, true, kSendTimeoutMs).has_value();
 }
 
 bool PhoneLink::DeleteMessage(int index) {
-  return Command(Format("AT+CMGD=%i\r", index), nullptr, true, 5000) != nullptr;
+  return Command(Indexed("AT+CMGD=", index), kAtOk, true, kTimeoutMs).has_value();
 }
 
 bool PhoneLink::ReadMessage(int index) {
-  return Command(Format("AT+CMGR=%i\r", index), nullptr, true, 5000) != nullptr;
+  return Command(Indexed("AT+CMGR=", index), kAtOk, true, kTimeoutMs).has_value();
 }
 
 }  // namespace phonaria

@@ -1,28 +1,69 @@
-// PhoneLink: the one connection to the phone. It owns the open serial (or
-// infrared) device, the reply buffer and the mode flags; AT commands, BFB
-// frames, OBEX requests and the binary-object commands all go through it.
+// PhoneLink: the one connection to the phone, a facade over its layers — the
+// serial port, the AT channel, the BFB channel, the OBEX session and the
+// binary-object commands — that keeps the mode flags and offers the
+// operations the pages use.
 //
-// Text results are pointers into the reply buffer: valid until the next
-// exchange on the same link, always NUL-terminated, nullptr for failure.
+// Results are values: texts, numbers and records are nullopt when the
+// exchange failed or the answer lacked what was asked for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "phone/at_channel.h"
+#include "phone/bfb_channel.h"
+#include "phone/binary_objects.h"
 #include "phone/folder_entry.h"
-#include "phone/paged_buffer.h"
+#include "phone/link_error.h"
+#include "phone/obex_session.h"
 #include "phone/serial_port.h"
+#include "phone/transfer_progress.h"
 
 namespace phonaria {
 
-// Called before each part/packet is written: (number from 1, count).
-using TransferProgress = std::function<void(int part, int count)>;
+// "+CBC": connection status (0 on battery, 1 on the charger, 2 no battery) and charge level.
+struct BatteryStatus {
+  int status = 0;
+  int charge = 0;
+};
+
+// "+CSQ": received-signal-strength and bit-error-rate codes, as the phone gives them.
+struct SignalQuality {
+  int rssi = 0;
+  int ber = 0;
+};
+
+// Fill level of a phonebook or message storage.
+struct StorageStatus {
+  int used = 0;
+  int total = 0;
+};
+
+// One phonebook position as read.
+struct PhonebookSlot {
+  enum class State {
+    kFailed,  // no usable answer
+    kEmpty,   // a free position, or one the phone answered without a readable entry
+    kEntry,
+  };
+  State state = State::kFailed;
+  std::string name;  // both empty unless kEntry
+  std::string number;
+};
+
+// The listing filter of "AT^SMGL" (the GSM stat values).
+enum class SmsListFilter {
+  kReceivedUnread = 0,
+  kReceivedRead = 1,
+  kStoredUnsent = 2,
+  kStoredSent = 3,
+  kAll = 4,
+};
 
 // One entry of an SMS listing: storage index, record status (1 unread,
 // 3 read, 2 unsent, 4 sent) and the PDU bytes as the phone holds them.
@@ -32,10 +73,14 @@ struct ListedMessage {
   std::vector<std::uint8_t> pdu;
 };
 
+enum class StoreMode {
+  kWrite,          // into storage (CMGW)
+  kSend,           // at once (CMGS)
+  kWriteThenSend,  // into storage, then sent from there (CMGW, CMSS)
+};
+
 class PhoneLink {
  public:
-  static constexpr std::size_t kReceiveBufferSize = 51200;
-
   PhoneLink() = default;
   PhoneLink(const PhoneLink&) = delete;
   PhoneLink& operator=(const PhoneLink&) = delete;
@@ -53,6 +98,8 @@ class PhoneLink {
   bool Open(int port, int baud, int dtr);
   // Same, on an explicit device path (`infrared` marks the infrared device).
   bool OpenDevice(const std::string& path, bool infrared, int baud, int dtr);
+  // Why the last Open failed; kNone after one that succeeded.
+  LinkError last_error() const { return last_error_; }
   // abrupt = false leaves BFB mode first.
   void Close(bool abrupt);
   bool IsOpen() const { return port_.IsOpen(); }
@@ -60,55 +107,57 @@ class PhoneLink {
   bool IsInfrared() const { return infrared_; }
   int baud_rate() const { return baud_rate_; }
 
-  // `command` is the whole line with its CR; success nullptr means "OK".
-  const char* Transact(std::string_view command, const char* success, int timeout_ms);
-  const char* Command(std::string_view command, const char* success, bool first_line_only,
-                      int timeout_ms);
+  // `command` is the whole line with its CR; the answer is read until it holds
+  // `success` (failing at once on "ERROR"). In AT mode the answer starts after
+  // the phone's echo; in BFB mode (no echo) at its start.
+  std::optional<std::string> Transact(std::string_view command, std::string_view success,
+                                      int timeout_ms);
+  // Transact, then the answer past its leading line breaks, and with
+  // `first_line_only` only up to the next CR.
+  std::optional<std::string> Command(std::string_view command, std::string_view success,
+                                     bool first_line_only, int timeout_ms);
   bool Ping(int tries);
 
   // ---- Identification ----
-  const char* ReadManufacturer();
-  const char* ReadModel();  // sets ExtensionDisabled / KeepLowSpeed
+  std::optional<std::string> ReadManufacturer();
+  std::optional<std::string> ReadModel();  // sets ExtensionDisabled / KeepLowSpeed
 
   // ---- Status and clock ----
-  const char* ReadRevision();
-  const char* ReadSerialNumber();
-  const char* ReadSubscriberId();
-  bool ReadBattery(int* status, int* charge);
-  bool ReadSignal(int* rssi, int* ber);
-  bool ReadServiceCenter(std::string* number);
-  int QueryObjectCount(std::string_view kind);
-  int QueryDatabaseCount();
-  bool ReadClock(SystemTime* time);
+  std::optional<std::string> ReadRevision();
+  std::optional<std::string> ReadSerialNumber();
+  std::optional<std::string> ReadSubscriberId();
+  std::optional<BatteryStatus> ReadBattery();
+  std::optional<SignalQuality> ReadSignal();
+  std::optional<std::string> ReadServiceCenter();
+  // The highest index the phone takes for objects of `kind` ("vcf", "vcs").
+  std::optional<int> QueryObjectCount(std::string_view kind);
+  std::optional<int> QueryDatabaseCount();
+  // Four-digit year; fields the answer does not give are 0.
+  std::optional<SystemTime> ReadClock();
   bool WriteClock(const SystemTime& time);  // year as the phone wants it (two digits)
   bool ToggleRingTone();
 
   // ---- Phonebook ----
-  bool ReadPhonebookStatus(int* used, int* total);
+  std::optional<StorageStatus> ReadPhonebookStatus();
   bool SelectPhonebook(std::string_view storage);
-  // True also for a free slot: then GetLastLinkError() == LinkError::kEmpty.
-  bool ReadPhonebookEntry(int index, std::string* name, std::string* number);
+  PhonebookSlot ReadPhonebookEntry(int index);
   // name nullopt deletes the entry.
   bool WritePhonebookEntry(int index, std::optional<std::string_view> name,
                            std::string_view number);
 
   // ---- SMS storage ----
   bool SelectSmsStorage(std::string_view storage);
-  bool ReadSmsStorageStatus(int* used, int* total);
-  bool ListMessages(int stat);
-  std::optional<ListedMessage> NextListedMessage();
-  int CountUnreadMessages();
-  // mode 0 write (CMGW), 1 send (CMGS), 2 write then send from storage.
-  bool StoreMessage(std::span<const std::uint8_t> pdu, int mode);
+  std::optional<StorageStatus> ReadSmsStorageStatus();
+  // The listed messages that decode, in the phone's order; undecodable entries are skipped.
+  std::optional<std::vector<ListedMessage>> ListMessages(SmsListFilter filter);
+  // Every entry the phone lists as received-unread, decodable or not.
+  std::optional<int> CountUnreadMessages();
+  bool StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode);
   bool SendStoredMessage(int index);
   bool DeleteMessage(int index);
   bool ReadMessage(int index);
 
-  // ---- BFB framing ----
-  // Sends one frame and collects the answer into the reply buffer; returns its
-  // length or 0.
-  std::size_t ExchangeFrame(std::uint8_t type, std::span<const std::uint8_t> payload,
-                            int timeout_ms, const char* success, int tries);
+// ---- BFB mode ----
   bool EnterBfbMode();
   bool LeaveBfbMode();
   // For a phone that did not answer "AT": one left in BFB mode by an earlier
@@ -118,32 +167,35 @@ class PhoneLink {
   // ---- Binary objects ----
   // Calendar: the joined entry text, nullopt on failure or when empty.
   std::optional<std::string> ReadCalendarObject(int index);
-  bool WriteCalendarObject(int index, const std::uint8_t* data, std::size_t size);
-  // Bytes stored, 0 on a malformed answer, -1 when the command failed.
-  long ReadBitmapObject(int index, std::uint8_t* buffer, std::size_t capacity);
-  bool WriteBitmapObject(int index, const std::uint8_t* data, std::size_t size,
+  // Bitmaps and melodies: nullopt when the command failed; empty when the
+  // answer was malformed or held no object. A bitmap part that does not fit
+  // in what is left of `capacity` ends the read with the parts before it.
+  std::optional<std::vector<std::uint8_t>> ReadBitmapObject(int index, std::size_t capacity);
+  std::optional<std::vector<std::uint8_t>> ReadMelodyObject(int index);
+  // Writes in parts of 176 bytes (no bytes at all fail); nullopt deletes the object.
+  bool WriteCalendarObject(int index, std::optional<std::span<const std::uint8_t>> data);
+  bool WriteBitmapObject(int index, std::optional<std::span<const std::uint8_t>> data,
                          const TransferProgress& progress);
-  // Appends the melody bytes to `out`; same results as ReadBitmapObject.
-  long ReadMelodyObject(int index, std::vector<std::uint8_t>* out);
-  bool WriteMelodyObject(int index, const std::uint8_t* data, std::size_t size,
+  bool WriteMelodyObject(int index, std::optional<std::span<const std::uint8_t>> data,
                          const TransferProgress& progress);
 
   // ---- OBEX files ----
   bool SetPath(const std::optional<std::u16string>& name, bool create);
-  // `path` uses "\" as separator.
+  // `path` uses "\" as separator; enters BFB mode first when needed.
   bool ChangeFolder(std::string_view path, bool create);
-  // filter e.g. ".vcf" or empty for all.
-  bool ListFolder(FolderEntryList* list, std::string_view filter, bool folders);
-  // Byte count, 0 on failure; never more than `capacity`.
-  std::size_t GetFile(std::string_view name, std::uint8_t* buffer, std::size_t capacity);
-  // Whole file into `out` (fails when it does not fit); tells an empty file from a failure.
-  bool GetFileInto(std::string_view name, PagedBuffer* out);
+  // The current folder's files and, with `folders`, then its folders; filter
+  // e.g. ".vcf" or empty for all.
+  std::optional<FolderEntryList> ListFolder(std::string_view filter, bool folders);
+  // A whole file of the current folder; nullopt when it could not be read or
+  // is larger than `capacity`.
+  std::optional<std::vector<std::uint8_t>> GetFile(std::string_view name, std::size_t capacity);
   bool PutFile(std::string_view name, std::span<const std::uint8_t> data,
                const TransferProgress& progress);
   bool DeleteFile(std::string_view name);
   // Paths use "/" and start at the root.
   bool RenameFile(std::string_view old_path, std::string_view new_path);
-  bool ReadMemoryInfo(long long* total, long long* free);
+  // Enters BFB mode first when needed.
+  std::optional<MemoryInfo> ReadMemoryInfo();
   bool FormatMemory();
   // The first 1024 bytes of an entry file of the current folder; nullopt when nothing was read.
   std::optional<std::string> ReadContactFile(std::string_view file_name);
@@ -152,30 +204,19 @@ class PhoneLink {
   // Every byte written/read and every line-speed change, for diagnosis and tests.
   void SetTranscript(SerialPort::Transcript transcript) { port_.SetTranscript(std::move(transcript)); }
 
-  // The reply buffer (valid while open).
-  const std::uint8_t* receive_buffer() const { return buffer_.data(); }
-
  private:
-  bool SendFrame(std::uint8_t type, std::span<const std::uint8_t> payload);
-  bool SendObexAck();
-  // Reads one wire chunk; false on time-out, read error or a bad header.
-  bool ReadChunk(int timeout_ms, std::uint8_t* type, std::vector<std::uint8_t>* payload);
-  void DrainLine();
-  // One OBEX request in a data frame; the answer packet (or nullopt).
-  std::optional<std::span<const std::uint8_t>> ObexRequest(const std::vector<std::uint8_t>& packet,
-                                                          int timeout_ms, int tries);
-  bool ObexRequestOk(const std::vector<std::uint8_t>& packet, int timeout_ms);
-  enum class Overflow { kDrop, kCut };
-  bool GetObject(const std::vector<std::uint8_t>& request, PagedBuffer* out, Overflow overflow);
-  std::optional<std::string> ReadEntryFile(std::string_view file_name);
-  long ReadObjectParts(const std::string& command,
-                       const std::function<bool(std::span<const std::uint8_t>)>& deliver);
-  bool WriteObject(const char* kind, int index, const std::uint8_t* data, std::size_t size,
-                   const TransferProgress* progress);
+  // A time-out or a failed device: drops the link when DisconnectOnError is set.
+  void LineFailed();
 
   SerialPort port_;
-  std::vector<std::uint8_t> buffer_;  // the reply buffer, kReceiveBufferSize while open
-  const char* list_cursor_ = nullptr;
+  AtChannel at_{port_, [this] { LineFailed(); }};
+  BfbChannel bfb_{port_, at_, [this] { LineFailed(); }};
+  ObexSession obex_{bfb_};
+  BinaryObjects objects_{[this](std::string_view command, std::string_view success,
+                                bool first_line_only, int timeout_ms) {
+    return Command(command, success, first_line_only, timeout_ms);
+  }};
+  LinkError last_error_ = LinkError::kNone;
   bool infrared_ = false;
   bool bfb_mode_ = false;
   int baud_rate_ = 0;
@@ -184,7 +225,8 @@ class PhoneLink {
 // ---- The program's one link ----
 // Opens and identifies the phone on first use (see the settings of the link
 // host), switches it to BFB mode when allowed; later calls return the open link
-// without any exchange. silent = true shows nothing. nullptr on failure.
+// without any exchange. silent = true shows nothing. nullptr on failure; when
+// the port could not be opened, GlobalPhoneLink().last_error() tells why.
 PhoneLink* ConnectPhone(bool silent);
 // Closes the global link (leaving BFB mode first) when it is open.
 void DisconnectPhone();

@@ -10,27 +10,27 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "phone/last_error.h"
 
 namespace phonaria {
 namespace {
 
-bool SpeedOf(int baud, speed_t* speed) {
+std::optional<speed_t> SpeedOf(int baud) {
   switch (baud) {
-    case 1200: *speed = B1200; return true;
-    case 2400: *speed = B2400; return true;
-    case 4800: *speed = B4800; return true;
-    case 9600: *speed = B9600; return true;
-    case 19200: *speed = B19200; return true;
-    case 38400: *speed = B38400; return true;
-    case 57600: *speed = B57600; return true;
-    case 115200: *speed = B115200; return true;
-    case 230400: *speed = B230400; return true;
-    case 460800: *speed = B460800; return true;
-    case 921600: *speed = B921600; return true;
-    default: return false;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return std::nullopt;
   }
 }
 
@@ -40,14 +40,14 @@ LinkError ErrorOfErrno(int error) {
     case EWOULDBLOCK:
     case EACCES:
     case EPERM:
-      return LinkError::kAccessDenied;
+      return LinkError::kPortInUse;
     case ENOENT:
     case ENODEV:
     case ENXIO:
     case ENOTDIR:
-      return LinkError::kDevNotExist;
+      return LinkError::kNoDevice;
     default:
-      return LinkError::kGeneral;
+      return LinkError::kDeviceFailed;
   }
 }
 
@@ -60,35 +60,25 @@ int MillisLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-bool SerialPort::Open(const std::string& path, int baud, bool dtr) {
+LinkError SerialPort::Open(const std::string& path, int baud, bool dtr) {
   Close();
-  speed_t speed;
-  if (path.empty()) {
-    SetLastLinkError(LinkError::kDevNotExist);
-    return false;
-  }
-  if (!SpeedOf(baud, &speed)) {
-    SetLastLinkError(LinkError::kGeneral);
-    return false;
-  }
+  const std::optional<speed_t> speed = SpeedOf(baud);
+  if (path.empty()) return LinkError::kNoDevice;
+  if (!speed) return LinkError::kDeviceFailed;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastLinkError(ErrorOfErrno(errno));
-    return false;
-  }
+  if (fd < 0) return ErrorOfErrno(errno);
   auto fail = [&](LinkError error) {
     ::close(fd);
-    SetLastLinkError(error);
-    return false;
+    return error;
   };
-  if (!isatty(fd)) return fail(LinkError::kDevNotExist);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(LinkError::kAccessDenied);
-  if (::ioctl(fd, TIOCEXCL) != 0) return fail(LinkError::kGeneral);
+  if (!isatty(fd)) return fail(LinkError::kNoDevice);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(LinkError::kPortInUse);
+  if (::ioctl(fd, TIOCEXCL) != 0) return fail(LinkError::kDeviceFailed);
 
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) {
     ::ioctl(fd, TIOCNXCL);
-    return fail(LinkError::kGeneral);
+    return fail(LinkError::kDeviceFailed);
   }
   // Raw 8 data bits, one stop bit; parity kept as the port has it but never checked.
   const tcflag_t parity = tio.c_cflag & (PARENB | PARODD);
@@ -98,11 +88,11 @@ bool SerialPort::Open(const std::string& path, int baud, bool dtr) {
   tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY | IGNPAR | PARMRK);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
+  cfsetispeed(&tio, *speed);
+  cfsetospeed(&tio, *speed);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     ::ioctl(fd, TIOCNXCL);
-    return fail(LinkError::kGeneral);
+    return fail(LinkError::kDeviceFailed);
   }
   // Modem lines: RTS on, DTR as asked. Devices without modem lines (pseudo
   // terminals, some infrared drivers) refuse these; that is not an error.
@@ -120,7 +110,7 @@ bool SerialPort::Open(const std::string& path, int baud, bool dtr) {
     std::string text = std::to_string(baud);
     transcript_('b', std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  return true;
+  return LinkError::kNone;
 }
 
 void SerialPort::Close() {
@@ -191,23 +181,23 @@ int SerialPort::Fill(int timeout_ms) {
   }
 }
 
-long SerialPort::ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms) {
+long SerialPort::ReadSome(std::span<std::uint8_t> out, int timeout_ms) {
   if (fd_ < 0) return -1;
-  if (max == 0) return 0;
+  if (out.empty()) return 0;
   if (pending_pos_ >= pending_.size()) {
     int filled = Fill(timeout_ms);
     if (filled <= 0) return filled;
   }
-  std::size_t n = std::min(max, pending_.size() - pending_pos_);
-  std::memcpy(out, pending_.data() + pending_pos_, n);
+  std::size_t n = std::min(out.size(), pending_.size() - pending_pos_);
+  std::memcpy(out.data(), pending_.data() + pending_pos_, n);
   pending_pos_ += n;
   return static_cast<long>(n);
 }
 
-bool SerialPort::ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms) {
+bool SerialPort::ReadExact(std::span<std::uint8_t> out, int timeout_ms) {
   std::size_t got = 0;
-  while (got < n) {
-    long r = ReadSome(out + got, n - got, timeout_ms);
+  while (got < out.size()) {
+    long r = ReadSome(out.subspan(got), timeout_ms);
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
   }
@@ -222,13 +212,13 @@ void SerialPort::Purge() {
 
 bool SerialPort::SetBaud(int baud) {
   if (fd_ < 0) return false;
-  speed_t speed;
-  if (!SpeedOf(baud, &speed)) return false;
+  const std::optional<speed_t> speed = SpeedOf(baud);
+  if (!speed) return false;
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) return false;
   tcdrain(fd_);
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
+  cfsetispeed(&tio, *speed);
+  cfsetospeed(&tio, *speed);
   if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
   baud_ = baud;
   if (transcript_) {

@@ -1,5 +1,6 @@
-// A serial (or infrared serial) device opened for the phone link: exclusive,
-// raw 8N1 line, poll-based reads with time-outs, line-speed changes.
+// The serial port, the phone link's lowest layer: a serial (or infrared serial)
+// device opened exclusively, raw 8N1 line, poll-based reads with time-outs,
+// line-speed changes.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "phone/link_error.h"
 
 namespace phonaria {
 
@@ -21,20 +24,19 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort() { Close(); }
 
-  // Opens `path` exclusively with the line settings; false with the link's last
-  // error set (kAccessDenied when another program holds it, kDevNotExist when
-  // the device is missing).
-  bool Open(const std::string& path, int baud, bool dtr);
+  // Opens `path` exclusively with the line settings: kNone, or why it failed
+  // (kPortInUse when another program holds it, kNoDevice when it is missing).
+  LinkError Open(const std::string& path, int baud, bool dtr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
   // Writes all bytes; the time-out grows with the count at low line speeds.
   bool Write(std::span<const std::uint8_t> bytes);
-  // Waits up to timeout_ms for data, then returns what is there (at most max):
-  // > 0 bytes read, 0 time-out, -1 read error.
-  long ReadSome(std::uint8_t* out, std::size_t max, int timeout_ms);
-  // Reads exactly n bytes, each wait for more bytes limited to timeout_ms.
-  bool ReadExact(std::uint8_t* out, std::size_t n, int timeout_ms);
+  // Waits up to timeout_ms for data, then returns what is there (at most
+  // out.size() bytes): > 0 bytes read, 0 time-out, -1 read error.
+  long ReadSome(std::span<std::uint8_t> out, int timeout_ms);
+  // Fills `out` exactly, each wait for more bytes limited to timeout_ms.
+  bool ReadExact(std::span<std::uint8_t> out, int timeout_ms);
   // Throws away everything received and not yet read, and all unsent output.
   void Purge();
   bool SetBaud(int baud);

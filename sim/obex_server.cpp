@@ -40,6 +40,8 @@ void AppendU32(std::vector<uint8_t>& p, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) p.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+// A name in a listing attribute, with all five predefined entities escaped:
+// readers of the listing have to decode every one of them.
 std::string XmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -48,6 +50,7 @@ std::string XmlEscape(const std::string& s) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
       default: out.push_back(c);
     }
   }

@@ -70,11 +70,11 @@ double ReadOverSerial(const fs::path& image, bool throttle, std::size_t* count) 
   phonaria::PhoneLink link;
   if (!link.OpenDevice(phone->device_path(), false, 115200, 0)) return -1;
   auto t0 = Clock::now();
-  phonaria::FolderEntryList entries;
-  bool ok = link.ChangeFolder("\\Big", false) && link.ListFolder(&entries, "", true);
+  std::optional<phonaria::FolderEntryList> entries;
+  bool ok = link.ChangeFolder("\\Big", false) && (entries = link.ListFolder("", true));
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   link.Close(true);
-  *count = entries.size();
+  *count = entries ? entries->size() : 0;
   return ok ? ms : -1;
 }
 
@@ -83,10 +83,7 @@ double ReadOverSerial(const fs::path& image, bool throttle, std::size_t* count) 
 int main() {
   const std::string xml = Listing();
   phonaria::FolderEntryList entries;
-  double parse = MedianMs(30, [&] {
-    entries.clear();
-    phonaria::ParseFolderListing(xml, "", true, &entries);
-  });
+  double parse = MedianMs(30, [&] { entries = phonaria::ParseFolderListing(xml, "", true); });
   std::printf("listing of %zu entries (%zu bytes): parse median %.2f ms\n", entries.size(), xml.size(), parse);
 
   double first = MedianMs(1, [&] { (void)phonaria::PaneModel("\\Big", entries, 1).dump(); });

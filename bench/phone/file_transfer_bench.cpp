@@ -176,11 +176,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &after);
     Print("link put", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
 
-    phonaria::PagedBuffer back(phonaria::PagedBuffer::kFileCopyPages);
     getrusage(RUSAGE_SELF, &before);
     start = Clock::now();
-    ok = link->GetFileInto("bench.bin", &back) &&
-         std::equal(payload.begin(), payload.end(), back.bytes().begin(), back.bytes().end());
+    ok = link->GetFile("bench.bin", phonaria::PagedBuffer::kFileCopyBytes) == payload;
     wall = Seconds(Clock::now() - start);
     getrusage(RUSAGE_SELF, &after);
     Print("link get", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);

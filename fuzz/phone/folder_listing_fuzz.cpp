@@ -7,8 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  phonaria::FolderEntryList list;
-  phonaria::ParseFolderListing(text, ".vcf", true, &list);
-  phonaria::ParseFolderListing(text, {}, true, &list);
+  phonaria::ParseFolderListing(text, ".vcf", true);
+  phonaria::ParseFolderListing(text, {}, true);
   return 0;
 }

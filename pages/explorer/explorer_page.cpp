@@ -138,11 +138,11 @@ int DeletePhoneItem(PhoneLink* link, ProgressDialog* dialog, const std::string& 
                     bool folder) {
   if (folder) {
     if (!link->ChangeFolder(name, false)) return 0;
-    FolderEntryList list;
-    if (!link->ListFolder(&list, "", true)) return 0;
+    const std::optional<FolderEntryList> list = link->ListFolder("", true);
+    if (!list) return 0;
     const std::string inner = folder_path + name + "\\";
     for (bool folders : {false, true})
-      for (const FolderEntry& entry : list)
+      for (const FolderEntry& entry : *list)
         if ((entry.is_folder != 0) == folders && !DeletePhoneItem(link, dialog, inner, entry.name, folders)) return 0;
     if (!link->ChangeFolder(folder_path, false)) return 0;
     return DeletePhoneItem(link, dialog, folder_path, name, false);
@@ -168,11 +168,11 @@ int CopyPhoneItemToPc(PhoneLink* link, ProgressDialog* dialog, const std::string
     fs::create_directories(inner_pc, error);
     if (!fs::is_directory(inner_pc, error)) return 0;
     if (!link->ChangeFolder(name, false)) return 0;
-    FolderEntryList list;
-    if (!link->ListFolder(&list, "", true)) return 0;
+    const std::optional<FolderEntryList> list = link->ListFolder("", true);
+    if (!list) return 0;
     const std::string inner_phone = phone_folder + name + "\\";
     for (bool folders : {false, true})
-      for (const FolderEntry& entry : list)
+      for (const FolderEntry& entry : *list)
         if ((entry.is_folder != 0) == folders &&
             !CopyPhoneItemToPc(link, dialog, inner_phone, inner_pc, entry.name, folders))
           return 0;
@@ -183,10 +183,9 @@ int CopyPhoneItemToPc(PhoneLink* link, ProgressDialog* dialog, const std::string
   if (Cancelled(dialog)) return 0;
   for (;;) {
     if (local) {
-      PagedBuffer buffer(PagedBuffer::kFileCopyPages);
       // Only a whole file reaches the PC; a failed read leaves any local file untouched.
-      if (link->GetFileInto(name, &buffer) && buffer.size() <= kFileCopyCapacity &&
-          WriteLocalFileWhole(pc_folder + *local, buffer.bytes()))
+      const auto file = link->GetFile(name, PagedBuffer::kFileCopyBytes);
+      if (file && file->size() <= kFileCopyCapacity && WriteLocalFileWhole(pc_folder + *local, *file))
         return 1;
     }
     int answer = Question()("拷贝文件失败\r\n" + phone_folder + name);
@@ -302,16 +301,16 @@ Outcome ExplorerPage::Browse() {
   create_flag = 0;
   PhoneLink* link = ConnectPhone(false);
   if (!link) return Outcome::kKeep;
-  long long total = -1, free = -1;
-  link->ReadMemoryInfo(&total, &free);
-  memory_total = total;
-  memory_free = free;
+  const MemoryInfo memory = link->ReadMemoryInfo().value_or(MemoryInfo{});
+  memory_total = memory.total.value_or(-1);
+  memory_free = memory.free.value_or(-1);
   entries.clear();
   if (!link->ChangeFolder(current_path, create != 0)) {
     SetStatusText(Printf("打开目录%s失败", current_path));
     return Outcome::kKeep;
   }
-  if (link->ListFolder(&entries, "", true)) {
+  if (auto listed = link->ListFolder("", true)) {
+    entries = std::move(*listed);
     SetStatusText("");
   } else {
     SetStatusText(Printf("读取目录%s失败", current_path));

@@ -277,14 +277,14 @@ nlohmann::json CFileView::OpenFile(const std::string& name) {
   } clear;
   PhoneLink* link = ConnectPhone(false);
   if (!link || !link->ChangeFolder(WithTrailingBackslash(folder_path_), false)) return nullptr;
-  PagedBuffer buffer(PagedBuffer::kFileCopyPages);
-  if (!link->GetFileInto(name, &buffer) || buffer.size() == 0) return nullptr;
+  const auto bytes = link->GetFile(name, PagedBuffer::kFileCopyBytes);
+  if (!bytes || bytes->empty()) return nullptr;
   std::optional<std::string> local = LocalNameFor(name);
   if (!local) return nullptr;
   const std::string folder = SystemFolder() + "temp~/";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!WriteLocalFileWhole(folder + *local, buffer.bytes())) return nullptr;
+  if (!WriteLocalFileWhole(folder + *local, *bytes)) return nullptr;
   OpenedFile file{folder + *local, LookUpFileType(name, false).mime, *local};
   if (file.mime.empty()) file.mime = "application/octet-stream";
   const std::string token = RandomToken();

@@ -19,7 +19,7 @@ constexpr std::chrono::seconds kTimeServerTimeout{10};
 // An answer older than this when the phone is ready is not written to it.
 constexpr long long kMaxAnswerAgeSeconds = 255;
 
-std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+std::string TextOrEmpty(const std::optional<std::string>& text) { return text.value_or(std::string()); }
 
 }  // namespace
 
@@ -138,22 +138,27 @@ Outcome InfoPage::ReadInformationTask(PhoneLink& phone) {
   r.imei = TextOrEmpty(link->ReadSerialNumber());
   r.imsi = TextOrEmpty(link->ReadSubscriberId());
 
-  int status = 0, charge = 0;
-  if (link->ReadBattery(&status, &charge)) BatteryReading(status, charge, &r.batteryText, &r.batteryLevel);
-  int rssi = 0, ber = 0;
-  if (link->ReadSignal(&rssi, &ber)) SignalReading(rssi, &r.signalText, &r.signalBars);
+  if (auto battery = link->ReadBattery())
+    BatteryReading(battery->status, battery->charge, &r.batteryText, &r.batteryLevel);
+  if (auto signal = link->ReadSignal()) SignalReading(signal->rssi, &r.signalText, &r.signalBars);
 
-  r.contactCount = link->QueryDatabaseCount();
-  r.contactCapacity = link->QueryObjectCount("vcf");
-  r.calendarCount = link->QueryObjectCount("vcs");
+  r.contactCount = link->QueryDatabaseCount().value_or(0);
+  r.contactCapacity = link->QueryObjectCount("vcf").value_or(0);
+  r.calendarCount = link->QueryObjectCount("vcs").value_or(0);
 
-  if (link->SelectSmsStorage("SM")) link->ReadSmsStorageStatus(&r.smsSimUsed, &r.smsSimTotal);
-  if (link->SelectSmsStorage("ME")) link->ReadSmsStorageStatus(&r.smsPhoneUsed, &r.smsPhoneTotal);
+  // A storage whose status cannot be read keeps the values it has.
+  auto storage = [](const std::optional<StorageStatus>& status, int* used, int* total) {
+    if (!status) return;
+    *used = status->used;
+    *total = status->total;
+  };
+  if (link->SelectSmsStorage("SM")) storage(link->ReadSmsStorageStatus(), &r.smsSimUsed, &r.smsSimTotal);
+  if (link->SelectSmsStorage("ME")) storage(link->ReadSmsStorageStatus(), &r.smsPhoneUsed, &r.smsPhoneTotal);
 
-  link->ReadServiceCenter(&r.serviceCenter);
+  if (auto number = link->ReadServiceCenter()) r.serviceCenter = *number;
 
-  if (link->SelectPhonebook("SM")) link->ReadPhonebookStatus(&r.phonebookSimUsed, &r.phonebookSimTotal);
-  if (link->SelectPhonebook("ME")) link->ReadPhonebookStatus(&r.phonebookPhoneUsed, &r.phonebookPhoneTotal);
+  if (link->SelectPhonebook("SM")) storage(link->ReadPhonebookStatus(), &r.phonebookSimUsed, &r.phonebookSimTotal);
+  if (link->SelectPhonebook("ME")) storage(link->ReadPhonebookStatus(), &r.phonebookPhoneUsed, &r.phonebookPhoneTotal);
 
   readings = std::move(r);
   InfoMode = kInfoReadings;
@@ -179,8 +184,7 @@ Outcome InfoPage::ReadClockTask() {
   InfoMode = kInfoClock;
   PhoneClock = SystemTime{};
   if (PhoneLink* link = ConnectPhone(false)) {
-    SystemTime clock;
-    if (link->ReadClock(&clock)) PhoneClock = clock;
+    if (auto clock = link->ReadClock()) PhoneClock = *clock;
   }
   return Outcome::kRedraw;
 }

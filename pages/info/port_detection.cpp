@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "phone/last_error.h"
+#include "phone/link_error.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
 #include "phone/serial_port.h"
@@ -19,13 +19,13 @@ namespace {
 // Whether the device can be opened at all; the port state when it cannot.
 int AvailabilityOf(int port, const ConnectionSettings& settings) {
   SerialPort probe;
-  if (probe.Open(settings.DevicePath(port), kBaudRates.back(), false)) {
+  const LinkError error = probe.Open(settings.DevicePath(port), kBaudRates.back(), false);
+  if (error == LinkError::kNone) {
     probe.Close();
     return kPortUntested;
   }
-  const LinkError error = GetLastLinkError();
-  if (port == 0) return error == LinkError::kDevNotExist ? kPortMissing : kPortInUse;
-  return error == LinkError::kAccessDenied ? kPortInUse : kPortMissing;
+  if (port == 0) return error == LinkError::kNoDevice ? kPortMissing : kPortInUse;
+  return error == LinkError::kPortInUse ? kPortInUse : kPortMissing;
 }
 
 std::string ProbeText(int port, int baud) {
@@ -58,8 +58,8 @@ void DetectPhoneConnections(DetectionTable* table, const std::function<void(int 
       host.SetStatusText(ProbeText(port, baud));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (link.Ping(15)) {
-        const char* maker = link.ReadManufacturer();
-        if (maker && strcasecmp(maker, "SIEMENS") == 0) {
+        const std::optional<std::string> maker = link.ReadManufacturer();
+        if (maker && strcasecmp(maker->c_str(), "SIEMENS") == 0) {
           table->PortStatus[port] = kPortPhone;
           table->DetectedBaudRate[port] = baud;
           if (!saved) {

@@ -62,9 +62,9 @@ class ExplorerPhoneTest : public ::testing::Test {
 
   std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    FolderEntryList list;
-    if (link_.ChangeFolder(folder, false) && link_.ListFolder(&list, "", true))
-      for (const FolderEntry& e : list) names.push_back(e.name + (e.is_folder ? "\\" : ""));
+    std::optional<FolderEntryList> list;
+    if (link_.ChangeFolder(folder, false) && (list = link_.ListFolder("", true)))
+      for (const FolderEntry& e : *list) names.push_back(e.name + (e.is_folder ? "\\" : ""));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -96,9 +96,9 @@ TEST_F(ExplorerPhoneTest, AFolderTreeGoesToThePhoneAndIsDeletedWhole) {
   ASSERT_EQ(CopyPcItemToPhone(&link_, nullptr, &root, (dir_ / "pc").string() + "/", "树", true), 1);
   EXPECT_EQ(Names("\\树"), (std::vector<std::string>{"a.txt", "empty\\", "空.txt"}));
   ASSERT_TRUE(link_.ChangeFolder("\\树\\", false));
-  PagedBuffer copy(PagedBuffer::kFileCopyPages);
-  ASSERT_TRUE(link_.GetFileInto("a.txt", &copy));
-  EXPECT_EQ(std::string(copy.bytes().begin(), copy.bytes().end()), "alpha");
+  const auto copy = link_.GetFile("a.txt", PagedBuffer::kFileCopyBytes);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(std::string(copy->begin(), copy->end()), "alpha");
 
   ASSERT_TRUE(link_.ChangeFolder("\\", false));
   ASSERT_EQ(DeletePhoneItem(&link_, nullptr, "\\", "树", true), 1);

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "phone/last_error.h"
 #include "tests/phone/sim_fixture.h"
 
 namespace phonaria::testing {
@@ -23,29 +22,30 @@ TEST_P(CommandsTest, StatusAndClock) {
   StartPhone(GetParam());
   PhoneLink* link = Connect();
   ASSERT_NE(link, nullptr);
-  int a = -1, b = -1;
-  ASSERT_TRUE(link->ReadBattery(&a, &b));
-  EXPECT_EQ(a, 0);
-  EXPECT_EQ(b, 80);
-  ASSERT_TRUE(link->ReadSignal(&a, &b));
-  EXPECT_EQ(a, 24);
-  EXPECT_EQ(b, 99);
-  std::string centre;
-  ASSERT_TRUE(link->ReadServiceCenter(&centre));
-  EXPECT_EQ(centre, "+8613800100500");
-  ASSERT_NE(link->ReadSerialNumber(), nullptr);
-  EXPECT_STREQ(link->ReadSerialNumber(), "350123456789012");
+  const auto battery = link->ReadBattery();
+  ASSERT_TRUE(battery);
+  EXPECT_EQ(battery->status, 0);
+  EXPECT_EQ(battery->charge, 80);
+  const auto signal = link->ReadSignal();
+  ASSERT_TRUE(signal);
+  EXPECT_EQ(signal->rssi, 24);
+  EXPECT_EQ(signal->ber, 99);
+  const auto centre = link->ReadServiceCenter();
+  ASSERT_TRUE(centre);
+  EXPECT_EQ(*centre, "+8613800100500");
+  ASSERT_TRUE(link->ReadSerialNumber());
+  EXPECT_EQ(link->ReadSerialNumber(), "350123456789012");
 
   SystemTime t{9, 9, 0, 28, 14, 5, 9, 0};
   ClearWritten();
   ASSERT_TRUE(link->WriteClock(t));
   EXPECT_NE(Written().find("AT+CCLK=\"09/09/28,14:05:09\"\r"), std::string::npos);
-  SystemTime read;
-  ASSERT_TRUE(link->ReadClock(&read));
-  EXPECT_EQ(read.year, 2009);
-  EXPECT_EQ(read.month, 9);
-  EXPECT_EQ(read.day, 28);
-  EXPECT_EQ(read.hour, 14);
+  const auto read = link->ReadClock();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->year, 2009);
+  EXPECT_EQ(read->month, 9);
+  EXPECT_EQ(read->day, 28);
+  EXPECT_EQ(read->hour, 14);
 }
 
 TEST_P(CommandsTest, PhonebookReadWriteDelete) {
@@ -56,20 +56,19 @@ TEST_P(CommandsTest, PhonebookReadWriteDelete) {
   ASSERT_TRUE(link->SelectPhonebook("SM"));
   EXPECT_NE(Written().find("AT+CPBS=\"SM\"\r"), std::string::npos);
   EXPECT_NE(Written().find("AT+CSCS=\"UCS2\"\r"), std::string::npos);
-  int used = -1, total = -1;
-  ASSERT_TRUE(link->ReadPhonebookStatus(&used, &total));
-  EXPECT_EQ(used, 2);
-  EXPECT_EQ(total, 250);
+  const auto status = link->ReadPhonebookStatus();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->used, 2);
+  EXPECT_EQ(status->total, 250);
 
-  std::string name, number;
-  ASSERT_TRUE(link->ReadPhonebookEntry(1, &name, &number));
-  EXPECT_EQ(GetLastLinkError(), LinkError::kNone);
-  EXPECT_EQ(name, kZhangSan);
-  EXPECT_EQ(number, "123456");
-  ASSERT_TRUE(link->ReadPhonebookEntry(7, &name, &number));
-  EXPECT_EQ(GetLastLinkError(), LinkError::kEmpty);
-  EXPECT_EQ(name, "");
-  EXPECT_EQ(number, "");
+  PhonebookSlot slot = link->ReadPhonebookEntry(1);
+  ASSERT_EQ(slot.state, PhonebookSlot::State::kEntry);
+  EXPECT_EQ(slot.name, kZhangSan);
+  EXPECT_EQ(slot.number, "123456");
+  slot = link->ReadPhonebookEntry(7);
+  ASSERT_EQ(slot.state, PhonebookSlot::State::kEmpty);
+  EXPECT_EQ(slot.name, "");
+  EXPECT_EQ(slot.number, "");
 
   ClearWritten();
   ASSERT_TRUE(link->WritePhonebookEntry(5, kZhangSan, "123"));
@@ -77,12 +76,14 @@ TEST_P(CommandsTest, PhonebookReadWriteDelete) {
   // Latin letters beyond ASCII survive the round trip.
   const std::string mixed = "Zo\xC3\xAB \xC3\x96";
   ASSERT_TRUE(link->WritePhonebookEntry(6, mixed, "+4930"));
-  ASSERT_TRUE(link->ReadPhonebookEntry(5, &name, &number));
-  EXPECT_EQ(name, kZhangSan);
-  EXPECT_EQ(number, "123");
-  ASSERT_TRUE(link->ReadPhonebookEntry(6, &name, &number));
-  EXPECT_EQ(name, mixed);
-  EXPECT_EQ(number, "+4930");
+  slot = link->ReadPhonebookEntry(5);
+  ASSERT_EQ(slot.state, PhonebookSlot::State::kEntry);
+  EXPECT_EQ(slot.name, kZhangSan);
+  EXPECT_EQ(slot.number, "123");
+  slot = link->ReadPhonebookEntry(6);
+  ASSERT_EQ(slot.state, PhonebookSlot::State::kEntry);
+  EXPECT_EQ(slot.name, mixed);
+  EXPECT_EQ(slot.number, "+4930");
 
   // Numbers that would end the quoted field or the command are never sent.
   for (const char* bad : {"12\"3", "12\r", "1\n2", "12\x1A"}) {
@@ -95,8 +96,7 @@ TEST_P(CommandsTest, PhonebookReadWriteDelete) {
   ClearWritten();
   ASSERT_TRUE(link->WritePhonebookEntry(5, std::nullopt, ""));
   EXPECT_NE(Written().find("AT+CPBW=5\r"), std::string::npos);
-  ASSERT_TRUE(link->ReadPhonebookEntry(5, &name, &number));
-  EXPECT_EQ(GetLastLinkError(), LinkError::kEmpty);
+  EXPECT_EQ(link->ReadPhonebookEntry(5).state, PhonebookSlot::State::kEmpty);
 }
 
 TEST_P(CommandsTest, SmsListStoreAndSend) {
@@ -106,30 +106,29 @@ TEST_P(CommandsTest, SmsListStoreAndSend) {
   ClearWritten();
   ASSERT_TRUE(link->SelectSmsStorage("ME"));
   EXPECT_NE(Written().find("AT+CPMS=ME\r"), std::string::npos);
-  int used = -1, total = -1;
-  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
-  EXPECT_EQ(used, 2);
-  EXPECT_EQ(total, 100);
+  auto status = link->ReadSmsStorageStatus();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->used, 2);
+  EXPECT_EQ(status->total, 100);
 
-  ASSERT_TRUE(link->ListMessages(4));
-  auto first = link->NextListedMessage();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->index, 1);
-  EXPECT_EQ(first->status, 1);  // received, unread
-  EXPECT_EQ(first->pdu.size(), 33u);
-  auto second = link->NextListedMessage();
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->index, 2);
-  EXPECT_EQ(second->status, 2);  // stored, unsent
-  EXPECT_FALSE(link->NextListedMessage());
+  const auto messages = link->ListMessages(SmsListFilter::kAll);
+  ASSERT_TRUE(messages);
+  ASSERT_EQ(messages->size(), 2u);
+  const ListedMessage& first = (*messages)[0];
+  EXPECT_EQ(first.index, 1);
+  EXPECT_EQ(first.status, 1);  // received, unread
+  EXPECT_EQ(first.pdu.size(), 33u);
+  const ListedMessage& second = (*messages)[1];
+  EXPECT_EQ(second.index, 2);
+  EXPECT_EQ(second.status, 2);  // stored, unsent
   EXPECT_EQ(link->CountUnreadMessages(), 1);
 
   // Store (mode 0): announced with the length without the service-centre byte
   // (the program writes PDUs with an empty service-centre field).
   std::vector<std::uint8_t> pdu = {0x00};
-  pdu.insert(pdu.end(), second->pdu.begin() + second->pdu[0] + 1, second->pdu.end());
+  pdu.insert(pdu.end(), second.pdu.begin() + second.pdu[0] + 1, second.pdu.end());
   ClearWritten();
-  ASSERT_TRUE(link->StoreMessage(pdu, 0));
+  ASSERT_TRUE(link->StoreMessage(pdu, StoreMode::kWrite));
   std::string hex;
   for (std::uint8_t byte : pdu) {
     char two[3];
@@ -140,19 +139,21 @@ TEST_P(CommandsTest, SmsListStoreAndSend) {
   const std::size_t announce = w.find("AT+CMGW=" + std::to_string(pdu.size() - 1) + "\r");
   ASSERT_NE(announce, std::string::npos);
   EXPECT_NE(w.find(hex + "\x1A", announce), std::string::npos);
-  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
-  EXPECT_EQ(used, 3);
+  status = link->ReadSmsStorageStatus();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->used, 3);
 
   // Mode 2: written, then sent from storage by its index.
   ClearWritten();
-  ASSERT_TRUE(link->StoreMessage(pdu, 2));
+  ASSERT_TRUE(link->StoreMessage(pdu, StoreMode::kWriteThenSend));
   EXPECT_NE(Written().find("AT+CMSS=4\r"), std::string::npos);
 
   ClearWritten();
   ASSERT_TRUE(link->DeleteMessage(4));
   EXPECT_NE(Written().find("AT+CMGD=4\r"), std::string::npos);
-  ASSERT_TRUE(link->ReadSmsStorageStatus(&used, &total));
-  EXPECT_EQ(used, 3);
+  status = link->ReadSmsStorageStatus();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->used, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CommandsTest, ::testing::Values("S35", "S55"));
@@ -165,20 +166,20 @@ TEST_F(SimLinkTest, BinaryObjectsOnA35SeriesPhone) {
 
   const auto image_bitmap = ReadImageFile("objects/bmp-0.bmp");
   ASSERT_FALSE(image_bitmap.empty());
-  std::vector<std::uint8_t> buffer(4096);
-  EXPECT_EQ(link->ReadBitmapObject(0, buffer.data(), buffer.size()),
-            static_cast<long>(image_bitmap.size()));
-  EXPECT_TRUE(std::equal(image_bitmap.begin(), image_bitmap.end(), buffer.begin()));
+  auto bitmap_read = link->ReadBitmapObject(0, 4096);
+  ASSERT_TRUE(bitmap_read);
+  EXPECT_EQ(*bitmap_read, image_bitmap);
   // A one-part answer that does not fit gives nothing.
-  EXPECT_EQ(link->ReadBitmapObject(0, buffer.data(), image_bitmap.size() - 1), 0);
+  bitmap_read = link->ReadBitmapObject(0, image_bitmap.size() - 1);
+  ASSERT_TRUE(bitmap_read);
+  EXPECT_TRUE(bitmap_read->empty());
 
   // 400 bytes go in parts of 176, 176 and 48.
   std::vector<std::uint8_t> bitmap(400);
   for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>(i * 7);
   std::vector<std::pair<int, int>> progress;
   ClearWritten();
-  ASSERT_TRUE(link->WriteBitmapObject(1, bitmap.data(), bitmap.size(),
-                                      [&](int part, int count) { progress.emplace_back(part, count); }));
+  ASSERT_TRUE(link->WriteBitmapObject(1, bitmap, [&](int part, int count) { progress.emplace_back(part, count); }));
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
   const std::string w = Written();
   std::size_t pos = 0;
@@ -191,36 +192,36 @@ TEST_F(SimLinkTest, BinaryObjectsOnA35SeriesPhone) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(end - pos, part < 3 ? 352u : 96u);
   }
-  std::fill(buffer.begin(), buffer.end(), 0);
-  ASSERT_EQ(link->ReadBitmapObject(1, buffer.data(), buffer.size()), 400);
-  EXPECT_TRUE(std::equal(bitmap.begin(), bitmap.end(), buffer.begin()));
+  bitmap_read = link->ReadBitmapObject(1, 4096);
+  ASSERT_TRUE(bitmap_read);
+  EXPECT_EQ(*bitmap_read, bitmap);
   // 400 bytes come back in more than one part: the first part fits a 200-byte buffer, the second not.
-  EXPECT_EQ(link->ReadBitmapObject(1, buffer.data(), 200), 176);
+  bitmap_read = link->ReadBitmapObject(1, 200);
+  ASSERT_TRUE(bitmap_read);
+  EXPECT_EQ(*bitmap_read, std::vector<std::uint8_t>(bitmap.begin(), bitmap.begin() + 176));
 
   // Melody: write, read, delete.
   std::vector<std::uint8_t> melody(180, 0x4D);
-  ASSERT_TRUE(link->WriteMelodyObject(2, melody.data(), melody.size(), nullptr));
-  std::vector<std::uint8_t> got;
-  ASSERT_EQ(link->ReadMelodyObject(2, &got), 180);
-  EXPECT_EQ(got, melody);
+  ASSERT_TRUE(link->WriteMelodyObject(2, melody, nullptr));
+  EXPECT_EQ(link->ReadMelodyObject(2), melody);
   ClearWritten();
-  ASSERT_TRUE(link->WriteMelodyObject(2, nullptr, 0, nullptr));
+  ASSERT_TRUE(link->WriteMelodyObject(2, std::nullopt, nullptr));
   EXPECT_NE(Written().find("AT^SBNW=\"mid\",2,0\r"), std::string::npos);
-  got.clear();
-  EXPECT_LE(link->ReadMelodyObject(2, &got), 0);
-  EXPECT_FALSE(link->WriteMelodyObject(3, melody.data(), 0, nullptr));
+  const auto deleted = link->ReadMelodyObject(2);
+  EXPECT_TRUE(!deleted || deleted->empty());
+  EXPECT_FALSE(link->WriteMelodyObject(3, std::span(melody).first(0), nullptr));
 
   // Calendar entries.
   EXPECT_FALSE(link->ReadCalendarObject(9));
   const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:" +
                            std::string(300, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   ClearWritten();
-  ASSERT_TRUE(link->WriteCalendarObject(3, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ASSERT_TRUE(link->WriteCalendarObject(3, Bytes(text)));
   EXPECT_NE(Written().find("AT^SBNW=\"VCS\",3,1,3\r"), std::string::npos);
   auto entry = link->ReadCalendarObject(3);
   ASSERT_TRUE(entry);
   EXPECT_EQ(*entry, text);
-  EXPECT_GT(link->QueryObjectCount("vcs"), 0);
+  EXPECT_GT(link->QueryObjectCount("vcs").value_or(0), 0);
 }
 
 }  // namespace

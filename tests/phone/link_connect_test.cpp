@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "phone/last_error.h"
 #include "tests/phone/sim_fixture.h"
 
 namespace phonaria::testing {
@@ -96,9 +95,9 @@ TEST_F(SimLinkTest, ModelDecidesFramedModeAndSpeed) {
       EXPECT_EQ(WrittenRaw().find(std::string("\x01\x0A\x0B", 3)), std::string::npos);
     }
     // The link works in the mode it is in.
-    int status = -1, charge = -1;
-    EXPECT_TRUE(link->ReadBattery(&status, &charge));
-    EXPECT_EQ(charge, 80);
+    const auto battery = link->ReadBattery();
+    ASSERT_TRUE(battery);
+    EXPECT_EQ(battery->charge, 80);
     TearDown();
   }
 }
@@ -120,7 +119,7 @@ TEST_F(SimLinkTest, OpenFailuresShowTheirMessagesUnlessSilent) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(Connect(), nullptr);
-  EXPECT_EQ(GetLastLinkError(), LinkError::kAccessDenied);
+  EXPECT_EQ(GlobalPhoneLink().last_error(), LinkError::kPortInUse);
   EXPECT_EQ(host_->messages, (std::vector<std::string>{kPortBusy}));
   EXPECT_EQ(host_->statuses, (std::vector<std::string>{"连接手机中...", "打开设备失败"}));
   ::close(other);
@@ -132,7 +131,7 @@ TEST_F(SimLinkTest, OpenFailuresShowTheirMessagesUnlessSilent) {
   settings.com_devices[0] = "/nonexistent/ttyPhonaria";
   host_->SetSettings(settings);
   EXPECT_EQ(Connect(), nullptr);
-  EXPECT_EQ(GetLastLinkError(), LinkError::kDevNotExist);
+  EXPECT_EQ(GlobalPhoneLink().last_error(), LinkError::kNoDevice);
   EXPECT_EQ(host_->messages, (std::vector<std::string>{kNoPhone}));
 
   host_->messages.clear();
@@ -156,23 +155,23 @@ TEST_F(SimLinkTest, AtTransactionEchoErrorAndPrompt) {
   ASSERT_NE(link, nullptr);
   ASSERT_FALSE(IsBfbMode());
 
-  const char* whole = link->Transact("AT+CGMI\r", nullptr, 500);
-  ASSERT_NE(whole, nullptr);
-  EXPECT_EQ(std::string(whole).rfind("\r\nSIEMENS\r\n", 0), 0u);
-  const char* first = link->Command("AT+CGMI\r", nullptr, true, 500);
-  ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first, "SIEMENS");
+  const auto whole = link->Transact("AT+CGMI\r", kAtOk, 500);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->rfind("\r\nSIEMENS\r\n", 0), 0u);
+  const auto first = link->Command("AT+CGMI\r", kAtOk, true, 500);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, "SIEMENS");
 
   // "ERROR" ends the wait at once.
   auto start = Clock::now();
-  EXPECT_EQ(link->Command("AT+CGMR\r", nullptr, true, 5000), nullptr);
+  EXPECT_FALSE(link->Command("AT+CGMR\r", kAtOk, true, 5000));
   EXPECT_LT(MillisSince(start), 2500);
   EXPECT_TRUE(IsPhoneConnected());
 
   // A success pattern other than "OK": the input prompt.
-  const char* prompt = link->Transact("AT+CMGW=5\r", "> ", 5000);
-  ASSERT_NE(prompt, nullptr);
-  EXPECT_NE(std::string(prompt).find("> "), std::string::npos);
+  const auto prompt = link->Transact("AT+CMGW=5\r", kAtPrompt, 5000);
+  ASSERT_TRUE(prompt);
+  EXPECT_NE(prompt->find("> "), std::string::npos);
 }
 
 TEST_F(SimLinkTest, ErrorInBfbModeFailsFastAndKeepsTheLink) {
@@ -181,12 +180,12 @@ TEST_F(SimLinkTest, ErrorInBfbModeFailsFastAndKeepsTheLink) {
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(IsBfbMode());
   auto start = Clock::now();
-  EXPECT_EQ(link->Command("AT+CGMR\r", nullptr, true, 5000), nullptr);
+  EXPECT_FALSE(link->Command("AT+CGMR\r", kAtOk, true, 5000));
   EXPECT_LT(MillisSince(start), 2500);
   EXPECT_TRUE(IsPhoneConnected());
-  const char* maker = link->Command("AT+CGMI\r", nullptr, true, 2000);
-  ASSERT_NE(maker, nullptr);
-  EXPECT_STREQ(maker, "SIEMENS");
+  const auto maker = link->Command("AT+CGMI\r", kAtOk, true, 2000);
+  ASSERT_TRUE(maker);
+  EXPECT_EQ(*maker, "SIEMENS");
 }
 
 TEST_F(SimLinkTest, TimeOutClosesOnlyWithDisconnectOnErrorAndReconnectWorks) {
@@ -201,19 +200,17 @@ TEST_F(SimLinkTest, TimeOutClosesOnlyWithDisconnectOnErrorAndReconnectWorks) {
       ASSERT_NE(link, nullptr);
       ASSERT_TRUE(phone_->AddFault("silence:1"));
       auto start = Clock::now();
-      EXPECT_EQ(link->Command("AT+CBC\r", nullptr, true, 300), nullptr);
+      EXPECT_FALSE(link->Command("AT+CBC\r", kAtOk, true, 300));
       EXPECT_LT(MillisSince(start), 3000);
       EXPECT_EQ(IsPhoneConnected(), disconnect_on_error == 0);
       phone_->ClearFaults();
       if (disconnect_on_error == 0) {
         // The open link carries on once the phone answers again.
-        int status, charge;
-        EXPECT_TRUE(link->ReadBattery(&status, &charge));
+        EXPECT_TRUE(link->ReadBattery());
       }
       link = Connect();
       ASSERT_NE(link, nullptr);
-      int status = -1, charge = -1;
-      EXPECT_TRUE(link->ReadBattery(&status, &charge));
+      EXPECT_TRUE(link->ReadBattery());
       EXPECT_EQ(IsBfbMode(), std::string(model) == "S55");
       TearDown();
     }
@@ -226,10 +223,10 @@ TEST_F(SimLinkTest, GarbageBeforeAnAtAnswerDoesNotDerailTheLink) {
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(phone_->AddFault("garbage:16"));
   // The answer still ends with "OK"; the garbage is part of its text.
-  EXPECT_NE(link->Command("AT+CGMI\r", nullptr, true, 2000), nullptr);
-  const char* maker = link->Command("AT+CGMI\r", nullptr, true, 2000);
-  ASSERT_NE(maker, nullptr);
-  EXPECT_STREQ(maker, "SIEMENS");
+  EXPECT_TRUE(link->Command("AT+CGMI\r", kAtOk, true, 2000));
+  const auto maker = link->Command("AT+CGMI\r", kAtOk, true, 2000);
+  ASSERT_TRUE(maker);
+  EXPECT_EQ(*maker, "SIEMENS");
 }
 
 }  // namespace

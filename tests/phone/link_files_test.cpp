@@ -46,12 +46,12 @@ TEST_F(FilesTest, ChangeFolderAndListingBytes) {
   EXPECT_EQ(static_cast<std::uint8_t>(packets[0].seq + 1), packets[1].seq);
 
   ClearWritten();
-  FolderEntryList list;
-  ASSERT_TRUE(link->ListFolder(&list, ".vcf", true));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "1.vcf");
-  EXPECT_EQ(list[0].is_folder, 0);
-  EXPECT_GT(list[0].size, 0);
+  std::optional<FolderEntryList> list = link->ListFolder(".vcf", true);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, "1.vcf");
+  EXPECT_EQ((*list)[0].is_folder, 0);
+  EXPECT_GT((*list)[0].size, 0);
   packets = SentPackets();
   ASSERT_GE(packets.size(), 1u);
   Packet listing = {0x83, 0x00, 0x1C, 0x42, 0x00, 0x19};
@@ -63,11 +63,11 @@ TEST_F(FilesTest, ChangeFolderAndListingBytes) {
   EXPECT_FALSE(link->ChangeFolder("\\eBook\\nope", false));
   ASSERT_TRUE(link->ChangeFolder("\\eBook\\\xE6\x96\xB0", true));  // 新
   ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
-  list.clear();
-  ASSERT_TRUE(link->ListFolder(&list, "", true));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "\xE6\x96\xB0");
-  EXPECT_EQ(list[0].is_folder, 1);
+  list = link->ListFolder("", true);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, "\xE6\x96\xB0");
+  EXPECT_EQ((*list)[0].is_folder, 1);
 }
 
 TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
@@ -94,13 +94,9 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
   EXPECT_EQ(packets[3].packet[0], 0x82);
   EXPECT_EQ((Packet(packets[3].packet.begin() + 3, packets[3].packet.begin() + 6)), (Packet{0x49, 0x00, 0xCB}));
 
-  PagedBuffer back(PagedBuffer::kFileCopyPages);
-  ASSERT_TRUE(link->GetFileInto("a.txt", &back));
-  EXPECT_EQ(Packet(back.bytes().begin(), back.bytes().end()), data);
-  std::vector<std::uint8_t> small(1000);
-  EXPECT_EQ(link->GetFile("a.txt", small.data(), small.size()), 0u);  // does not fit: not delivered cut
-  std::vector<std::uint8_t> exact(2000);
-  EXPECT_EQ(link->GetFile("a.txt", exact.data(), exact.size()), 2000u);
+  ASSERT_EQ(link->GetFile("a.txt", PagedBuffer::kFileCopyBytes), data);
+  EXPECT_FALSE(link->GetFile("a.txt", 1000));  // does not fit: not delivered cut
+  EXPECT_EQ(link->GetFile("a.txt", 2000), data);
 
   // An empty file: one final packet with Name, Length 0 and an empty End-of-Body.
   ClearWritten();
@@ -110,17 +106,17 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
   EXPECT_EQ(packets[1].packet,
             (Packet{0x82, 0x00, 0x1A, 0x01, 0x00, 0x0F, 0, 'e', 0, 'm', 0, 'p', 0, 't', 0, 'y', 0, 0,
                     0xC3, 0, 0, 0, 0, 0x49, 0x00, 0x03}));
-  PagedBuffer empty(1);
-  ASSERT_TRUE(link->GetFileInto("empty", &empty));
-  EXPECT_EQ(empty.size(), 0u);
+  const auto empty = link->GetFile("empty", PagedBuffer::kPageSize);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
 
   // Rename across folders with a non-ASCII name; paths too long for the one-byte fields are refused.
   ASSERT_TRUE(link->RenameFile("/eBook/a.txt", "/eBook/\xE6\x96\xB0.txt"));
   ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
-  FolderEntryList list;
-  ASSERT_TRUE(link->ListFolder(&list, "", false));
+  std::optional<FolderEntryList> list = link->ListFolder("", false);
+  ASSERT_TRUE(list);
   std::vector<std::string> names;
-  for (const auto& e : list) names.push_back(e.name);
+  for (const auto& e : *list) names.push_back(e.name);
   EXPECT_NE(std::find(names.begin(), names.end(), "\xE6\x96\xB0.txt"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "a.txt"), names.end());
   ClearWritten();
@@ -128,29 +124,30 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
   EXPECT_EQ(WrittenRaw(), "");
 
   ASSERT_TRUE(link->DeleteFile("\xE6\x96\xB0.txt"));
-  list.clear();
-  ASSERT_TRUE(link->ListFolder(&list, ".txt", false));
-  EXPECT_TRUE(list.empty());
+  list = link->ListFolder(".txt", false);
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty());
 
-  long long total = 0, free = 0;
-  ASSERT_TRUE(link->ReadMemoryInfo(&total, &free));
-  EXPECT_EQ(total, 65536);
-  EXPECT_GT(free, 0);
-  EXPECT_LE(free, total);
+  const std::optional<MemoryInfo> memory = link->ReadMemoryInfo();
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(memory->total, 65536);
+  ASSERT_TRUE(memory->free);
+  EXPECT_GT(*memory->free, 0);
+  EXPECT_LE(*memory->free, 65536);
 }
 
 TEST_F(FilesTest, NonAsciiNamesBothWaysAndLongObjects) {
   PhoneLink* link = ConnectS55();
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(link->ChangeFolder("\\Ringing tone", false));
-  FolderEntryList list;
-  ASSERT_TRUE(link->ListFolder(&list, ".mid", false));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, kRingtone);
-  PagedBuffer ring(PagedBuffer::kFileCopyPages);
+  const std::optional<FolderEntryList> list = link->ListFolder(".mid", false);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, kRingtone);
   ClearWritten();
-  ASSERT_TRUE(link->GetFileInto(kRingtone, &ring));
-  EXPECT_EQ(static_cast<long long>(ring.size()), list[0].size);
+  const auto ring = link->GetFile(kRingtone, PagedBuffer::kFileCopyBytes);
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(static_cast<long long>(ring->size()), (*list)[0].size);
   auto packets = SentPackets();
   ASSERT_GE(packets.size(), 1u);
   // Name header: U+001F, then the UTF-8 bytes one per unit.
@@ -160,9 +157,7 @@ TEST_F(FilesTest, NonAsciiNamesBothWaysAndLongObjects) {
   const auto big = Pattern(40000, 7);
   ASSERT_TRUE(link->PutFile("\xE5\xA4\xA7.bin", big, nullptr));  // 大.bin
   ClearWritten();
-  PagedBuffer back(PagedBuffer::kFileCopyPages);
-  ASSERT_TRUE(link->GetFileInto("\xE5\xA4\xA7.bin", &back));
-  EXPECT_EQ(Packet(back.bytes().begin(), back.bytes().end()), big);
+  ASSERT_EQ(link->GetFile("\xE5\xA4\xA7.bin", PagedBuffer::kFileCopyBytes), big);
   packets = SentPackets();
   EXPECT_GE(std::count_if(packets.begin(), packets.end(),
                           [](const SentPacket& p) { return p.packet == Packet{0x83, 0x00, 0x03}; }),
@@ -182,6 +177,49 @@ TEST_F(FilesTest, NonAsciiNamesBothWaysAndLongObjects) {
   EXPECT_FALSE(link->ReadCalendarFile("none.vcs"));
 }
 
+TEST_F(FilesTest, NamesWithMarkupCharactersWorkByTheirListedNames) {
+  PhoneLink* link = ConnectS55();
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
+  // The phone writes these names into its listing as "&amp;", "&lt;", "&gt;", "&quot;", "&apos;".
+  const std::vector<std::string> names = {
+      "Tom & Jerry.txt", "<b>.txt", "say \"hi\".txt", "it's.txt",
+      "Caf\xC3\xA9 & \xE8\x8C\xB6.txt",  // Café & 茶.txt, sent with the non-ASCII marker
+  };
+  for (const std::string& name : names) ASSERT_TRUE(link->PutFile(name, Bytes(name), nullptr)) << name;
+
+  auto listed = [&] {
+    const std::optional<FolderEntryList> list = link->ListFolder("", false);
+    EXPECT_TRUE(list);
+    std::vector<std::string> out;
+    for (const FolderEntry& entry : list.value_or(FolderEntryList{})) out.push_back(entry.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(listed(), expected);
+
+  // Each listed name reads its own file back.
+  for (const std::string& name : listed()) {
+    EXPECT_EQ(link->GetFile(name, PagedBuffer::kFileCopyBytes), Bytes(name)) << name;
+  }
+
+  // Renamed by its listed name, to another name full of markup.
+  const std::string renamed = "Tom & Jerry's <\"2\">.txt";
+  ASSERT_TRUE(link->RenameFile("/eBook/Tom & Jerry.txt", "/eBook/" + renamed));
+  ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
+  expected.erase(std::find(expected.begin(), expected.end(), "Tom & Jerry.txt"));
+  expected.push_back(renamed);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(listed(), expected);
+  EXPECT_EQ(link->GetFile(renamed, PagedBuffer::kFileCopyBytes), Bytes("Tom & Jerry.txt"));
+
+  // Deleted by the listed names, nothing is left.
+  for (const std::string& name : listed()) ASSERT_TRUE(link->DeleteFile(name)) << name;
+  EXPECT_TRUE(listed().empty());
+}
+
 TEST_F(FilesTest, LineFaultsAreRetriedAfterDraining) {
   for (const char* fault : {"bad-crc:1", "bad-check:1", "garbage:16"}) {
     SCOPED_TRACE(fault);
@@ -190,9 +228,9 @@ TEST_F(FilesTest, LineFaultsAreRetriedAfterDraining) {
     ASSERT_TRUE(link->ChangeFolder("\\Ringing tone", false));
     ASSERT_TRUE(phone_->AddFault(fault));
     ClearWritten();
-    PagedBuffer ring(PagedBuffer::kFileCopyPages);
-    ASSERT_TRUE(link->GetFileInto(kRingtone, &ring));
-    EXPECT_GT(ring.size(), 0u);
+    const auto ring = link->GetFile(kRingtone, PagedBuffer::kFileCopyBytes);
+    ASSERT_TRUE(ring);
+    EXPECT_GT(ring->size(), 0u);
     // The request went once; the phone repeated its answer.
     auto packets = SentPackets();
     ASSERT_EQ(packets.size(), 1u);
@@ -215,9 +253,7 @@ TEST_F(FilesTest, UnplugDuringPutClosesTheLinkAndReconnectWorks) {
   EXPECT_TRUE(IsBfbMode());
   ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
   ASSERT_TRUE(link->PutFile("whole.bin", data, nullptr));
-  PagedBuffer back(PagedBuffer::kFileCopyPages);
-  ASSERT_TRUE(link->GetFileInto("whole.bin", &back));
-  EXPECT_EQ(Packet(back.bytes().begin(), back.bytes().end()), data);
+  EXPECT_EQ(link->GetFile("whole.bin", PagedBuffer::kFileCopyBytes), data);
 }
 
 }  // namespace

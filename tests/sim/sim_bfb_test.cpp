@@ -189,6 +189,25 @@ TEST(SimBfb, FileOperations) {
   EXPECT_EQ(Text(ex(kListing)).find("<file"), std::string::npos);
 }
 
+TEST(SimBfb, ListingEscapesMarkupInNames) {
+  Running r = Start();
+  ASSERT_TRUE(r.phone && r.host->ok());
+  Host& h = *r.host;
+  ASSERT_TRUE(EnterBfb(h));
+  uint8_t seq = 1;
+  auto ex = [&](const Bytes& p) { return Exchange(h, seq++, p); };
+  EXPECT_EQ(ex(SetPath(u"", true)), Hex("A00003"));
+  EXPECT_EQ(ex(SetPath(u"eBook", false)), Hex("A00003"));
+  const Bytes empty_body{0x49, 0x00, 0x03};
+  EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"T&J <1> \"q\" it's"), empty_body))), Hex("A00003"));
+  // U+001F, then the UTF-8 bytes of "é&" one per unit.
+  EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"\x1F\xC3\xA9&"), empty_body))), Hex("A00003"));
+  const std::string listing = Text(ex(kListing));
+  EXPECT_NE(listing.find("<file name=\"T&amp;J &lt;1&gt; &quot;q&quot; it&apos;s\" size=\"0\""), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("<file name=\"\x1F\xC3\x83\xC2\xA9&amp;\" size=\"0\""), std::string::npos) << listing;
+}
+
 TEST(SimBfb, BreakReturnsToAtMode) {
   Running r = Start();
   ASSERT_TRUE(r.phone && r.host->ok());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/settings/settings.h"
-#include "phone/last_error.h"
+#include "phone/at_answers.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
 #include "tools/phonaria-tool/commands.h"
@@ -91,66 +91,60 @@ int Info(PhoneLink& link) {
   auto line = [](const char* key, const std::string& value) {
     std::printf("%s: %s\n", key, value.c_str());
   };
-  auto text = [](const char* value) { return value ? std::string(value) : std::string("?"); };
+  auto text = [](const std::optional<std::string>& value) { return value.value_or("?"); };
+  auto pair = [](int a, int b) { return std::to_string(a) + "," + std::to_string(b); };
+  auto fill = [](const std::optional<StorageStatus>& status) {
+    return status ? std::to_string(status->used) + "/" + std::to_string(status->total) : "?";
+  };
   line("manufacturer", text(link.ReadManufacturer()));
   line("model", text(link.ReadModel()));
   line("revision", text(link.ReadRevision()));
   line("imei", text(link.ReadSerialNumber()));
   line("imsi", text(link.ReadSubscriberId()));
-  int a = 0, b = 0;
-  line("battery", link.ReadBattery(&a, &b) ? std::to_string(a) + "," + std::to_string(b) : "?");
-  line("signal", link.ReadSignal(&a, &b) ? std::to_string(a) + "," + std::to_string(b) : "?");
-  std::string number;
-  line("service-centre", link.ReadServiceCenter(&number) ? number : "?");
-  SystemTime clock;
-  line("clock", link.ReadClock(&clock) ? FormatTime(clock) : "?");
+  const auto battery = link.ReadBattery();
+  line("battery", battery ? pair(battery->status, battery->charge) : "?");
+  const auto signal = link.ReadSignal();
+  line("signal", signal ? pair(signal->rssi, signal->ber) : "?");
+  line("service-centre", text(link.ReadServiceCenter()));
+  const auto clock = link.ReadClock();
+  line("clock", clock ? FormatTime(*clock) : "?");
   for (const char* storage : {"SM", "ME"}) {
-    int used = 0, total = 0;
-    bool ok = link.SelectPhonebook(storage) && link.ReadPhonebookStatus(&used, &total);
     line((std::string("phonebook-") + storage).c_str(),
-         ok ? std::to_string(used) + "/" + std::to_string(total) : "?");
+         link.SelectPhonebook(storage) ? fill(link.ReadPhonebookStatus()) : "?");
   }
   for (const char* storage : {"SM", "ME"}) {
-    int used = 0, total = 0;
-    bool ok = link.SelectSmsStorage(storage) && link.ReadSmsStorageStatus(&used, &total);
     line((std::string("sms-") + storage).c_str(),
-         ok ? std::to_string(used) + "/" + std::to_string(total) : "?");
+         link.SelectSmsStorage(storage) ? fill(link.ReadSmsStorageStatus()) : "?");
   }
   line("bfb", link.IsBfbMode() ? "1" : "0");
   return kOk;
 }
 
 int PhonebookList(PhoneLink& link, const std::string& storage) {
-  int used = 0, total = 0;
-  if (!link.SelectPhonebook(storage) || !link.ReadPhonebookStatus(&used, &total))
-    return Fail("cannot select phonebook " + storage);
+  const std::optional<StorageStatus> status =
+      link.SelectPhonebook(storage) ? link.ReadPhonebookStatus() : std::nullopt;
+  if (!status) return Fail("cannot select phonebook " + storage);
   int found = 0;
-  for (int index = 1; index <= total && found < used; ++index) {
-    std::string name, number;
-    if (!link.ReadPhonebookEntry(index, &name, &number))
+  for (int index = 1; index <= status->total && found < status->used; ++index) {
+    const PhonebookSlot slot = link.ReadPhonebookEntry(index);
+    if (slot.state == PhonebookSlot::State::kFailed)
       return Fail("cannot read phonebook entry " + std::to_string(index));
-    if (GetLastLinkError() == LinkError::kEmpty) continue;
+    if (slot.state == PhonebookSlot::State::kEmpty) continue;
     ++found;
-    std::printf("%d\t%s\t%s\n", index, number.c_str(), name.c_str());
+    std::printf("%d\t%s\t%s\n", index, slot.number.c_str(), slot.name.c_str());
   }
   return kOk;
 }
 
 int SmsList(PhoneLink& link, const std::string& storage) {
-  int used = 0, total = 0;
-  if (!link.SelectSmsStorage(storage) || !link.ReadSmsStorageStatus(&used, &total))
-    return Fail("cannot select message storage " + storage);
-  if (used == 0 || total == 0) return kOk;
-  if (!link.ListMessages(4)) return Fail("cannot list messages");
-  while (auto message = link.NextListedMessage()) {
-    std::string hex;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (std::uint8_t b : message->pdu) {
-      hex.push_back(kHex[b >> 4]);
-      hex.push_back(kHex[b & 15]);
-    }
-    std::printf("%d\t%d\t%s\n", message->index, message->status, hex.c_str());
-  }
+  const std::optional<StorageStatus> status =
+      link.SelectSmsStorage(storage) ? link.ReadSmsStorageStatus() : std::nullopt;
+  if (!status) return Fail("cannot select message storage " + storage);
+  if (status->used == 0 || status->total == 0) return kOk;
+  const auto messages = link.ListMessages(SmsListFilter::kAll);
+  if (!messages) return Fail("cannot list messages");
+  for (const ListedMessage& message : *messages)
+    std::printf("%d\t%d\t%s\n", message.index, message.status, EncodeHexPairs(message.pdu).c_str());
   return kOk;
 }
 
@@ -159,9 +153,9 @@ int FileCommand(PhoneLink& link, const std::vector<std::string>& args) {
   auto need = [&](std::size_t n) { return args.size() == n; };
   if (verb == "ls" && need(3)) {
     if (!link.ChangeFolder(PhonePath(args[2]), false)) return Fail("cannot open folder " + args[2]);
-    FolderEntryList list;
-    if (!link.ListFolder(&list, "", true)) return Fail("cannot list folder " + args[2]);
-    for (const FolderEntry& e : list) {
+    const std::optional<FolderEntryList> list = link.ListFolder("", true);
+    if (!list) return Fail("cannot list folder " + args[2]);
+    for (const FolderEntry& e : *list) {
       std::string perms;
       if (e.permissions & kPermRead) perms += 'R';
       if (e.permissions & kPermWrite) perms += 'W';
@@ -175,9 +169,9 @@ int FileCommand(PhoneLink& link, const std::vector<std::string>& args) {
     std::string folder, name;
     SplitPhonePath(PhonePath(args[2]), &folder, &name);
     if (!link.ChangeFolder(folder, false)) return Fail("cannot open folder " + folder);
-    PagedBuffer buffer(PagedBuffer::kFileCopyPages);
-    if (!link.GetFileInto(name, &buffer)) return Fail("cannot read " + args[2]);
-    if (!WriteLocalFile(args[3], buffer.bytes())) return Fail("cannot write " + args[3]);
+    const auto file = link.GetFile(name, PagedBuffer::kFileCopyBytes);
+    if (!file) return Fail("cannot read " + args[2]);
+    if (!WriteLocalFile(args[3], *file)) return Fail("cannot write " + args[3]);
     return kOk;
   }
   if (verb == "put" && need(4)) {
@@ -213,9 +207,9 @@ int FileCommand(PhoneLink& link, const std::vector<std::string>& args) {
     return kOk;
   }
   if (verb == "mem" && need(2)) {
-    long long total = -1, free = -1;
-    if (!link.ReadMemoryInfo(&total, &free)) return Fail("cannot read memory information");
-    std::printf("total: %lld\nfree: %lld\n", total, free);
+    const std::optional<MemoryInfo> memory = link.ReadMemoryInfo();
+    if (!memory) return Fail("cannot read memory information");
+    std::printf("total: %lld\nfree: %lld\n", memory->total.value_or(-1), memory->free.value_or(-1));
     return kOk;
   }
   return Fail("usage: fs ls PATH | get PHONEPATH LOCALFILE | put LOCALFILE PHONEPATH | rm PATH | "
@@ -232,12 +226,13 @@ int ObjectCommand(PhoneLink& link, const std::vector<std::string>& args) {
   if (args[1] == "get") {
     std::vector<std::uint8_t> bytes;
     if (kind == "bmp") {
-      bytes.resize(1 << 20);
-      long n = link.ReadBitmapObject(index, bytes.data(), bytes.size());
-      if (n <= 0) return Fail("cannot read bitmap " + args[3]);
-      bytes.resize(static_cast<std::size_t>(n));
+      auto bitmap = link.ReadBitmapObject(index, 1 << 20);
+      if (!bitmap || bitmap->empty()) return Fail("cannot read bitmap " + args[3]);
+      bytes = std::move(*bitmap);
     } else if (kind == "mid") {
-      if (link.ReadMelodyObject(index, &bytes) <= 0) return Fail("cannot read melody " + args[3]);
+      auto melody = link.ReadMelodyObject(index);
+      if (!melody || melody->empty()) return Fail("cannot read melody " + args[3]);
+      bytes = std::move(*melody);
     } else {
       auto text = link.ReadCalendarObject(index);
       if (!text) return Fail("cannot read calendar entry " + args[3]);
@@ -248,9 +243,9 @@ int ObjectCommand(PhoneLink& link, const std::vector<std::string>& args) {
   }
   std::vector<std::uint8_t> data;
   if (!ReadLocalFile(file, &data)) return Fail("cannot read " + file);
-  bool ok = kind == "bmp"   ? link.WriteBitmapObject(index, data.data(), data.size(), nullptr)
-            : kind == "mid" ? link.WriteMelodyObject(index, data.data(), data.size(), nullptr)
-                            : link.WriteCalendarObject(index, data.data(), data.size());
+  bool ok = kind == "bmp"   ? link.WriteBitmapObject(index, data, nullptr)
+            : kind == "mid" ? link.WriteMelodyObject(index, data, nullptr)
+                            : link.WriteCalendarObject(index, data);
   return ok ? kOk : Fail("cannot write " + kind + " " + args[3]);
 }
 
@@ -301,7 +296,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
   if (!link) {
     SetLinkHost(nullptr);
     const std::string path = settings.DevicePath(settings.port);
-    if (GetLastLinkError() == LinkError::kAccessDenied) return Fail("device " + path + " is in use");
+    if (GlobalPhoneLink().last_error() == LinkError::kPortInUse) return Fail("device " + path + " is in use");
     return Fail("no phone answers on " + (path.empty() ? std::string("that port") : path));
   }
   int status;
