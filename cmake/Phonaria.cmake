@@ -18,13 +18,6 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 
-# Adds DIR when it holds a CMakeLists.txt, so that parts of the tree can grow independently.
-function(phonaria_add_subdirectory_if_present dir)
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 # Adds every immediate subdirectory of the current directory that has a CMakeLists.txt.
 function(phonaria_add_all_subdirectories)
   file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
