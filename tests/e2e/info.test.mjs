@@ -7,7 +7,7 @@ import net from 'node:net';
 import path from 'node:path';
 import readline from 'node:readline';
 import {
-  startPhonaria, viewFrame, navigate, messageBox, answerMessageBox, waitIdle, readIni,
+  startPhonaria, viewFrame, navigate, messageBox, answerMessageBox, waitIdle, readIni, dispatched,
   buildDir, sourceDir, makeTempDir,
 } from './lib/harness.mjs';
 
@@ -52,12 +52,8 @@ const statusText = (page) => page.evaluate(() => window.__phonaria.state().statu
 // result is shown: a new document in the view, or — for a command that leaves the page —
 // the work-status text `expected`; then the program must be idle and show `expected`.
 async function runTask(page, action, expected, timeout = 60000) {
-  const before = await page.evaluate(() => window.__phonaria.state().loadedVersion);
-  await action();
-  await page.waitForFunction(([version, want]) => {
-    const s = window.__phonaria.state();
-    return !s.busy && (s.loadedVersion > version || (want !== null && s.status === want));
-  }, [before, expected ?? null], { timeout });
+  // The status may already read `expected` from an earlier task: wait for this command's end.
+  await dispatched(page, action, { timeout });
   if (expected !== undefined) assert.equal(await statusText(page), expected);
 }
 
