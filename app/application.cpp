@@ -217,7 +217,7 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   if (!Com1Override().empty()) Connection().port = 1;  // this run only, not saved
   InstallPhoneLinkHost();
   // File helpers report unreadable files with the program's own message box.
-  SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MbIcon::Information, MbButtons::Ok); });
+  SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MessageIcon::kInformation, MessageButtons::kOk); });
 
   auto frame = std::make_unique<MainFrame>();
   auto view = std::make_unique<View>(pages);

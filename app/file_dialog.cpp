@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/remote_dialog.h"
 #include "app/ui.h"
 
 namespace phonaria {
@@ -39,9 +40,9 @@ int CFileDialogEx::DoModal() {
   request.file_name = file_name_;
   request.initial_folder = initial_folder;
   auto paths = Ui::FileDialog(request);
-  if (!paths) return MbCancel;
+  if (!paths) return kIdCancel;
   paths_ = std::move(*paths);
-  return MbOk;
+  return kIdOk;
 }
 
 std::string CFileDialogEx::GetPathName() const { return paths_.empty() ? std::string() : paths_.front(); }

@@ -19,7 +19,7 @@ class CFileDialogEx {
   std::string title;
   std::string initial_folder;
 
-  // MbOk (1) when the user chose, MbCancel (2) when cancelled.
+  // kIdOk (1) when the user chose, kIdCancel (2) when cancelled.
   int DoModal();
   // The chosen path (first one) and all chosen paths.
   std::string GetPathName() const;

@@ -20,22 +20,7 @@ class ShellLinkHost : public LinkHost {
     phonaria::SetPhoneStatusText(text.value_or(std::string_view()));
   }
   MessageAnswer MessageBox(std::string_view text, MessageIcon icon, MessageButtons buttons) override {
-    MbIcon mb_icon = icon == MessageIcon::kQuestion ? MbIcon::Question
-                     : icon == MessageIcon::kWarning ? MbIcon::Warning
-                                                     : MbIcon::Information;
-    MbButtons mb_buttons = buttons == MessageButtons::kOkCancel ? MbButtons::OkCancel
-                           : buttons == MessageButtons::kYesNo ? MbButtons::YesNo
-                           : buttons == MessageButtons::kAbortRetryIgnore ? MbButtons::AbortRetryIgnore
-                                                                          : MbButtons::Ok;
-    switch (Ui::MessageBox(text, mb_icon, mb_buttons)) {
-      case MbCancel: return MessageAnswer::kCancel;
-      case MbYes: return MessageAnswer::kYes;
-      case MbNo: return MessageAnswer::kNo;
-      case MbAbort: return MessageAnswer::kAbort;
-      case MbRetry: return MessageAnswer::kRetry;
-      case MbIgnore: return MessageAnswer::kIgnore;
-      default: return MessageAnswer::kOk;
-    }
+    return Ui::MessageBox(text, icon, buttons);
   }
   ConnectionSettings Settings() override {
     ConnectionSettings s = Connection();

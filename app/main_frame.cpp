@@ -236,9 +236,9 @@ void MainFrame::ShowContextMenu() {
 bool MainFrame::Close(bool ask) {
   if (closed_) return true;
   if (BusyFlag && ask) {
-    int answer = Ui::MessageBox("程序正在工作，如果现在退出，可能会丢失数据，请确认是否强制退出?",
-                                MbIcon::Question, MbButtons::YesNo);
-    if (answer != MbYes) return false;
+    MessageAnswer answer = Ui::MessageBox("程序正在工作，如果现在退出，可能会丢失数据，请确认是否强制退出?",
+                                MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer != MessageAnswer::kYes) return false;
   }
   closed_ = true;
   if (in_tray_) {

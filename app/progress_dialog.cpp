@@ -52,6 +52,6 @@ void ProgressDialog::ShowPath(std::string_view path) {
   SetText(kPath, CompactPath(text, 45));
 }
 
-void ProgressDialog::Close() { EndDialog(MbOk); }
+void ProgressDialog::Close() { EndDialog(kIdOk); }
 
 }  // namespace phonaria

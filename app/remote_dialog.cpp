@@ -160,7 +160,7 @@ int RemoteDialog::DoModal() {
   {
     std::lock_guard lock(mutex_);
     open_ = false;
-    code = ended ? end_code_ : MbCancel;
+    code = ended ? end_code_ : kIdCancel;
   }
   {
     std::lock_guard lock(DialogRegistry::Mutex());
@@ -195,7 +195,7 @@ void RemoteDialog::OnEvent(const DialogEvent& event) {
       if (it->second.first.empty() || it->second.first == event.type) matching.push_back(it->second.second);
   }
   for (const Handler& handler : matching) handler(event);
-  if (matching.empty() && event.type == "click" && (event.control == MbOk || event.control == MbCancel))
+  if (matching.empty() && event.type == "click" && (event.control == kIdOk || event.control == kIdCancel))
     EndDialog(event.control);
 }
 

@@ -50,6 +50,11 @@ struct DialogEvent {
   std::string type;   // "click", "change", "select", "dblclick", "focus"
 };
 
+// The ids of a dialog's OK and Cancel buttons, which are also the codes DoModal returns for
+// them (a click on either ends a dialog that has no handler of its own for it).
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
 class RemoteDialog {
  public:
   using Handler = std::function<void(const DialogEvent&)>;
@@ -63,7 +68,7 @@ class RemoteDialog {
   // Handler for one control and event type ("" = every type).
   void On(int control, std::string type, Handler handler);
 
-  // Shows the dialog modally and returns the code given to EndDialog (MbCancel when the
+  // Shows the dialog modally and returns the code given to EndDialog (kIdCancel when the
   // program exits meanwhile). UI thread or worker thread.
   int DoModal();
   void EndDialog(int code);

@@ -32,13 +32,13 @@ class TestDialog : public RemoteDialog {
     AddControl(combo);
     AddControl(MakeControl(103, ControlKind::Button, 135, 7, 50, 14, "复制"));
     AddControl(MakeControl(104, ControlKind::Static, 7, 58, 120, 8));
-    DialogControl ok = MakeControl(MbOk, ControlKind::Button, 80, 78, 50, 14, "确定");
+    DialogControl ok = MakeControl(kIdOk, ControlKind::Button, 80, 78, 50, 14, "确定");
     ok.default_button = true;
     AddControl(ok);
-    AddControl(MakeControl(MbCancel, ControlKind::Button, 135, 78, 50, 14, "取消"));
+    AddControl(MakeControl(kIdCancel, ControlKind::Button, 135, 78, 50, 14, "取消"));
     On(103, "click", [this](const DialogEvent&) { SetText(104, GetText(100)); });
     // The OK button stays disabled while the edit is empty.
-    On(100, "change", [this](const DialogEvent&) { Enable(MbOk, !GetText(100).empty()); });
+    On(100, "change", [this](const DialogEvent&) { Enable(kIdOk, !GetText(100).empty()); });
   }
 };
 
@@ -76,8 +76,8 @@ class TestHooks : public PageModule {
 
   static Reply MessageBoxTest(int set, bool worker) {
     auto show = [set] {
-      int answer = Ui::MessageBox("测试消息\r\n第二行", MbIcon::Question, static_cast<MbButtons>(set));
-      SetStatusText("answer=" + std::to_string(answer));
+      MessageAnswer answer = Ui::MessageBox("测试消息\r\n第二行", MessageIcon::kQuestion, static_cast<MessageButtons>(set));
+      SetStatusText("answer=" + std::to_string(static_cast<int>(answer)));
       return Outcome::kKeep;
     };
     if (worker) return Reply::Work(show);
@@ -99,7 +99,7 @@ class TestHooks : public PageModule {
                          "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
     dialog.title = "测试文件";
     if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) dialog.initial_folder = folder;
-    if (dialog.DoModal() != MbOk) {
+    if (dialog.DoModal() != kIdOk) {
       SetStatusText("file=cancel");
     } else {
       std::string all;

@@ -83,36 +83,38 @@ void DeliverModalAnswer(int id, const nlohmann::json& value) {
 namespace Ui {
 
 namespace {
-const char* IconName(MbIcon icon) {
+const char* IconName(MessageIcon icon) {
   switch (icon) {
-    case MbIcon::Information: return "information";
-    case MbIcon::Question: return "question";
-    case MbIcon::Warning: return "warning";
+    case MessageIcon::kInformation: return "information";
+    case MessageIcon::kQuestion: return "question";
+    case MessageIcon::kWarning: return "warning";
     default: return "none";
   }
 }
-const char* ButtonsName(MbButtons buttons) {
+const char* ButtonsName(MessageButtons buttons) {
   switch (buttons) {
-    case MbButtons::OkCancel: return "okcancel";
-    case MbButtons::YesNo: return "yesno";
-    case MbButtons::AbortRetryIgnore: return "abortretryignore";
+    case MessageButtons::kOkCancel: return "okcancel";
+    case MessageButtons::kYesNo: return "yesno";
+    case MessageButtons::kAbortRetryIgnore: return "abortretryignore";
     default: return "ok";
   }
 }
-int CancelAnswer(MbButtons buttons) {
+MessageAnswer CancelAnswer(MessageButtons buttons) {
   switch (buttons) {
-    case MbButtons::OkCancel: return MbCancel;
-    case MbButtons::YesNo: return MbNo;
-    case MbButtons::AbortRetryIgnore: return MbAbort;
-    default: return MbOk;
+    case MessageButtons::kOkCancel: return MessageAnswer::kCancel;
+    case MessageButtons::kYesNo: return MessageAnswer::kNo;
+    case MessageButtons::kAbortRetryIgnore: return MessageAnswer::kAbort;
+    default: return MessageAnswer::kOk;
   }
 }
-bool Allowed(MbButtons buttons, int answer) {
+bool Allowed(MessageButtons buttons, int value) {
+  const auto answer = static_cast<MessageAnswer>(value);
   switch (buttons) {
-    case MbButtons::OkCancel: return answer == MbOk || answer == MbCancel;
-    case MbButtons::YesNo: return answer == MbYes || answer == MbNo;
-    case MbButtons::AbortRetryIgnore: return answer == MbAbort || answer == MbRetry || answer == MbIgnore;
-    default: return answer == MbOk;
+    case MessageButtons::kOkCancel: return answer == MessageAnswer::kOk || answer == MessageAnswer::kCancel;
+    case MessageButtons::kYesNo: return answer == MessageAnswer::kYes || answer == MessageAnswer::kNo;
+    case MessageButtons::kAbortRetryIgnore:
+      return answer == MessageAnswer::kAbort || answer == MessageAnswer::kRetry || answer == MessageAnswer::kIgnore;
+    default: return answer == MessageAnswer::kOk;
   }
 }
 
@@ -143,7 +145,7 @@ bool MenuHas(const std::vector<MenuItem>& items, int id) {
 
 }  // namespace
 
-int MessageBox(std::string_view text, MbIcon icon, MbButtons buttons) {
+MessageAnswer MessageBox(std::string_view text, MessageIcon icon, MessageButtons buttons) {
   nlohmann::json request = {{"kind", "msgbox"},
                             {"caption", "Phonaria"},
                             {"text", std::string(text)},
@@ -151,8 +153,8 @@ int MessageBox(std::string_view text, MbIcon icon, MbButtons buttons) {
                             {"buttons", ButtonsName(buttons)}};
   auto answer = RunModal(std::move(request));
   if (!answer || !answer->is_number_integer()) return CancelAnswer(buttons);
-  int value = answer->get<int>();
-  return Allowed(buttons, value) ? value : CancelAnswer(buttons);
+  const int value = answer->get<int>();
+  return Allowed(buttons, value) ? static_cast<MessageAnswer>(value) : CancelAnswer(buttons);
 }
 
 int PopupMenu(const std::vector<MenuItem>& items) {

@@ -10,12 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "phone/link_host.h"
+
 namespace phonaria {
 
-// Answer ids and button sets as the program uses them.
-enum class MbIcon { None = 0, Information, Question, Warning };
-enum class MbButtons { Ok = 0, OkCancel, YesNo, AbortRetryIgnore };
-enum MbAnswer : int { MbOk = 1, MbCancel = 2, MbAbort = 3, MbRetry = 4, MbIgnore = 5, MbYes = 6, MbNo = 7 };
 
 struct MenuItem {
   MenuItem() = default;
@@ -32,10 +30,10 @@ struct MenuItem {
 
 namespace Ui {
 
-// Message box; "\r\n" and "\r" break lines. Returns the MbAnswer of the button pressed
+// Message box; "\r\n" and "\r" break lines. Returns the answer of the button pressed
 // (the cancel-like answer when the program is exiting).
-int MessageBox(std::string_view text, MbIcon icon = MbIcon::Information,
-               MbButtons buttons = MbButtons::Ok);
+MessageAnswer MessageBox(std::string_view text, MessageIcon icon = MessageIcon::kInformation,
+                         MessageButtons buttons = MessageButtons::kOk);
 
 // Popup menu at the pointer; the chosen command id, or 0 when dismissed.
 int PopupMenu(const std::vector<MenuItem>& items);

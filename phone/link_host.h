@@ -13,7 +13,8 @@ namespace phonaria {
 
 enum class MessageIcon { kInformation, kQuestion, kWarning };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kAbortRetryIgnore };
-enum class MessageAnswer { kOk, kCancel, kYes, kNo, kAbort, kRetry, kIgnore };
+// The answers keep the numbers the shell page sends for them.
+enum class MessageAnswer { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
 
 // The connection values of the [Settings] section.
 struct ConnectionSettings {

@@ -100,7 +100,7 @@ namespace {
 
 JobQuestion& Question() {
   static JobQuestion question = [](std::string_view text) {
-    return Ui::MessageBox(text, MbIcon::Warning, MbButtons::AbortRetryIgnore);
+    return Ui::MessageBox(text, MessageIcon::kWarning, MessageButtons::kAbortRetryIgnore);
   };
   return question;
 }
@@ -152,9 +152,9 @@ int DeletePhoneItem(PhoneLink* link, ProgressDialog* dialog, const std::string& 
   if (Cancelled(dialog)) return 0;
   for (;;) {
     if (link->DeleteFile(name)) return 1;
-    int answer = Question()("删除文件失败\r\n" + folder_path + name);
-    if (answer == MbIgnore) return 1;
-    if (answer != MbRetry) return 0;
+    MessageAnswer answer = Question()("删除文件失败\r\n" + folder_path + name);
+    if (answer == MessageAnswer::kIgnore) return 1;
+    if (answer != MessageAnswer::kRetry) return 0;
   }
 }
 
@@ -188,9 +188,9 @@ int CopyPhoneItemToPc(PhoneLink* link, ProgressDialog* dialog, const std::string
       if (file && file->size() <= kFileCopyCapacity && WriteLocalFileWhole(pc_folder + *local, *file))
         return 1;
     }
-    int answer = Question()("拷贝文件失败\r\n" + phone_folder + name);
-    if (answer == MbIgnore) return 1;
-    if (answer != MbRetry) return 0;
+    MessageAnswer answer = Question()("拷贝文件失败\r\n" + phone_folder + name);
+    if (answer == MessageAnswer::kIgnore) return 1;
+    if (answer != MessageAnswer::kRetry) return 0;
   }
 }
 
@@ -237,9 +237,9 @@ int CopyPcItemToPhone(PhoneLink* link, ProgressDialog* dialog, const std::string
         put = link->PutFile(name, {}, nullptr);
     }
     if (put) return 1;
-    int answer = Question()("拷贝文件失败\r\n" + pc_folder + name);
-    if (answer == MbIgnore) return 1;
-    if (answer != MbRetry) return 0;
+    MessageAnswer answer = Question()("拷贝文件失败\r\n" + pc_folder + name);
+    if (answer == MessageAnswer::kIgnore) return 1;
+    if (answer != MessageAnswer::kRetry) return 0;
   }
 }
 
@@ -328,7 +328,7 @@ Outcome ExplorerPage::TaskNewFolder() {
     argument.clear();
     return Browse();
   }
-  if (link) Ui::MessageBox("创建目录失败", MbIcon::Warning, MbButtons::Ok);
+  if (link) Ui::MessageBox("创建目录失败", MessageIcon::kWarning, MessageButtons::kOk);
   argument.clear();
   return Outcome::kRedraw;
 }
@@ -345,16 +345,16 @@ Outcome ExplorerPage::TaskRename() {
     argument.clear();
     return Browse();
   }
-  if (link) Ui::MessageBox("重命名失败", MbIcon::Warning, MbButtons::Ok);
+  if (link) Ui::MessageBox("重命名失败", MessageIcon::kWarning, MessageButtons::kOk);
   argument.clear();
   return Outcome::kRedraw;
 }
 
 Outcome ExplorerPage::TaskFormat() {
-  int answer = Ui::MessageBox(
+  MessageAnswer answer = Ui::MessageBox(
       "格式化操作将会清除手机中的所有文件，包括通讯录、\r\n日程、图片、铃声及电子书等文件，请确认是否继续?",
-      MbIcon::Question, MbButtons::YesNo);
-  if (answer == MbYes) {
+      MessageIcon::kQuestion, MessageButtons::kYesNo);
+  if (answer == MessageAnswer::kYes) {
     if (PhoneLink* link = ConnectPhone(false)) {
       SetStatusText("正在格式化...");
       if (link->FormatMemory()) {
@@ -422,7 +422,7 @@ Reply ExplorerPage::RunAdd() {
                        "所有文件(*.*)|*.*||");
   dialog.title = "请选择要添加的文件...";
   dialog.initial_folder = StartFolder();
-  if (dialog.DoModal() != MbOk || dialog.GetPaths().empty()) {
+  if (dialog.DoModal() != kIdOk || dialog.GetPaths().empty()) {
     SetStatusText("");
     return Outcome::kKeep;
   }

@@ -101,7 +101,7 @@ int CopyPcItemToPhone(PhoneLink* link, ProgressDialog* dialog, const std::string
 bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The Abort/Retry/Ignore question of the jobs (a warning box); replaceable for tests.
-using JobQuestion = std::function<int(std::string_view text)>;
+using JobQuestion = std::function<MessageAnswer(std::string_view text)>;
 void SetJobQuestion(JobQuestion question);
 
 }  // namespace phonaria

@@ -196,9 +196,9 @@ nlohmann::json CFileView::Command(int id, const nlohmann::json& request) {
       if (BusyFlag) return nlohmann::json::object();
       int count = CollectSelection(selected);
       if (count == 0) return nlohmann::json::object();
-      int answer = Ui::MessageBox("确实要删除选中的" + std::to_string(count) + "项吗？", MbIcon::Question,
-                                  MbButtons::OkCancel);
-      if (answer == MbOk) {
+      MessageAnswer answer = Ui::MessageBox("确实要删除选中的" + std::to_string(count) + "项吗？", MessageIcon::kQuestion,
+                                  MessageButtons::kOkCancel);
+      if (answer == MessageAnswer::kOk) {
         NavigateLater("about:blank/explorer/delete");
       } else if (ExplorerPage* page = ExplorerPage::Instance()) {
         page->selection.clear();
@@ -232,8 +232,8 @@ nlohmann::json CFileView::EndLabelEdit(const nlohmann::json& request) {
   if (!text.is_string() || text.get<std::string>().empty()) return {{"accept", true}, {"removePlaceholder", new_folder}};
   const std::string name = text.get<std::string>();
   if (HasRefusedNameCharacter(name)) {
-    Ui::MessageBox("目录名不能包含以下字符：\r\n" + std::string(kRefusedNameCharacters), MbIcon::Information,
-                   MbButtons::Ok);
+    Ui::MessageBox("目录名不能包含以下字符：\r\n" + std::string(kRefusedNameCharacters), MessageIcon::kInformation,
+                   MessageButtons::kOk);
     return {{"accept", false}, {"removePlaceholder", new_folder}};
   }
   if (new_folder) {

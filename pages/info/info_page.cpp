@@ -67,11 +67,11 @@ Outcome InfoPage::ApplySettingsForm() {
   Settings& settings = Settings::Global();
   int disable_extension = 0;
   if (FormValue(form, "EXT")) {
-    int answer = Ui::MessageBox(
+    MessageAnswer answer = Ui::MessageBox(
         "如果禁止使用扩展指令，软件将不能使用通讯录、文件管理等功能，请确认是否继续？",
-        MbIcon::Question, MbButtons::YesNo);
+        MessageIcon::kQuestion, MessageButtons::kYesNo);
     // Nothing changes, in memory or in the settings file; the form shows the old values.
-    if (answer != MbYes) return Outcome::kRedraw;
+    if (answer != MessageAnswer::kYes) return Outcome::kRedraw;
     disable_extension = 1;
   }
   c.disable_extension = disable_extension;
@@ -95,7 +95,7 @@ Outcome InfoPage::ApplySettingsForm() {
   c.disconnect_on_error = FormValue(form, "DOE") ? 1 : 0;
   settings.SetInt("Settings", "DisconnectOnError", c.disconnect_on_error);
   DisconnectPhone();
-  Ui::MessageBox("连接参数已更改成功。", MbIcon::Information, MbButtons::Ok);
+  Ui::MessageBox("连接参数已更改成功。", MessageIcon::kInformation, MessageButtons::kOk);
   return Outcome::kKeep;
 }
 
@@ -104,7 +104,7 @@ Outcome InfoPage::PickSystemFolder() {
   if (!BrowseForFolder("选择系统所在目录", folder)) return Outcome::kKeep;
   if (folder.empty() || folder.back() != '/') folder += '/';
   Settings::Global().SetString("Settings", "SystemFolder", folder);
-  Ui::MessageBox("系统目录已更改到:\r\n" + folder + "\r\n重新启动本程序后生效。", MbIcon::Information, MbButtons::Ok);
+  Ui::MessageBox("系统目录已更改到:\r\n" + folder + "\r\n重新启动本程序后生效。", MessageIcon::kInformation, MessageButtons::kOk);
   return Outcome::kKeep;
 }
 

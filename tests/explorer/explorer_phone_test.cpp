@@ -49,7 +49,7 @@ class ExplorerPhoneTest : public ::testing::Test {
     ASSERT_TRUE(link_.ChangeFolder("\\", false));
     SetJobQuestion([this](std::string_view text) {
       questions_.emplace_back(text);
-      return static_cast<int>(MbAbort);
+      return MessageAnswer::kAbort;
     });
   }
 
