@@ -338,6 +338,7 @@
     const keep = model.folder === state.model.folder
       ? new Set(state.rows.filter((r) => state.selected.has(r.id)).map(rowKey)) : new Set();
     state.model = model;
+    if (state.root) state.root.dataset.version = String(model.version);
     state.editing = null;
     state.selected = new Set(model.items.filter((i) => keep.has(rowKey(i))).map((i) => i.id));
     render();
