@@ -627,6 +627,7 @@ test('names with XML-special characters are listed, copied, renamed and deleted 
   for (const name of names) assert.deepEqual(fs.readFileSync(path.join(dest, name)), phoneFile('Names', name), name);
 
   // Renamed (the pane takes & and ' in a new name) and deleted by those names.
+  await selectRows(['Tom & Jerry.txt']);
   await menu('Tom & Jerry.txt', '重命名');
   await page.locator('#filepane input.fp-edit').fill('Tom & Jerry\'s.txt');
   await dispatched(page, () => page.locator('#filepane input.fp-edit').press('Enter'));
