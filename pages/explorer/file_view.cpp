@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "app/event_hub.h"
-#include "app/http_server.h"
 #include "app/modal.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
@@ -74,6 +73,13 @@ ExplorerListing* Listing() {
   return page ? &page->listing() : nullptr;
 }
 
+// Navigates the view on the next turn of the UI loop (after the pane's answer).
+void NavigateLater(std::string address) {
+  UiLoop::Get().Post([address = std::move(address)] {
+    if (View* view = View::Instance()) view->Navigate(address);
+  });
+}
+
 // Runs a page command that works on what the pane left in the listing (a choice, a drop),
 // on the next turn of the UI loop. What the command did not take, because it was refused,
 // is let go: a waiting request is answered, uploaded copies are removed.
@@ -88,12 +94,6 @@ void RunPaneCommandLater(std::string command) {
 }
 
 }  // namespace
-
-void NavigateLater(std::string address) {
-  UiLoop::Get().Post([address = std::move(address)] {
-    if (View* view = View::Instance()) view->Navigate(address);
-  });
-}
 
 std::vector<MenuItem> PaneContextMenu(int selected, int items, bool online) {
   std::vector<MenuItem> menu;

@@ -96,7 +96,4 @@ class CFileView {
   int drop_batch_ = 0;
 };
 
-// Navigates the view on the next turn of the UI loop (after the pane's answer).
-void NavigateLater(std::string address);
-
 }  // namespace phonaria
