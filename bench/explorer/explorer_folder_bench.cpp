@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/explorer/explorer_page.h"
+#include "pages/explorer/explorer_view.h"
 #include "pages/explorer/file_view.h"
 #include "phone/folder_listing.h"
 #include "phone/phone_link.h"
@@ -90,13 +90,9 @@ int main() {
   double model = MedianMs(30, [&] { (void)phonaria::PaneModel("\\Big", entries, 1).dump(); });
   std::printf("list pane model + JSON: first %.2f ms (type look-ups), then median %.2f ms\n", first, model);
 
-  phonaria::ExplorerPage page;
-  page.current_path = "\\Big";
-  page.entries = entries;
-  page.memory_total = 1 << 20;
-  page.memory_free = 1 << 19;
+  const phonaria::PhoneMemory memory{1 << 20, 1 << 19};
   std::size_t html_bytes = 0;
-  double html = MedianMs(30, [&] { html_bytes = page.PageHtml(true).size(); });
+  double html = MedianMs(30, [&] { html_bytes = phonaria::ExplorerPageHtml("\\Big", entries, memory, true).size(); });
   std::printf("page HTML (%zu bytes): median %.2f ms\n", html_bytes, html);
 
   // The same folder on a simulated phone.

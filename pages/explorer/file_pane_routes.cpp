@@ -12,15 +12,18 @@
 #include "app/settings/settings.h"
 #include "app/ui_loop.h"
 #include "pages/explorer/explorer_names.h"
-#include "pages/explorer/explorer_page.h"
 #include "pages/explorer/file_types.h"
 #include "pages/explorer/file_view.h"
+#include "pages/explorer/phone_transfers.h"
 
 namespace phonaria {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long a request of the pane waits for the UI loop or for a page job.
+constexpr std::chrono::minutes kPaneWait{10};
 
 void Json(httplib::Response& res, const nlohmann::json& value) {
   res.set_header("Cache-Control", "no-store");
@@ -50,24 +53,34 @@ std::string Disposition(const char* kind, const std::string& name) {
 }  // namespace
 
 void InstallFilePaneRoutes(httplib::Server& server) {
-  // The pane's actions run on the UI loop; a message box there keeps the answer waiting.
+  // The pane's actions run on the UI loop; a message box there keeps the answer waiting. An
+  // open of phone files answers once the page's task has read them, off the UI loop.
   server.Post("/file-pane/action", [](const httplib::Request& req, httplib::Response& res) {
     nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
     if (!request.is_object()) {
       res.status = 400;
       return;
     }
-    auto answer = std::make_shared<nlohmann::json>(nlohmann::json::object());
+    auto answer = std::make_shared<PaneAnswer>();
     auto mutex = std::make_shared<std::mutex>();
     bool done = RunOnUi(
         [request, answer, mutex] {
-          nlohmann::json value = CFileView::Get().OnAction(request);
+          PaneAnswer value = CFileView::Get().OnAction(request);
           std::lock_guard lock(*mutex);
           *answer = std::move(value);
         },
-        std::chrono::minutes(10));
+        kPaneWait);
     std::lock_guard lock(*mutex);
-    Json(res, done ? *answer : nlohmann::json::object());
+    if (!done) {
+      Json(res, nlohmann::json::object());
+      return;
+    }
+    if (answer->opening) {
+      if (std::optional<FetchedFiles> files = AwaitFetch(*answer->opening, kPaneWait))
+        for (const FetchedFile& file : *files)
+          answer->body["open"].push_back({{"url", CFileView::Get().Offer(file)}, {"name", file.name}});
+    }
+    Json(res, answer->body);
   });
 
   server.Get(R"(/icons/([a-z0-9_+.-]+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
@@ -96,13 +109,12 @@ void InstallFilePaneRoutes(httplib::Server& server) {
     res.set_content(body, file->mime);
   });
 
-  // Drag out: the copy job of the generation fetched the files into temp~ first.
+  // Drag out: the copy job of the drag fetched the files into temp~ first.
   server.Get(R"(/file-pane/pull/([0-9]+)/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
-    auto event = CFileView::Get().GetFilesFor(Number(req.matches[1]));
+    auto copies = CFileView::Get().DragCopies(Number(req.matches[1]));
     auto local = LocalNameFor(DecodeAddressPart(std::string(req.matches[2])));
     std::string body;
-    if (!event || !local || !event->Wait(std::chrono::minutes(10)) ||
-        !ReadFile(SystemFolder() + "temp~/" + *local, body)) {
+    if (!copies || !local || !AwaitFetch(*copies, kPaneWait) || !ReadFile(SystemFolder() + "temp~/" + *local, body)) {
       res.status = 404;
       return;
     }

@@ -2,10 +2,9 @@
 
 #include <sys/random.h>
 
-#include <filesystem>
+#include <limits>
 
 #include "app/event_hub.h"
-#include "app/http_server.h"
 #include "app/modal.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
@@ -14,15 +13,12 @@
 #include "app/view.h"
 #include "pages/explorer/explorer_names.h"
 #include "pages/explorer/explorer_page.h"
-#include "pages/explorer/file_pane_routes.h"
 #include "pages/explorer/file_types.h"
-#include "phone/paged_buffer.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
 
 namespace {
-
 
 std::string RandomToken() {
   unsigned char bytes[12] = {};
@@ -43,13 +39,61 @@ std::string IconAddress(const FileTypeInfo& info) { return info.icon.empty() ? s
 
 bool Online() { return IsPhoneConnected() && IsBfbMode(); }
 
-}  // namespace
+// Fields of a pane request, which is outside input: a field of another type counts as absent.
+int IntField(const nlohmann::json& request, const char* key, int absent) {
+  auto it = request.find(key);
+  return it != request.end() && it->is_number_integer() ? it->get<int>() : absent;
+}
 
+// The listing generation the request's rows were drawn from; -1 (never current) when absent.
+int VersionOf(const nlohmann::json& request) { return IntField(request, "version", -1); }
+
+std::vector<std::uint32_t> RowWords(const nlohmann::json& words) {
+  std::vector<std::uint32_t> rows;
+  if (!words.is_array()) return rows;
+  for (const auto& word : words)
+    if (word.is_number_unsigned() && word.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+      rows.push_back(word.get<std::uint32_t>());
+  return rows;
+}
+
+std::vector<std::uint32_t> SelectedRows(const nlohmann::json& request) {
+  auto it = request.find("selected");
+  return it == request.end() ? std::vector<std::uint32_t>() : RowWords(*it);
+}
+
+PaneAnswer Answer(nlohmann::json body) {
+  PaneAnswer answer;
+  answer.body = std::move(body);
+  return answer;
+}
+
+ExplorerListing* Listing() {
+  ExplorerPage* page = ExplorerPage::Instance();
+  return page ? &page->listing() : nullptr;
+}
+
+// Navigates the view on the next turn of the UI loop (after the pane's answer).
 void NavigateLater(std::string address) {
   UiLoop::Get().Post([address = std::move(address)] {
     if (View* view = View::Instance()) view->Navigate(address);
   });
 }
+
+// Runs a page command that works on what the pane left in the listing (a choice, a drop),
+// on the next turn of the UI loop. What the command did not take, because it was refused,
+// is let go: a waiting request is answered, uploaded copies are removed.
+void RunPaneCommandLater(std::string command) {
+  UiLoop::Get().Post([address = "about:blank/explorer/" + command] {
+    if (View* view = View::Instance()) view->Navigate(address);
+    if (ExplorerListing* listing = Listing()) {
+      listing->TakeChoice();
+      if (ExplorerListing::Drop drop = listing->TakeDrop(); !drop.folder.empty()) DeleteFolderTree(drop.folder);
+    }
+  });
+}
+
+}  // namespace
 
 std::vector<MenuItem> PaneContextMenu(int selected, int items, bool online) {
   std::vector<MenuItem> menu;
@@ -111,201 +155,193 @@ CFileView& CFileView::Get() {
   return view;
 }
 
-void CFileView::Update(std::string_view folder_path, const FolderEntryList& entries) {
-  folder_path_ = std::string(folder_path);
+void CFileView::Update(const ExplorerListing& listing) {
   new_folder_flag_ = 0;
-  ++version_;
-  EventHub::Get().SetSticky("filepane", "filepane", JsonText(PaneModel(folder_path_, entries, version_)));
+  EventHub::Get().SetSticky("filepane", "filepane",
+                            JsonText(PaneModel(listing.folder(), listing.entries(), listing.generation())));
 }
 
-int CFileView::CollectSelection(const nlohmann::json& words) {
-  ExplorerPage* page = ExplorerPage::Instance();
-  if (!page) return 0;
-  page->selection.clear();
-  if (!words.is_array()) return 0;
-  for (const auto& word : words) {
-    if (!word.is_number_unsigned()) continue;
-    std::uint32_t w = word.get<std::uint32_t>();
-    int index = static_cast<int>(w & kItemIndexMask);
-    if (index < static_cast<int>(page->entries.size())) page->selection.push_back(index);
-  }
-  return static_cast<int>(page->selection.size());
-}
-
-nlohmann::json CFileView::OnAction(const nlohmann::json& request) {
-  const std::string action = request.value("action", "");
-  const nlohmann::json selected = request.contains("selected") ? request["selected"] : nlohmann::json::array();
-  if (action == "menu") {
-    if (BusyFlag) return {{"items", nlohmann::json::array()}};
-    int count = selected.is_array() ? static_cast<int>(selected.size()) : 0;
+PaneAnswer CFileView::OnAction(const nlohmann::json& request) {
+  const auto action = request.find("action");
+  const std::string name = action != request.end() && action->is_string() ? action->get<std::string>() : "";
+  if (name == "menu") {
+    if (BusyFlag) return Answer({{"items", nlohmann::json::array()}});
     nlohmann::json items = nlohmann::json::array();
-    for (const MenuItem& item : PaneContextMenu(count, request.value("count", 0), Online()))
+    const int selected = static_cast<int>(SelectedRows(request).size());
+    for (const MenuItem& item : PaneContextMenu(selected, IntField(request, "count", 0), Online()))
       items.push_back({{"id", item.id}, {"text", item.text}});
-    return {{"items", items}};
+    return Answer({{"items", items}});
   }
-  if (action == "command") return Command(request.value("id", 0), request);
-  if (action == "endedit") return EndLabelEdit(request);
-  if (action == "drop") {
-    int batch = request.value("batch", 0);
-    ExplorerPage* page = ExplorerPage::Instance();
-    if (BusyFlag || !page || batch <= 0) {
-      if (batch > 0) DeleteFolderTree(DropFolder(batch));
-      return {{"ok", false}};
-    }
-    page->dropped_files.clear();
-    if (request.contains("names") && request["names"].is_array())
-      for (const auto& name : request["names"])
-        if (name.is_string())
-          if (auto local = LocalNameFor(name.get<std::string>())) page->dropped_files.push_back(DropFolder(batch) + *local);
-    page->dropped_folder = DropFolder(batch);
-    NavigateLater("about:blank/explorer/ondrop");
-    return {{"ok", true}};
-  }
-  if (action == "getfiles") {
-    ExplorerPage* page = ExplorerPage::Instance();
-    if (BusyFlag || !page || CollectSelection(selected) == 0) return {{"generation", 0}};
-    auto event = std::make_shared<GetFilesEvent>();
-    int generation;
-    {
-      std::lock_guard lock(mutex_);
-      generation = ++get_files_generation_;
-      get_files_[generation] = event;
-      while (get_files_.size() > 8) get_files_.erase(get_files_.begin());
-    }
-    page->get_files_event = event;
-    NavigateLater("about:blank/explorer/getfiles");
-    return {{"generation", generation}};
-  }
-  return nlohmann::json::object();
+  if (name == "command") return Command(IntField(request, "id", 0), request);
+  if (name == "endedit") return EndLabelEdit(request);
+  if (name == "drop") return Drop(request);
+  if (name == "getfiles") return DragOut(request);
+  return {};
 }
 
-nlohmann::json CFileView::Command(int id, const nlohmann::json& request) {
-  const nlohmann::json selected = request.contains("selected") ? request["selected"] : nlohmann::json::array();
+PaneAnswer CFileView::Command(int id, const nlohmann::json& request) {
+  ExplorerListing* listing = Listing();
   switch (id) {
     case kPaneOpen:
-      if (BusyFlag) return nlohmann::json::object();
-      return Open(selected);
+      if (BusyFlag) return {};
+      return Open(VersionOf(request), SelectedRows(request));
     case kPaneCopyTo:
-      if (CollectSelection(selected) > 0) NavigateLater("about:blank/explorer/copyto");
-      return nlohmann::json::object();
+      if (!BusyFlag && listing && listing->Choose(VersionOf(request), SelectedRows(request)) > 0)
+        RunPaneCommandLater("copyto");
+      return {};
     case kPaneRefresh:
       SetStatusText("");
       NavigateLater("about:blank/explorer/refresh");
-      return nlohmann::json::object();
+      return {};
     case kPaneDelete: {
-      if (BusyFlag) return nlohmann::json::object();
-      int count = CollectSelection(selected);
-      if (count == 0) return nlohmann::json::object();
-      MessageAnswer answer = Ui::MessageBox("确实要删除选中的" + std::to_string(count) + "项吗？", MessageIcon::kQuestion,
-                                  MessageButtons::kOkCancel);
+      if (BusyFlag || !listing) return {};
+      const int count = listing->Choose(VersionOf(request), SelectedRows(request));
+      if (count == 0) return {};
+      const MessageAnswer answer = Ui::MessageBox("确实要删除选中的" + std::to_string(count) + "项吗？", MessageIcon::kQuestion,
+                                        MessageButtons::kOkCancel);
       if (answer == MessageAnswer::kOk) {
-        NavigateLater("about:blank/explorer/delete");
-      } else if (ExplorerPage* page = ExplorerPage::Instance()) {
-        page->selection.clear();
+        RunPaneCommandLater("delete");
+      } else if ((listing = Listing())) {
+        listing->TakeChoice();
       }
-      return nlohmann::json::object();
+      return {};
     }
-    case kPaneRename:
-      if (BusyFlag || !selected.is_array() || selected.empty()) return nlohmann::json::object();
+    case kPaneRename: {
+      const std::vector<std::uint32_t> rows = SelectedRows(request);
+      if (BusyFlag || rows.empty()) return {};
       new_folder_flag_ = 0;
-      return {{"edit", selected[0]}};
+      return Answer({{"edit", rows.front()}});
+    }
     case kPaneAddFiles:
       NavigateLater("about:blank/explorer/add");
-      return nlohmann::json::object();
+      return {};
     case kPaneNewFolder:
-      if (BusyFlag) return nlohmann::json::object();
+      if (BusyFlag) return {};
       new_folder_flag_ = 1;
-      return {{"newFolder", true}};
+      return Answer({{"newFolder", true}});
     case kPaneSelectAll:
-      if (BusyFlag) return nlohmann::json::object();
-      return {{"selectAll", true}};
+      if (BusyFlag) return {};
+      return Answer({{"selectAll", true}});
     default:
-      return nlohmann::json::object();
+      return {};
   }
 }
 
-nlohmann::json CFileView::EndLabelEdit(const nlohmann::json& request) {
+PaneAnswer CFileView::EndLabelEdit(const nlohmann::json& request) {
   const bool new_folder = new_folder_flag_ != 0;
   new_folder_flag_ = 0;
-  if (BusyFlag) return {{"accept", false}};
-  const nlohmann::json& text = request.contains("text") ? request["text"] : nlohmann::json();
-  if (!text.is_string() || text.get<std::string>().empty()) return {{"accept", true}, {"removePlaceholder", new_folder}};
-  const std::string name = text.get<std::string>();
+  if (BusyFlag) return Answer({{"accept", false}});
+  const auto text = request.find("text");
+  if (text == request.end() || !text->is_string() || text->get<std::string>().empty())
+    return Answer({{"accept", true}, {"removePlaceholder", new_folder}});
+  const std::string name = text->get<std::string>();
   if (HasRefusedNameCharacter(name)) {
     Ui::MessageBox("目录名不能包含以下字符：\r\n" + std::string(kRefusedNameCharacters), MessageIcon::kInformation,
                    MessageButtons::kOk);
-    return {{"accept", false}, {"removePlaceholder", new_folder}};
+    return Answer({{"accept", false}, {"removePlaceholder", new_folder}});
   }
   if (new_folder) {
     NavigateLater(NewFolderAddress(name));
-    return {{"accept", true}};
+    return Answer({{"accept", true}});
   }
-  ExplorerPage* page = ExplorerPage::Instance();
-  std::uint32_t word = request.value("id", 0u);
-  std::size_t index = word & kItemIndexMask;
-  if (!page || index >= page->entries.size()) return {{"accept", false}};
-  NavigateLater(RenameAddress(page->entries[index].name, name));
-  return {{"accept", true}};
+  // The row being renamed, as the listing it was drawn from names it.
+  const std::vector<std::uint32_t> row = RowWords(nlohmann::json::array({request.value("id", nlohmann::json())}));
+  ExplorerListing* listing = Listing();
+  std::optional<FolderEntry> entry =
+      listing && !row.empty() ? listing->Row(VersionOf(request), row.front()) : std::nullopt;
+  if (!entry) return Answer({{"accept", false}});
+  NavigateLater(RenameAddress(entry->name, name));
+  return Answer({{"accept", true}});
 }
 
-nlohmann::json CFileView::Open(const nlohmann::json& words) {
-  ExplorerPage* page = ExplorerPage::Instance();
-  nlohmann::json opened = nlohmann::json::array();
-  if (!page || !words.is_array()) return {{"open", opened}};
-  for (auto it = words.rbegin(); it != words.rend(); ++it) {
-    if (!it->is_number_unsigned()) continue;
-    std::uint32_t word = it->get<std::uint32_t>();
-    std::size_t index = word & kItemIndexMask;
-    if (index >= page->entries.size()) continue;
-    const FolderEntry& entry = page->entries[index];
-    if (entry.is_folder) {
-      SetStatusText("");
-      NavigateLater(BrowseAddress(WithTrailingBackslash(folder_path_) + entry.name));
-    } else {
-      nlohmann::json file = OpenFile(entry.name);
-      if (!file.is_null()) opened.push_back(file);
+PaneAnswer CFileView::Open(int version, const std::vector<std::uint32_t>& rows) {
+  PaneAnswer answer = Answer({{"open", nlohmann::json::array()}});
+  ExplorerListing* listing = Listing();
+  if (!listing) return answer;
+  // From the last chosen row to the first: folders are browsed, files read and opened.
+  std::vector<std::string> browse;
+  std::vector<std::uint32_t> files;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    std::optional<FolderEntry> entry = listing->Row(version, *it);
+    if (!entry) continue;
+    if (entry->is_folder) browse.push_back(BrowseAddress(WithTrailingBackslash(listing->folder()) + entry->name));
+    else files.push_back(*it);
+  }
+  if (!files.empty()) {
+    auto fetched = std::make_shared<std::promise<FetchedFiles>>();
+    FetchFuture opening = fetched->get_future().share();
+    if (listing->Choose(version, files, std::move(fetched)) > 0) {
+      answer.opening = std::move(opening);
+      RunPaneCommandLater("open");
     }
   }
-  return {{"open", opened}};
+  for (std::string& address : browse) {
+    SetStatusText("");
+    NavigateLater(std::move(address));
+  }
+  return answer;
 }
 
-nlohmann::json CFileView::OpenFile(const std::string& name) {
-  // The phone is read here on the UI thread; nothing else may start meanwhile.
-  BusyFlag = 1;
-  struct Clear {
-    ~Clear() { BusyFlag = 0; }
-  } clear;
-  PhoneLink* link = ConnectPhone(false);
-  if (!link || !link->ChangeFolder(WithTrailingBackslash(folder_path_), false)) return nullptr;
-  const auto bytes = link->GetFile(name, PagedBuffer::kFileCopyBytes);
-  if (!bytes || bytes->empty()) return nullptr;
-  std::optional<std::string> local = LocalNameFor(name);
-  if (!local) return nullptr;
-  const std::string folder = SystemFolder() + "temp~/";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!WriteLocalFileWhole(folder + *local, *bytes)) return nullptr;
-  OpenedFile file{folder + *local, LookUpFileType(name, false).mime, *local};
-  if (file.mime.empty()) file.mime = "application/octet-stream";
+PaneAnswer CFileView::Drop(const nlohmann::json& request) {
+  const int batch = IntField(request, "batch", 0);
+  ExplorerListing* listing = Listing();
+  if (BusyFlag || !listing || batch <= 0) {
+    if (batch > 0) DeleteFolderTree(DropFolder(batch));
+    return Answer({{"ok", false}});
+  }
+  ExplorerListing::Drop drop;
+  drop.folder = DropFolder(batch);
+  if (auto names = request.find("names"); names != request.end() && names->is_array())
+    for (const auto& name : *names)
+      if (name.is_string())
+        if (auto local = LocalNameFor(name.get<std::string>())) drop.files.push_back(drop.folder + *local);
+  listing->SetDrop(std::move(drop));
+  RunPaneCommandLater("ondrop");
+  return Answer({{"ok", true}});
+}
+
+PaneAnswer CFileView::DragOut(const nlohmann::json& request) {
+  ExplorerListing* listing = Listing();
+  if (BusyFlag || !listing) return Answer({{"drag", 0}});
+  auto copied = std::make_shared<std::promise<FetchedFiles>>();
+  FetchFuture copies = copied->get_future().share();
+  if (listing->Choose(VersionOf(request), SelectedRows(request), std::move(copied)) == 0) return Answer({{"drag", 0}});
+  int drag;
+  {
+    std::lock_guard lock(mutex_);
+    drag = ++last_drag_;
+    drags_[drag] = std::move(copies);
+    while (drags_.size() > 8) drags_.erase(drags_.begin());
+  }
+  RunPaneCommandLater("getfiles");
+  return Answer({{"drag", drag}});
+}
+
+std::string CFileView::Offer(const FetchedFile& file) {
+  OpenedFile opened{file.path, LookUpFileType(file.name, false).mime, file.name};
+  if (opened.mime.empty()) opened.mime = "application/octet-stream";
   const std::string token = RandomToken();
   {
     std::lock_guard lock(mutex_);
-    opened_[token] = file;
+    opened_[token] = std::move(opened);
   }
-  return {{"url", "/file-pane/open/" + token + "/" + EscapeAddressPart(*local)}, {"name", *local}};
+  return "/file-pane/open/" + token + "/" + EscapeAddressPart(file.name);
 }
 
 std::optional<CFileView::OpenedFile> CFileView::TakeOpenedFile(std::string_view token) {
   std::lock_guard lock(mutex_);
   auto it = opened_.find(token);
   if (it == opened_.end()) return std::nullopt;
-  return it->second;
+  OpenedFile file = std::move(it->second);
+  opened_.erase(it);
+  return file;
 }
 
-std::shared_ptr<GetFilesEvent> CFileView::GetFilesFor(int generation) {
+std::optional<FetchFuture> CFileView::DragCopies(int drag) {
   std::lock_guard lock(mutex_);
-  auto it = get_files_.find(generation);
-  return it == get_files_.end() ? nullptr : it->second;
+  auto it = drags_.find(drag);
+  if (it == drags_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string CFileView::DropFolder(int batch) { return SystemFolder() + "temp~/drop/" + std::to_string(batch) + "/"; }

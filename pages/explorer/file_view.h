@@ -1,14 +1,14 @@
-// CFileView: the file list pane in the main window's second column. It lists the
-// entries of the phone folder the explorer page has read and turns the user's
-// actions in the pane (open, copy to the PC, delete, rename, new folder, add,
-// select all, drag out, drop in) into the explorer page's commands. The pane is
-// drawn by web/file-pane/ from the model published here as the "filepane" event;
-// its actions arrive through the routes of file_pane_routes.cpp.
+// CFileView: the file list pane in the main window's second column. It lists the entries
+// of the listing the explorer page owns (explorer_listing.h) and turns the user's actions
+// in the pane (open, copy to the PC, delete, rename, new folder, add, select all, drag out,
+// drop in) into choices in that listing and the page's commands. The pane is drawn by
+// web/file-pane/ from the model published here as the "filepane" event; its actions arrive
+// through the routes of file_pane_routes.cpp, each naming the listing generation its rows
+// were drawn from.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,16 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ui.h"
+#include "pages/explorer/explorer_listing.h"
+#include "pages/explorer/pane_fetch.h"
 #include "phone/folder_entry.h"
 
 namespace phonaria {
-
-class GetFilesEvent;
-
-// Data word of a list item: entry index with bit 28 (folder) or bit 29 (file).
-inline constexpr std::uint32_t kItemFolder = 1u << 28;
-inline constexpr std::uint32_t kItemFile = 1u << 29;
-inline constexpr std::uint32_t kItemIndexMask = (1u << 28) - 1;
 
 // Command ids of the pane's menu.
 enum PaneCommand : int {
@@ -44,29 +39,41 @@ enum PaneCommand : int {
 // The context menu for `selected` chosen items out of `items`, online = link open in BFB mode.
 std::vector<MenuItem> PaneContextMenu(int selected, int items, bool online);
 
-// The list model the pane draws: folder, rows in list order (folders first, by name).
+// The list model the pane draws: folder, rows in list order (folders first, by name), and
+// the listing generation as its version.
 nlohmann::json PaneModel(std::string_view folder_path, const FolderEntryList& entries, int version);
+
+// The answer to one action of the pane.
+struct PaneAnswer {
+  nlohmann::json body = nlohmann::json::object();
+  // Files being read to be opened: the answer waits for them and lists their one-off
+  // addresses under "open".
+  std::optional<FetchFuture> opening;
+};
 
 class CFileView {
  public:
   static CFileView& Get();
 
-  // Document update from the explorer's rendering (UI thread).
-  void Update(std::string_view folder_path, const FolderEntryList& entries);
+  // The listing as the page renders it (UI thread): published to the pane.
+  void Update(const ExplorerListing& listing);
 
-  // One action of the pane (UI thread); the answer goes back to the pane.
-  nlohmann::json OnAction(const nlohmann::json& request);
+  // One action of the pane (UI thread).
+  PaneAnswer OnAction(const nlohmann::json& request);
 
-  // Files opened from the pane, served once at "/file-pane/open/<token>/<name>".
+  // Offers a fetched file once at "/file-pane/open/<token>/<name>" and returns that address
+  // (any thread).
+  std::string Offer(const FetchedFile& file);
   struct OpenedFile {
     std::string path;
     std::string mime;
     std::string name;
   };
+  // The file behind a one-off address: the first request takes it, a later one gets nullopt.
   std::optional<OpenedFile> TakeOpenedFile(std::string_view token);
 
-  // The drag-out copy job of `generation` (nullptr when unknown).
-  std::shared_ptr<GetFilesEvent> GetFilesFor(int generation);
+  // The copies of drag out `drag` (nullopt when unknown).
+  std::optional<FetchFuture> DragCopies(int drag);
 
   // Local path of an upload batch folder ("<SystemFolder>temp~/drop/<batch>/").
   static std::string DropFolder(int batch);
@@ -74,25 +81,19 @@ class CFileView {
 
  private:
   CFileView() = default;
-  // Empties the explorer's selection and fills it from the pane's data words.
-  int CollectSelection(const nlohmann::json& words);
-  nlohmann::json Open(const nlohmann::json& words);
-  nlohmann::json OpenFile(const std::string& name);
-  nlohmann::json EndLabelEdit(const nlohmann::json& request);
-  nlohmann::json Command(int id, const nlohmann::json& request);
+  PaneAnswer Open(int version, const std::vector<std::uint32_t>& rows);
+  PaneAnswer EndLabelEdit(const nlohmann::json& request);
+  PaneAnswer Command(int id, const nlohmann::json& request);
+  PaneAnswer Drop(const nlohmann::json& request);
+  PaneAnswer DragOut(const nlohmann::json& request);
 
-  std::string folder_path_;
-  int version_ = 0;
   int new_folder_flag_ = 0;
 
-  std::mutex mutex_;  // the registries below are read by HTTP threads
+  std::mutex mutex_;  // the registries below are used by HTTP threads
   std::map<std::string, OpenedFile, std::less<>> opened_;
-  std::map<int, std::shared_ptr<GetFilesEvent>> get_files_;
-  int get_files_generation_ = 0;
+  std::map<int, FetchFuture> drags_;
+  int last_drag_ = 0;
   int drop_batch_ = 0;
 };
-
-// Navigates the view on the next turn of the UI loop (after the pane's answer).
-void NavigateLater(std::string address);
 
 }  // namespace phonaria

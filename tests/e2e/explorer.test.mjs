@@ -1,13 +1,15 @@
-// The phone file manager against a simulated S55: the page, the file list pane and
-// their jobs, then an independent OBEX client on the same phone checks the tree.
-import { test, before, after } from 'node:test';
+// The phone file manager against a simulated S55: the page, the file list pane and their
+// jobs; an independent OBEX client on the same phone checks the tree. Every test has a phone
+// of its own (a fresh copy of the demo image, with what the test needs put into it) and a
+// program of its own that starts on the explorer at the phone's root.
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, waitIdle, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
+  startPhonaria, viewFrame, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
 } from './lib/harness.mjs';
 
 const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
@@ -18,24 +20,15 @@ let sim;
 let app;
 let page;
 
-// phonesim as its own process, so that it outlives phonaria for the OBEX client.
-async function startPhonesim(dir) {
+// phonesim as its own process, so that it outlives phonaria for the OBEX client. `prepare`
+// gets the image's files folder to put the test's files into before the phone starts.
+async function startPhonesim(dir, prepare) {
   const image = path.join(dir, 'image');
   fs.cpSync(imageSource, image, { recursive: true });
-  // A small tree to delete: two files and an empty subfolder.
-  const old = path.join(image, 'files', 'Misc', 'Old');
-  fs.mkdirSync(path.join(old, 'Empty'), { recursive: true });
-  fs.writeFileSync(path.join(old, 'Empty', '.keep'), '');
-  fs.writeFileSync(path.join(old, 'notes.txt'), 'notes');
-  fs.writeFileSync(path.join(old, '清单.txt'), '清单');
-  // The phone itself hides its own telecom folder; these are others of that name: one at
-  // the root in another letter case (the page hides it too) and one further down (shown).
-  for (const folder of [['TeleCom'], ['Bitmap', 'telecom']]) {
-    fs.mkdirSync(path.join(image, 'files', ...folder), { recursive: true });
-    fs.writeFileSync(path.join(image, 'files', ...folder, '.keep'), '');
-  }
+  prepare(path.join(image, 'files'));
   const control = path.join(dir, 'control.sock');
   const child = spawn(phonesimBinary, ['--image', image, '--control', control], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
   let out = '';
   const device = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('phonesim printed no device')), 20000);
@@ -46,7 +39,21 @@ async function startPhonesim(dir) {
     });
     child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`phonesim exited ${code}`)); });
   });
-  return { child, device, control, image };
+  return { child, exited, device, control, image };
+}
+
+// Writes files into a folder of the image: { 'Misc/a.txt': 'alpha', 'Misc/Empty/': null }.
+function putFiles(files, tree) {
+  for (const [name, content] of Object.entries(tree)) {
+    const target = path.join(files, ...name.split('/'));
+    if (name.endsWith('/')) {
+      fs.mkdirSync(target, { recursive: true });
+      fs.writeFileSync(path.join(target, '.keep'), '');
+    } else {
+      fs.mkdirSync(path.dirname(target), { recursive: true });
+      fs.writeFileSync(target, content);
+    }
+  }
 }
 
 function simControl(line) {
@@ -58,24 +65,29 @@ function simControl(line) {
   });
 }
 
+const view = () => viewFrame(page);
+
+// The program on the test's phone, showing the explorer at the phone's root.
 async function launch() {
   app = await startPhonaria({ settings: { Settings: { Port: 1, COM1: sim.device, Page: 7 } } });
   page = await app.openShell();
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '浏览器' }).click());
+  await dispatched(page, () => view().locator('a', { hasText: '刷新' }).click(), { timeout: 60000 });
+  await waitPane((n) => n.includes('Misc'));
 }
 
-before(async () => {
+// A phone and a program of the test's own: a fresh demo image with `tree` put into its files.
+async function freshPhone(tree = {}) {
   work = makeTempDir('explorer-e2e-');
-  sim = await startPhonesim(work);
+  sim = await startPhonesim(work, (files) => putFiles(files, tree));
   await launch();
-});
+}
 
-after(async () => {
-  if (app) { await app.stop(); app.cleanup(); }
-  if (sim) sim.child.kill('SIGTERM');
-  if (work) fs.rmSync(work, { recursive: true, force: true });
+afterEach(async () => {
+  if (app) { await app.stop(); app.cleanup(); app = null; }
+  if (sim) { sim.child.kill('SIGTERM'); await sim.exited; sim = null; }
+  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
 });
-
-const view = () => viewFrame(page);
 
 async function paneNames() {
   return page.locator('#filepane tbody tr .fp-label').allTextContents();
@@ -96,6 +108,11 @@ async function row(name) {
   const index = names.indexOf(name);
   assert.ok(index >= 0, `${name} in ${JSON.stringify(names)}`);
   return page.locator('#filepane tbody tr').nth(index);
+}
+
+// The size cell of a row, as the pane shows it.
+async function sizeOf(name) {
+  return (await row(name)).locator('.fp-size').textContent();
 }
 
 async function selectRows(names) {
@@ -122,6 +139,11 @@ async function browse(folder) {
   await dispatched(page, () => view().locator('a', { hasText: folder }).first().click());
 }
 
+async function toRoot() {
+  await dispatched(page, () => view().locator('a', { hasText: '\\' }).first().click());
+  await waitPane((n) => n.includes('Misc'));
+}
+
 // The dialog has shown its first folder (typing before that would be overwritten).
 async function openedAt(w) {
   const input = w.locator('input.path');
@@ -138,13 +160,56 @@ async function folderPicker(folder) {
   await w.locator('button.ok').click();
 }
 
+// Copies the named rows of the pane into a new local folder `dest` through "拷贝到".
+async function copyToPc(names, dest) {
+  fs.mkdirSync(dest, { recursive: true });
+  await selectRows(names);
+  await dispatched(page, async () => {
+    await menu(names[names.length - 1], '拷贝到');
+    await folderPicker(dest);
+  }, { timeout: 60000 });
+}
+
+// Deletes the named rows of the pane after the question.
+async function deleteRows(names) {
+  await selectRows(names);
+  await menu(names[names.length - 1], '删除');
+  assert.equal((await messageBox(page)).text, `确实要删除选中的${names.length}项吗？`);
+  await dispatched(page, () => answerMessageBox(page, '确定'), { timeout: 60000 });
+}
+
+// Files dropped onto the pane, as the desktop hands them over: [[name, content or size]].
+async function dropFiles(files) {
+  await page.evaluate((list) => {
+    const data = new DataTransfer();
+    for (const [name, content] of list) {
+      data.items.add(new File([typeof content === 'number' ? new Uint8Array(content).fill(65) : content], name));
+    }
+    const target = document.querySelector('#filepane');
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+// Sends one action to the pane's address as the pane script does; resolves with its answer.
+async function paneAction(body) {
+  return page.evaluate(async (b) => {
+    const r = await fetch('/file-pane/action', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(b),
+    });
+    return r.json();
+  }, body);
+}
+
+const paneVersion = () => page.locator('#filepane').getAttribute('data-version').then(Number);
+
+const phoneFile = (...parts) => fs.readFileSync(path.join(sim.image, 'files', ...parts));
+
 test('the root lists the folders but hides the phone store, with the memory lines', async () => {
-  await page.locator('#toolbar .tb', { hasText: '浏览器' }).click();
-  await waitIdle(page);
-  await view().locator('a', { hasText: '刷新' }).click();
-  await waitIdle(page);
-  const names = await waitPane((n) => n.includes('Misc'));
-  assert.deepEqual(names, ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS']);
+  // The phone itself hides its own telecom folder; these are others of that name: one at
+  // the root in another letter case (the page hides it too) and one further down (shown).
+  await freshPhone({ 'TeleCom/': null, 'Bitmap/telecom/': null });
+  assert.deepEqual(await paneNames(), ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS']);
   const text = await view().locator('body').innerText();
   assert.match(text, /5个子文件夹/);
   assert.match(text, /驱动器信息/);
@@ -154,6 +219,7 @@ test('the root lists the folders but hides the phone store, with the memory line
 });
 
 test('folders are entered from the page and left by the path tree', async () => {
+  await freshPhone({ 'Bitmap/telecom/': null });
   await browse('Ringing tone');
   assert.deepEqual(await waitPane((n) => n.includes('铃声.mid')), ['Ring1.mid', '铃声.mid']);
   const tree = await view().locator('a[href^="/explorer/browse="]').allTextContents();
@@ -165,25 +231,22 @@ test('folders are entered from the page and left by the path tree', async () => 
     { src: '/res/bitmap/223.png', loaded: true },
     { src: '/res/bitmap/224.png', loaded: true },
   ]);
-  await view().locator('a', { hasText: '\\' }).first().click();
-  await waitIdle(page);
-  await waitPane((n) => n.includes('Misc'));
+  await toRoot();
   // A double click on a folder in the pane opens it too.
-  await (await row('Bitmap')).dblclick();
-  await waitIdle(page);
+  await dispatched(page, async () => (await row('Bitmap')).dblclick());
   assert.deepEqual(await waitPane((n) => n.includes('telecom')), ['telecom', 'Sunset.bmp', '小图.bmp']);
-  await view().locator('a', { hasText: '\\' }).first().click();
-  await waitIdle(page);
+  await toRoot();
   await browse('Misc');
-  assert.deepEqual(await waitPane((n) => n.includes('readme.txt')), ['Old', 'readme.txt', '备忘录.txt']);
+  assert.deepEqual(await waitPane((n) => n.includes('readme.txt')), ['readme.txt', '备忘录.txt']);
 });
 
 test('a new folder with awkward characters is created and renamed; refused characters are explained', async () => {
+  await freshPhone();
+  await browse('Misc');
   await menu(null, '新建文件夹');
   const input = page.locator('#filepane input.fp-edit');
   await input.fill('新 #1%');
-  await input.press('Enter');
-  await waitIdle(page);
+  await dispatched(page, () => input.press('Enter'));
   await waitPane((n) => n.includes('新 #1%'));
 
   await menu('新 #1%', '重命名');
@@ -193,13 +256,12 @@ test('a new folder with awkward characters is created and renamed; refused chara
   assert.match(box.text, /目录名不能包含以下字符：/);
   await answerMessageBox(page, '确定');
   // The refused name leaves the folder as it was once the pane has settled again.
-  await waitIdle(page);
-  await waitPane((n) => n.includes('新 #1%'));
+  await page.waitForFunction(() => !document.querySelector('#filepane input.fp-edit'));
+  assert.ok((await paneNames()).includes('新 #1%'));
 
   await menu('新 #1%', '重命名');
   await page.locator('#filepane input.fp-edit').fill('改名 #2%');
-  await page.locator('#filepane input.fp-edit').press('Enter');
-  await waitIdle(page);
+  await dispatched(page, () => page.locator('#filepane input.fp-edit').press('Enter'));
   const names = await waitPane((n) => n.includes('改名 #2%'));
   assert.ok(!names.includes('新 #1%'));
   // Escape while naming a new folder removes the line again.
@@ -209,54 +271,74 @@ test('a new folder with awkward characters is created and renamed; refused chara
   assert.deepEqual(await paneNames(), names);
 });
 
-test('files are added through the file dialog and dropped in from the desktop', async () => {
+test('files, empty ones too, are added through the file dialog and dropped in from the desktop', async () => {
+  await freshPhone();
+  await browse('Misc');
   const local = path.join(work, 'local');
   fs.mkdirSync(local, { recursive: true });
   fs.writeFileSync(path.join(local, 'a.txt'), 'alpha');
   fs.writeFileSync(path.join(local, '乙.txt'), '乙乙');
-  await menu(null, '添加文件');
-  const w = page.locator('.window[data-kind="filedialog"]');
-  await w.waitFor();
-  await openedAt(w);
-  await w.locator('input.path').fill(local);
-  await w.locator('input.path').press('Enter');
-  await page.waitForFunction((f) => document.querySelector('.window[data-kind="filedialog"] input.path')?.value === f, local);
-  await w.locator('.entry.file', { hasText: 'a.txt' }).waitFor();
-  await w.locator('input.name').fill('"a.txt" "乙.txt"');
-  await w.locator('button.ok').click();
-  await waitIdle(page, 60000);
-  await waitPane((n) => n.includes('a.txt') && n.includes('乙.txt'));
+  fs.writeFileSync(path.join(local, 'empty-added.txt'), '');
+  await dispatched(page, async () => {
+    await menu(null, '添加文件');
+    const w = page.locator('.window[data-kind="filedialog"]');
+    await w.waitFor();
+    await openedAt(w);
+    await w.locator('input.path').fill(local);
+    await w.locator('input.path').press('Enter');
+    await page.waitForFunction((f) => document.querySelector('.window[data-kind="filedialog"] input.path')?.value === f, local);
+    await w.locator('.entry.file', { hasText: 'a.txt' }).waitFor();
+    await w.locator('input.name').fill('"a.txt" "乙.txt" "empty-added.txt"');
+    await w.locator('button.ok').click();
+  }, { timeout: 60000 });
+  await waitPane((n) => n.includes('a.txt') && n.includes('乙.txt') && n.includes('empty-added.txt'));
+  assert.equal(await sizeOf('a.txt'), '5');
+  assert.equal(await sizeOf('empty-added.txt'), '0');
 
   const big = Array.from({ length: 4000 }, (_, i) => `line ${i}`).join('\n');
-  await page.evaluate((content) => {
-    const data = new DataTransfer();
-    data.items.add(new File([content], 'big.txt'));
-    data.items.add(new File(['dropped'], 'drop?#%.txt'));
-    const target = document.querySelector('#filepane');
-    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
-    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, big);
-  await waitPane((n) => n.includes('big.txt') && n.includes('drop?#%.txt'), 60000);
-  await waitIdle(page, 60000);
+  await dispatched(page, () => dropFiles([['big.txt', big], ['drop?#%.txt', 'dropped'], ['empty-dropped.txt', '']]),
+    { timeout: 60000 });
+  await waitPane((n) => n.includes('big.txt') && n.includes('drop?#%.txt') && n.includes('empty-dropped.txt'));
+  assert.equal(await sizeOf('drop?#%.txt'), '7');
+  assert.equal(await sizeOf('empty-dropped.txt'), '0');
   const dropFolder = path.join(app.systemFolder, 'temp~', 'drop');
   assert.deepEqual(fs.existsSync(dropFolder) ? fs.readdirSync(dropFolder) : [], [], 'uploaded copies are removed');
 });
 
-test('a text file opens in a new tab', async () => {
+test('a text file opens in a new tab, read by a page task, and its address serves it once', async () => {
+  await freshPhone();
+  await browse('Misc');
+  await page.evaluate(() => {
+    window.testBusyTurns = 0;
+    new MutationObserver(() => { if (document.body.dataset.busy === 'true') window.testBusyTurns += 1; })
+      .observe(document.body, { attributes: true, attributeFilter: ['data-busy'] });
+  });
+  // The tab's request passes through the test, which keeps the bytes served (a text page's
+  // body as the browser reports it is already decoded).
+  let served = null;
+  await page.context().route('**/file-pane/open/**', async (route) => {
+    const response = await route.fetch();
+    served = { status: response.status(), body: await response.body() };
+    await route.fulfill({ response });
+  });
   const opened = page.context().waitForEvent('page');
-  await (await row('备忘录.txt')).dblclick();
+  await dispatched(page, async () => (await row('备忘录.txt')).dblclick());
   const tab = await opened;
   await tab.waitForURL(/\/file-pane\/open\//);
-  const expected = fs.readFileSync(path.join(imageSource, 'files', 'Misc', '备忘录.txt'));
-  const body = await page.evaluate(async (url) => {
-    const r = await fetch(url);
-    return Array.from(new Uint8Array(await r.arrayBuffer()));
-  }, tab.url());
-  assert.deepEqual(Buffer.from(body), expected);
+  await tab.waitForLoadState();
+  await page.context().unroute('**/file-pane/open/**');
+  assert.equal(served.status, 200);
+  assert.deepEqual(served.body, fs.readFileSync(path.join(imageSource, 'files', 'Misc', '备忘录.txt')));
+  assert.ok(await page.evaluate(() => window.testBusyTurns) > 0, 'the program was busy while it read the file');
+  // The one-off address is spent.
+  const again = await page.evaluate(async (url) => (await fetch(url)).status, tab.url());
+  assert.equal(again, 404);
   await tab.close();
 });
 
 test('dragging two files out copies both from the phone into the temporary folder', async () => {
+  await freshPhone();
+  await browse('Misc');
   const temp = path.join(app.systemFolder, 'temp~');
   fs.mkdirSync(temp, { recursive: true });
   fs.writeFileSync(path.join(temp, 'stale.txt'), 'from an earlier drag');
@@ -279,7 +361,7 @@ test('dragging two files out copies both from the phone into the temporary folde
     target.addEventListener('drop', (e) => e.preventDefault());
     document.body.appendChild(target);
   });
-  await (await row('备忘录.txt')).dragTo(page.locator('#test-drop'));
+  await dispatched(page, async () => (await row('备忘录.txt')).dragTo(page.locator('#test-drop')), { timeout: 60000 });
   const offered = await page.evaluate(() => window.testOffered);
   await page.evaluate(() => {
     document.getElementById('test-drop').remove();
@@ -297,119 +379,127 @@ test('dragging two files out copies both from the phone into the temporary folde
     assert.equal(body.status, 200, uri);
     assert.deepEqual(Buffer.from(body.bytes), fs.readFileSync(path.join(imageSource, 'files', 'Misc', name)));
   }
-  await waitIdle(page, 60000);
   assert.deepEqual(fs.readdirSync(temp).sort(), ['readme.txt', '备忘录.txt']);
 });
 
 test('a folder tree is copied to the PC with its non-ASCII names', async () => {
-  await view().locator('a', { hasText: '\\' }).first().click();
-  await waitIdle(page);
-  await waitPane((n) => n.includes('Misc'));
+  await freshPhone({ 'Misc/a.txt': 'alpha', 'Misc/改名 #2%/深.txt': '深', 'Misc/空/': null });
   const dest = path.join(work, 'copies');
-  fs.mkdirSync(dest, { recursive: true });
-  await (await row('Ringing tone')).click();
-  await (await row('Misc')).click({ modifiers: ['Control'] });
-  await menu('Misc', '拷贝到');
-  await folderPicker(dest);
-  await waitIdle(page, 60000);
-  for (const file of ['Ringing tone/铃声.mid', 'Ringing tone/Ring1.mid', 'Misc/备忘录.txt', 'Misc/a.txt', 'Misc/big.txt']) {
+  await copyToPc(['Ringing tone', 'Misc'], dest);
+  for (const file of ['Ringing tone/铃声.mid', 'Ringing tone/Ring1.mid', 'Misc/备忘录.txt', 'Misc/a.txt', 'Misc/改名 #2%/深.txt']) {
     assert.ok(fs.existsSync(path.join(dest, file)), file);
   }
   assert.deepEqual(fs.readFileSync(path.join(dest, 'Ringing tone', '铃声.mid')),
     fs.readFileSync(path.join(imageSource, 'files', 'Ringing tone', '铃声.mid')));
   assert.equal(fs.readFileSync(path.join(dest, 'Misc', 'a.txt'), 'utf8'), 'alpha');
-  assert.ok(fs.existsSync(path.join(dest, 'Misc', '改名 #2%')));
+  assert.deepEqual(fs.readdirSync(path.join(dest, 'Misc', '空')), []);
 });
 
 test('the phone unplugged during a copy ends with a message and leaves no partial file', async () => {
+  const big = Array.from({ length: 4000 }, (_, i) => `line ${i}`).join('\n');
+  await freshPhone({ 'Misc/big.txt': big });
   await browse('Misc');
-  await waitPane((n) => n.includes('big.txt'));
   const dest = path.join(work, 'unplugged');
   fs.mkdirSync(dest, { recursive: true });
   fs.writeFileSync(path.join(dest, 'big.txt'), 'the earlier copy');
   // The cable goes a few kilobytes into the next transfer: the copy of big.txt.
   assert.equal(await simControl('fault drop:3000'), 'ok');
-  await menu('big.txt', '拷贝到');
-  await folderPicker(dest);
-  const box = await messageBox(page, 90000);
-  assert.match(box.text, /拷贝文件失败/);
-  assert.match(box.text, /big\.txt/);
-  await answerMessageBox(page, '中止(A)');
-  await waitIdle(page, 60000);
+  await dispatched(page, async () => {
+    await menu('big.txt', '拷贝到');
+    await folderPicker(dest);
+    const box = await messageBox(page, 90000);
+    assert.match(box.text, /拷贝文件失败/);
+    assert.match(box.text, /big\.txt/);
+    await answerMessageBox(page, '中止(A)');
+  }, { timeout: 120000 });
   assert.equal(fs.readFileSync(path.join(dest, 'big.txt'), 'utf8'), 'the earlier copy');
   assert.deepEqual(fs.readdirSync(dest), ['big.txt']);
-  await simControl('clear');
 });
 
 test('files and a folder tree are deleted after the question; Cancel keeps them', async () => {
-  await waitPane((n) => n.includes('Old'));
-  // The Delete key on one file, first cancelled.
+  await freshPhone({
+    'Misc/a.txt': 'a', 'Misc/big.txt': 'big', 'Misc/drop?#%.txt': 'drop', 'Misc/乙.txt': '乙', 'Misc/改名 #2%/': null,
+    // A small tree: two files and an empty subfolder.
+    'Misc/Old/Empty/': null, 'Misc/Old/notes.txt': 'notes', 'Misc/Old/清单.txt': '清单',
+  });
+  await browse('Misc');
+  // The Delete key on one file, first cancelled: nothing is dispatched.
   await selectRows(['a.txt']);
   await page.keyboard.press('Delete');
-  let box = await messageBox(page);
+  const box = await messageBox(page);
   assert.equal(box.text, '确实要删除选中的1项吗？');
   assert.deepEqual(box.buttons, ['确定', '取消']);
   await answerMessageBox(page, '取消');
-  await waitIdle(page);
   assert.ok((await paneNames()).includes('a.txt'));
   await selectRows(['a.txt']);
   await page.keyboard.press('Delete');
   assert.equal((await messageBox(page)).text, '确实要删除选中的1项吗？');
-  await answerMessageBox(page, '确定');
-  await waitIdle(page, 60000);
+  await dispatched(page, () => answerMessageBox(page, '确定'), { timeout: 60000 });
   await waitPane((n) => !n.includes('a.txt'));
 
   // Several files through the menu.
-  await selectRows(['big.txt', 'drop?#%.txt']);
-  await menu('drop?#%.txt', '删除');
-  assert.equal((await messageBox(page)).text, '确实要删除选中的2项吗？');
-  await answerMessageBox(page, '确定');
-  await waitIdle(page, 60000);
+  await deleteRows(['big.txt', 'drop?#%.txt']);
   await waitPane((n) => !n.includes('big.txt') && !n.includes('drop?#%.txt'));
 
   // A folder with files and an empty subfolder, together with a folder and a file.
-  await selectRows(['Old', '改名 #2%', '乙.txt']);
-  await menu('Old', '删除');
-  assert.equal((await messageBox(page)).text, '确实要删除选中的3项吗？');
-  await answerMessageBox(page, '确定');
-  await waitIdle(page, 60000);
+  await deleteRows(['Old', '改名 #2%', '乙.txt']);
   const names = await waitPane((n) => !n.includes('Old'));
   assert.deepEqual(names, ['readme.txt', '备忘录.txt']);
   assert.match(await view().locator('body').innerText(), /2个文件/);
 });
 
-// Files dropped onto the pane, as the desktop hands them over.
-async function dropFiles(files) {
-  await page.evaluate((list) => {
-    const data = new DataTransfer();
-    for (const [name, size] of list) data.items.add(new File([new Uint8Array(size).fill(65)], name));
-    const target = document.querySelector('#filepane');
-    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
-    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, files);
-}
+test('a choice from a listing read before the last one is refused: nothing is deleted or copied', async () => {
+  await freshPhone();
+  await browse('Misc');
+  const id = Number(await (await row('readme.txt')).getAttribute('data-id'));
+  const drawn = await paneVersion();
+  // The folder is read again: the pane's rows now belong to a newer listing.
+  await dispatched(page, () => page.locator('#filepane').press('F5'), { timeout: 60000 });
+  await page.waitForFunction((v) => Number(document.querySelector('#filepane').dataset.version) > v, drawn);
+  // A delete of the old listing asks nothing (the question would hold the answer back).
+  assert.deepEqual(await paneAction({ action: 'command', id: 57632, selected: [id], version: drawn }), {});
+  assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
+  // A copy of the old listing starts nothing: the re-read after it runs at once, with no
+  // folder choice open.
+  assert.deepEqual(await paneAction({ action: 'command', id: 4003, selected: [id], version: drawn }), {});
+  await dispatched(page, () => page.locator('#filepane').press('F5'), { timeout: 60000 });
+  assert.equal(await page.locator('.window[data-kind="folder"]').count(), 0);
+  assert.deepEqual(await paneNames(), ['readme.txt', '备忘录.txt']);
+  // The same choice from the listing shown is taken.
+  const current = await paneVersion();
+  const asked = paneAction({ action: 'command', id: 57632, selected: [id], version: current });
+  assert.equal((await messageBox(page)).text, '确实要删除选中的1项吗？');
+  await answerMessageBox(page, '取消');
+  assert.deepEqual(await asked, {});
+});
 
 test('a file the phone refuses asks Abort, Retry or Ignore: Ignore goes on, Abort stops', async () => {
+  await freshPhone();
+  await browse('Misc');
   // Larger than the phone's whole memory, so the phone refuses it at once.
-  await dropFiles([['huge.bin', 500 * 1024], ['small.txt', 10]]);
-  let box = await messageBox(page, 60000);
-  assert.match(box.text, /^拷贝文件失败\s+.*huge\.bin$/);
-  assert.deepEqual(box.buttons, ['中止(A)', '重试(R)', '忽略(I)']);
-  await answerMessageBox(page, '重试(R)');
-  box = await messageBox(page, 60000);
-  assert.match(box.text, /huge\.bin/);
-  await answerMessageBox(page, '忽略(I)');
-  await waitIdle(page, 60000);
+  await dispatched(page, async () => {
+    await dropFiles([['huge.bin', 500 * 1024], ['small.txt', 10]]);
+    let box = await messageBox(page, 60000);
+    assert.match(box.text, /^拷贝文件失败\s+.*huge\.bin$/);
+    assert.deepEqual(box.buttons, ['中止(A)', '重试(R)', '忽略(I)']);
+    await answerMessageBox(page, '重试(R)');
+    box = await messageBox(page, 60000);
+    assert.match(box.text, /huge\.bin/);
+    await answerMessageBox(page, '忽略(I)');
+  }, { timeout: 90000 });
   await waitPane((n) => n.includes('small.txt'));
 
-  await dropFiles([['huge.bin', 500 * 1024], ['later.txt', 10]]);
-  await messageBox(page, 60000);
-  await answerMessageBox(page, '中止(A)');
-  await waitIdle(page, 60000);
+  await dispatched(page, async () => {
+    await dropFiles([['huge.bin', 500 * 1024], ['later.txt', 10]]);
+    await messageBox(page, 60000);
+    await answerMessageBox(page, '中止(A)');
+  }, { timeout: 90000 });
   assert.deepEqual(await paneNames(), ['readme.txt', 'small.txt', '备忘录.txt']);
 });
 
 test('keys and headers: Ctrl+A selects all, F5 re-reads, a header click sorts', async () => {
+  await freshPhone({ 'Misc/small.txt': 'AAAAAAAAAA' });
+  await browse('Misc');
   await (await row('readme.txt')).click();
   await page.keyboard.press('Control+a');
   await page.waitForFunction(() => document.querySelectorAll('#filepane tbody tr.fp-selected').length === 3);
@@ -419,33 +509,28 @@ test('keys and headers: Ctrl+A selects all, F5 re-reads, a header click sorts', 
     new MutationObserver(() => { if (document.body.dataset.busy === 'true') window.testBusyTurns += 1; })
       .observe(document.body, { attributes: true, attributeFilter: ['data-busy'] });
   });
-  await page.keyboard.press('F5');
-  await page.waitForFunction(() => window.testBusyTurns > 0);
-  await waitIdle(page, 60000);
+  await dispatched(page, () => page.keyboard.press('F5'), { timeout: 60000 });
+  assert.ok(await page.evaluate(() => window.testBusyTurns) > 0);
+  // The re-read keeps the selection by name.
+  assert.equal(await page.locator('#filepane tbody tr.fp-selected').count(), 3);
   const name = page.locator('#filepane th', { hasText: '名称' });
   await name.click();
   assert.deepEqual(await paneNames(), ['readme.txt', 'small.txt', '备忘录.txt']);
   await name.click();
   assert.deepEqual(await paneNames(), ['备忘录.txt', 'small.txt', 'readme.txt']);
-  await name.click();
 });
 
 test('a create= address from another page makes the missing folder once', async () => {
-  await navigate(page, 'about:blank/explorer/create=%5CThemes');
-  await waitIdle(page, 60000);
+  await freshPhone();
+  await dispatched(page, () => navigate(page, 'about:blank/explorer/create=%5CThemes'), { timeout: 60000 });
   await waitPane((n) => n.length === 0);
   const tree = await view().locator('a[href^="/explorer/browse="]').allTextContents();
   assert.deepEqual(tree.map((t) => t.trim()), ['\\', 'Themes']);
   // browse= never creates.
-  await navigate(page, 'about:blank/explorer/browse=%5CMissing');
-  await waitIdle(page, 60000);
+  await dispatched(page, () => navigate(page, 'about:blank/explorer/browse=%5CMissing'), { timeout: 60000 });
   assert.equal(await paneText(page, '2020'), '打开目录\\Missing失败');
-  await view().locator('a', { hasText: '\\' }).first().click();
-  await waitIdle(page, 60000);
-  assert.deepEqual(await waitPane((n) => n.includes('Themes')),
-    ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS', 'Themes']);
-  await browse('Misc');
-  await waitPane((n) => n.includes('readme.txt'));
+  await toRoot();
+  assert.deepEqual(await paneNames(), ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS', 'Themes']);
 });
 
 // The folders and files an OBEX client lists in a folder and the folders below it.
@@ -477,43 +562,80 @@ function obexftpTree(device, top) {
 }
 
 test('after the program let go of the phone, an OBEX client sees the same tree', async () => {
+  await freshPhone({ 'Bitmap/telecom/': null });
+  await browse('Misc');
+  await deleteRows(['readme.txt']);
+  await waitPane((n) => !n.includes('readme.txt'));
+  await menu(null, '新建文件夹');
+  await page.locator('#filepane input.fp-edit').fill('Neu');
+  await dispatched(page, () => page.locator('#filepane input.fp-edit').press('Enter'));
+  await waitPane((n) => n.includes('Neu'));
   await app.stop();
   app.cleanup();
   app = null;
   // obexftp gives up on answers of more than about 450 bytes, which a listing of the
   // root holds here; the folders the program worked in are listed one by one.
   const misc = obexftpTree(sim.device, '/Misc');
-  assert.deepEqual(misc, { '/Misc': ['readme.txt', 'small.txt', '备忘录.txt'] });
+  assert.deepEqual(misc, { '/Misc': ['Neu/', '备忘录.txt'], '/Misc/Neu': [] });
   const tones = obexftpTree(sim.device, '/Ringing tone');
   assert.deepEqual(tones, { '/Ringing tone': ['Ring1.mid', '铃声.mid'] });
   const bitmap = obexftpTree(sim.device, '/Bitmap');
   assert.deepEqual(bitmap, { '/Bitmap': ['Sunset.bmp', 'telecom/', '小图.bmp'], '/Bitmap/telecom': [] });
   // The program finds the phone again after the other client.
   await launch();
-  await page.locator('#toolbar .tb', { hasText: '浏览器' }).click();
-  await waitIdle(page);
-  await view().locator('a', { hasText: '刷新' }).click();
-  await waitIdle(page, 60000);
-  await waitPane((n) => n.includes('Misc'));
 });
 
 test('format asks first; No keeps everything, Yes empties the folders', async () => {
+  await freshPhone();
   await browse('Ringing tone');
   await waitPane((n) => n.includes('Ring1.mid'));
-  await view().locator('a', { hasText: '格式化' }).click();
-  let box = await messageBox(page);
-  assert.match(box.text, /^格式化操作将会清除手机中的所有文件/);
-  assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
-  await answerMessageBox(page, '否(N)');
-  await waitIdle(page);
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '格式化' }).click();
+    const box = await messageBox(page);
+    assert.match(box.text, /^格式化操作将会清除手机中的所有文件/);
+    assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
+    await answerMessageBox(page, '否(N)');
+  });
   assert.deepEqual(await paneNames(), ['Ring1.mid', '铃声.mid']);
 
-  await view().locator('a', { hasText: '格式化' }).click();
-  box = await messageBox(page);
-  await answerMessageBox(page, '是(Y)');
-  await waitIdle(page, 60000);
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '格式化' }).click();
+    await messageBox(page);
+    await answerMessageBox(page, '是(Y)');
+  }, { timeout: 60000 });
   await waitPane((n) => n.length === 0);
   assert.match(await view().locator('body').innerText(), /没有文件/);
   // Formatting reports itself in the status pane; the re-read that follows clears it again.
   assert.equal(await paneText(page, '2020'), '');
+});
+
+test('names with XML-special characters are listed, copied, renamed and deleted as they are', async () => {
+  const names = ['<tag>.txt', 'a&amp;b.txt', 'it\'s.txt', 'say "hi".txt', 'Tom & Jerry.txt'];
+  const tree = { 'Names/R&D <"1">\'s/': null };
+  for (const name of names) tree[`Names/${name}`] = `content of ${name}`;
+  await freshPhone(tree);
+  await browse('Names');
+  // The pane and the page show the real names.
+  assert.deepEqual(await waitPane((n) => n.length === 6), ['R&D <"1">\'s', ...names]);
+  const subfolders = await view().locator('a[href^="/explorer/browse="]').allTextContents();
+  assert.deepEqual(subfolders.map((t) => t.trim()), ['\\', 'Names', 'R&D <"1">\'s']);
+
+  // Copied to the PC by those names, with the phone's bytes.
+  const dest = path.join(work, 'copies');
+  await copyToPc(names, dest);
+  assert.deepEqual(fs.readdirSync(dest).sort(), [...names].sort());
+  for (const name of names) assert.deepEqual(fs.readFileSync(path.join(dest, name)), phoneFile('Names', name), name);
+
+  // Renamed (the pane takes & and ' in a new name) and deleted by those names.
+  await selectRows(['Tom & Jerry.txt']);
+  await menu('Tom & Jerry.txt', '重命名');
+  await page.locator('#filepane input.fp-edit').fill('Tom & Jerry\'s.txt');
+  await dispatched(page, () => page.locator('#filepane input.fp-edit').press('Enter'));
+  await waitPane((n) => n.includes('Tom & Jerry\'s.txt'));
+  await deleteRows(['<tag>.txt', 'say "hi".txt', 'a&amp;b.txt']);
+  assert.deepEqual(await waitPane((n) => !n.includes('<tag>.txt')), ['R&D <"1">\'s', 'it\'s.txt', 'Tom & Jerry\'s.txt']);
+  await browse('R&D <"1">\'s');
+  assert.deepEqual(await waitPane((n) => n.length === 0), []);
+  const path2 = await view().locator('a[href^="/explorer/browse="]').allTextContents();
+  assert.deepEqual(path2.map((t) => t.trim()), ['\\', 'Names', 'R&D <"1">\'s']);
 });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/explorer/explorer_page.h"
+#include "pages/explorer/explorer_view.h"
 #include "tests/explorer/entry_builder.h"
 
 namespace phonaria {
@@ -14,24 +15,20 @@ TEST(ExplorerPageHtml, MemoryBlockOnlyWithBothValues) {
     bool shown;
   } cases[] = {{1048576, 524288, true}, {-1, 524288, false}, {1048576, -1, false}, {-1, -1, false}};
   for (const Case& c : cases) {
-    ExplorerPage page;
-    page.memory_total = c.total;
-    page.memory_free = c.free;
-    std::string html = page.PageHtml(true);
+    const PhoneMemory memory{c.total, c.free};
+    std::string html = ExplorerPageHtml("\\", {}, memory, true);
     EXPECT_EQ(Has(html, "驱动器信息"), c.shown);
     if (c.shown) {
       EXPECT_TRUE(Has(html, "<br>驱动器信息<br>&nbsp;容量: 1,024 KB<br>&nbsp;已用: 512 KB<br>&nbsp;可用: 512 KB"));
     }
     EXPECT_TRUE(Has(html, "没有文件<br>"));
-    EXPECT_FALSE(Has(page.PageHtml(false), "没有文件"));
+    EXPECT_FALSE(Has(ExplorerPageHtml("\\", {}, memory, false), "没有文件"));
   }
 }
 
 TEST(ExplorerPageHtml, TreeSubfoldersAndSummary) {
-  ExplorerPage page;
-  page.current_path = "\\Misc\\<b>";
-  page.entries = {Entry("x<script>", 1), Entry("a.txt", 0, 1000), Entry("b", 0, 24)};
-  std::string html = page.PageHtml(true);
+  const FolderEntryList entries = {Entry("x<script>", 1), Entry("a.txt", 0, 1000), Entry("b", 0, 24)};
+  std::string html = ExplorerPageHtml("\\Misc\\<b>", entries, {}, true);
   EXPECT_TRUE(Has(html, "<b>文件夹</b>&nbsp;<a href=\"/explorer/refresh\">刷新</a>&nbsp<a href=\"/explorer/format\">格式化</a><br><hr>"));
   EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/223.png' border=0 align='texttop'>\\</a><br>"));
   EXPECT_TRUE(Has(html, "&nbsp;<a href='/explorer/browse=%5CMisc'><img src='/res/bitmap/223.png' border=0 align='texttop'>Misc</a><br>"));
@@ -43,8 +40,7 @@ TEST(ExplorerPageHtml, TreeSubfoldersAndSummary) {
 }
 
 TEST(ExplorerPageHtml, RootUsesTheOpenFolder) {
-  ExplorerPage page;
-  std::string html = page.PageHtml(false);
+  std::string html = ExplorerPageHtml("\\", {}, {}, false);
   EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/224.png' border=0 align='texttop'>\\</a><br>"));
   EXPECT_FALSE(Has(html, "<hr>没有文件"));
 }
@@ -59,7 +55,7 @@ TEST(ExplorerPageCommands, Labels) {
     EXPECT_TRUE(page.Knows(silent)) << silent;
   }
   for (const char* unknown : {"refreshx", "deletes", "format=1", "Add"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
-  EXPECT_EQ(page.current_path, "\\");  // a label query changes nothing
+  EXPECT_EQ(page.current_path(), "\\");  // a label query changes nothing
 }
 
 }  // namespace

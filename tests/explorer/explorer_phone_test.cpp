@@ -1,5 +1,5 @@
-// The explorer's recursive copy and delete workers over the real serial path,
-// against the simulated phone on a pty.
+// The explorer's transfers and jobs over the real serial path, against the simulated phone
+// on a pty.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "app/ui.h"
-#include "pages/explorer/explorer_page.h"
+#include "pages/explorer/explorer_jobs.h"
+#include "pages/explorer/phone_transfers.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
 #include "tests/phone/sim_fixture.h"
@@ -40,6 +41,14 @@ class ExplorerPhoneTest : public ::testing::Test {
     ASSERT_NE(source, nullptr);
     fs::copy(fs::path(source) / "sim/images/demo-s55", dir_ / "image", fs::copy_options::recursive);
     fs::create_directories(dir_ / "pc");
+    StartPhone();
+    SetJobQuestion([this](std::string_view text) {
+      questions_.emplace_back(text);
+      return answer_;
+    });
+  }
+
+  void StartPhone() {
     phonesim::Options options;
     options.image_dir = (dir_ / "image").string();
     std::string error;
@@ -47,10 +56,13 @@ class ExplorerPhoneTest : public ::testing::Test {
     ASSERT_TRUE(phone_) << error;
     ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
     ASSERT_TRUE(link_.ChangeFolder("\\", false));
-    SetJobQuestion([this](std::string_view text) {
-      questions_.emplace_back(text);
-      return MessageAnswer::kAbort;
-    });
+  }
+
+  // The phone starts again from its image (files put into it show up only so).
+  void RestartPhone() {
+    link_.Close(true);
+    phone_.reset();
+    StartPhone();
   }
 
   void TearDown() override {
@@ -73,6 +85,7 @@ class ExplorerPhoneTest : public ::testing::Test {
   std::unique_ptr<phonesim::Phone> phone_;
   PhoneLink link_;
   std::vector<std::string> questions_;
+  MessageAnswer answer_ = MessageAnswer::kAbort;  // to every question
 };
 
 TEST_F(ExplorerPhoneTest, FolderTreesCopyToThePcWithTheirNonAsciiNames) {
@@ -161,6 +174,117 @@ TEST_F(ExplorerPhoneTest, UnpluggedDuringACopyLeavesThePcFileAsItWas) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_ / "pc")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);  // no partial copy beside it
+}
+
+// The names of the files the link asked the phone for (OBEX GET with a Name header; a
+// folder listing is asked for by type alone).
+std::vector<std::string> RequestedFiles(const std::string& wire) {
+  std::vector<std::string> names;
+  for (const auto& sent : testing::SentPacketsIn(wire)) {
+    const std::vector<std::uint8_t>& p = sent.packet;
+    if (p.empty() || (p[0] & 0x7F) != 0x03) continue;
+    for (std::size_t at = 3; at < p.size();) {
+      const std::uint8_t id = p[at];
+      std::size_t length = (id >> 6) == 2 ? 2 : (id >> 6) == 3 ? 5 : 0;
+      if (length == 0) {
+        if (at + 3 > p.size()) break;
+        length = (std::size_t{p[at + 1]} << 8) | p[at + 2];
+        if (length < 3) break;
+      }
+      if (id == 0x01) {
+        std::string name;
+        for (std::size_t i = at + 4; i < at + length && i < p.size(); i += 2) name.push_back(static_cast<char>(p[i]));
+        if (!name.empty() && name.back() == '\0') name.pop_back();
+        names.push_back(name);
+      }
+      at += length;
+    }
+  }
+  return names;
+}
+
+FolderEntry Listed(PhoneLink& link, const std::string& folder, const std::string& name) {
+  std::optional<FolderEntryList> listed;
+  EXPECT_TRUE(link.ChangeFolder(folder, false) && (listed = link.ListFolder("", true)));
+  const FolderEntryList list = listed.value_or(FolderEntryList{});
+  for (const FolderEntry& entry : list)
+    if (entry.name == name) return entry;
+  ADD_FAILURE() << name << " not listed in " << folder;
+  return {};
+}
+
+TEST_F(ExplorerPhoneTest, AFileOverTheCopyLimitIsRefusedByItsListedSizeBeforeAnyTransfer) {
+  {
+    std::ofstream(dir_ / "image/files/Misc/huge.bin");
+    fs::resize_file(dir_ / "image/files/Misc/huge.bin", kFileCopyCapacity + 1);
+  }
+  RestartPhone();
+  const FolderEntry huge = Listed(link_, "\\Misc", "huge.bin");
+  ASSERT_EQ(huge.size, static_cast<long long>(kFileCopyCapacity) + 1);
+  ASSERT_TRUE(link_.ChangeFolder("\\", false));
+  const std::string pc = (dir_ / "pc").string() + "/";
+
+  std::string wire;
+  link_.SetTranscript([&wire](char what, std::span<const std::uint8_t> bytes) {
+    if (what == 'w') wire.append(bytes.begin(), bytes.end());
+  });
+  // Chosen in its folder, inside a folder tree (where it comes first and Abort ends the
+  // tree), and chosen to be opened.
+  CopyEntriesToPc(link_, nullptr, "\\Misc", pc, {huge});
+  ASSERT_TRUE(link_.ChangeFolder("\\", false));
+  EXPECT_EQ(CopyPhoneItemToPc(&link_, nullptr, "\\", pc, "Misc", true), 0);
+  EXPECT_TRUE(FetchForOpening(link_, "\\Misc", pc + "opened/", {huge}).empty());
+  EXPECT_EQ(RequestedFiles(wire), std::vector<std::string>{});
+  EXPECT_EQ(questions_, (std::vector<std::string>(2, "拷贝文件失败\r\n\\Misc\\huge.bin")));
+  EXPECT_FALSE(fs::exists(dir_ / "pc" / "huge.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "pc" / "Misc" / "huge.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "pc" / "opened"));
+
+  // A file within the limit is asked for by its name (the transcript shows it).
+  wire.clear();
+  ASSERT_TRUE(link_.ChangeFolder("\\Misc", false));
+  EXPECT_EQ(CopyPhoneItemToPc(&link_, nullptr, "\\Misc\\", pc, "readme.txt", false, 10), 1);
+  link_.SetTranscript(nullptr);
+  EXPECT_EQ(RequestedFiles(wire), std::vector<std::string>{"readme.txt"});
+}
+
+TEST_F(ExplorerPhoneTest, AddAndDropPutEmptyFilesAndAskTheSameQuestionWhenThePhoneRefuses) {
+  using Job = TaskEnd (*)(PhoneLink&, ProgressDialog*, const std::string&, const std::vector<std::string>&);
+  struct Case {
+    const char* way;
+    Job job;
+    MessageAnswer answer;
+    std::vector<std::string> listed;  // name and size, as the phone lists them afterwards
+  } cases[] = {
+      {"add", AddPcFiles, MessageAnswer::kIgnore, {"after.txt 5", "empty.txt 0"}},
+      {"drop", CopyDroppedFiles, MessageAnswer::kIgnore, {"after.txt 5", "empty.txt 0"}},
+      {"add-abort", AddPcFiles, MessageAnswer::kAbort, {"empty.txt 0"}},
+      {"drop-abort", CopyDroppedFiles, MessageAnswer::kAbort, {"empty.txt 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    // Larger than the phone's whole memory: refused.
+    const fs::path local = dir_ / "pc" / c.way;
+    fs::create_directories(local);
+    WriteAll(local / "empty.txt", "");
+    WriteAll(local / "refused.bin", std::string(500 * 1024, 'x'));
+    WriteAll(local / "after.txt", "after");
+    const std::string folder = std::string("\\") + c.way;
+    ASSERT_TRUE(link_.ChangeFolder(folder, true));
+    questions_.clear();
+    answer_ = c.answer;
+
+    TaskEnd end = c.job(link_, nullptr, folder,
+                        {(local / "empty.txt").string(), (local / "refused.bin").string(), (local / "after.txt").string()});
+    EXPECT_EQ(questions_, std::vector<std::string>{"拷贝文件失败\r\n" + (local / "refused.bin").string()});
+    ASSERT_TRUE(end.reading);
+    EXPECT_EQ(end.outcome, Outcome::kRedraw);
+    EXPECT_EQ(end.reading->folder, folder);
+    std::vector<std::string> listed;
+    for (const FolderEntry& entry : end.reading->entries) listed.push_back(entry.name + " " + std::to_string(entry.size));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.listed);
+  }
 }
 
 }  // namespace

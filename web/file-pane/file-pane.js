@@ -1,7 +1,8 @@
 // The file list pane: the phone folder's entries in a details list. The program
 // keeps the list model and does the work; this script draws the list and reports
 // what the user does (menu, keys, double click, label edits, drag out, drop in)
-// to /file-pane/action. Names are always set as text, never as markup.
+// to /file-pane/action, each with the version of the listing its rows come from. Names are
+// always set as text, never as markup.
 (function () {
   'use strict';
 
@@ -171,7 +172,9 @@
     if (!edit || edit.done) return;
     edit.done = true;
     const cancelled = text === null || text === '' || (!edit.placeholder && text === edit.label.textContent);
-    const answer = await action({ action: 'endedit', id: edit.id, text: cancelled ? null : text });
+    const answer = await action({
+      action: 'endedit', id: edit.id, text: cancelled ? null : text, version: state.model.version,
+    });
     state.editing = null;
     if (edit.placeholder && (cancelled || answer.removePlaceholder || !answer.accept)) {
       edit.tr.remove();
@@ -234,14 +237,14 @@
     const xhr = new XMLHttpRequest();
     xhr.open('POST', '/file-pane/action', false);
     xhr.setRequestHeader('Content-Type', 'application/json');
-    let generation = 0;
+    let drag = 0;
     try {
-      xhr.send(JSON.stringify({ action: 'getfiles', selected: selectedIds() }));
-      generation = JSON.parse(xhr.responseText).generation || 0;
-    } catch (err) { generation = 0; }
-    if (!generation || !files.length) { e.preventDefault(); return; }
+      xhr.send(JSON.stringify({ action: 'getfiles', selected: selectedIds(), version: state.model.version }));
+      drag = JSON.parse(xhr.responseText).drag || 0;
+    } catch (err) { drag = 0; }
+    if (!drag || !files.length) { e.preventDefault(); return; }
     state.draggingOut = true;
-    const base = location.origin + '/file-pane/pull/' + generation + '/';
+    const base = location.origin + '/file-pane/pull/' + drag + '/';
     const urls = files.map((f) => (f.mime || 'application/octet-stream') + ':' + f.name.replace(/[:\/\\]/g, '_') + ':' +
       base + encodeURIComponent(f.name));
     e.dataTransfer.effectAllowed = 'copy';
@@ -327,12 +330,17 @@
     return table;
   }
 
+  // A new listing keeps the selection of the same folder by name: a row's id names an entry
+  // only within the listing it came from.
   function update(model) {
     if (!model || !Array.isArray(model.items)) return;
-    const keep = model.folder === state.model.folder ? new Set(state.selected) : new Set();
+    const rowKey = (r) => (r.folder ? 'd:' : 'f:') + r.name;
+    const keep = model.folder === state.model.folder
+      ? new Set(state.rows.filter((r) => state.selected.has(r.id)).map(rowKey)) : new Set();
     state.model = model;
+    if (state.root) state.root.dataset.version = String(model.version);
     state.editing = null;
-    state.selected = new Set(model.items.filter((i) => keep.has(i.id)).map((i) => i.id));
+    state.selected = new Set(model.items.filter((i) => keep.has(rowKey(i))).map((i) => i.id));
     render();
   }
 
