@@ -1,7 +1,5 @@
 #include "app/view.h"
 
-#include "formats/ascii_case.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -12,6 +10,7 @@
 #include "app/modal.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
+#include "formats/ascii_case.h"
 
 namespace phonaria {
 

@@ -1,10 +1,9 @@
 #include "formats/wbxml_deck_reader.h"
 
-#include "formats/ascii_case.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "formats/ascii_case.h"
 #include "formats/image_file_io.h"
 #include "formats/text_encoding.h"
 
@@ -68,7 +67,6 @@ void AppendUrlSegment(std::string& out, std::string_view text) {
     }
   }
 }
-
 
 }  // namespace
 

@@ -1,8 +1,7 @@
 // The program's one phone link: connect on first use, identify, switch to BFB mode.
-#include <strings.h>
-
 #include <string>
 
+#include "formats/ascii_case.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
 
@@ -55,7 +54,7 @@ PhoneLink* ConnectPhone(bool silent) {
     bool accepted = false;
     if (const std::optional<std::string> maker = link.ReadManufacturer()) {
       phone = *maker;
-      if (strcasecmp(maker->c_str(), "SIEMENS") == 0) {
+      if (EqualsNoCase(*maker, "SIEMENS")) {
         if (const std::optional<std::string> model = link.ReadModel()) {
           phone += ' ';
           phone += *model;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/ascii_case.h"
 #include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
@@ -41,14 +42,7 @@ std::string_view Extension(std::string_view name) {
 }
 
 bool FilterMatches(std::string_view name, std::string_view filter) {
-  std::string_view ext = Extension(name);
-  for (std::size_t i = 0; i < filter.size(); ++i) {
-    if (i >= ext.size()) return false;
-    if (std::tolower(static_cast<unsigned char>(ext[i])) !=
-        std::tolower(static_cast<unsigned char>(filter[i])))
-      return false;
-  }
-  return true;
+  return StartsWithNoCase(Extension(name), filter);
 }
 
 // Attributes from `pos` to the end of the element `end` (exclusive).

@@ -1,8 +1,7 @@
 #include "app/kit/page_html.h"
 
-#include "formats/ascii_case.h"
-
 #include "app/kit/resources.h"
+#include "formats/ascii_case.h"
 
 #include <cctype>
 
@@ -26,7 +25,6 @@ constexpr std::string_view kHead =
 
 constexpr std::string_view kTableOpen =
     "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
-
 
 }  // namespace
 

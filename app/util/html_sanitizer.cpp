@@ -1,8 +1,7 @@
 #include "app/util/html_sanitizer.h"
 
-#include "formats/ascii_case.h"
-
 #include "app/util/url.h"
+#include "formats/ascii_case.h"
 #include "formats/text_encoding.h"
 
 #include <algorithm>

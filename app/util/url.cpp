@@ -1,7 +1,6 @@
 #include "app/util/url.h"
 
 #include "formats/ascii_case.h"
-
 #include "formats/hex_digit.h"
 #include "formats/text_encoding.h"
 
@@ -11,7 +10,6 @@
 namespace phonaria {
 
 namespace {
-
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;

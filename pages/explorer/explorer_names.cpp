@@ -4,18 +4,13 @@
 #include <cstdio>
 #include <numeric>
 
+#include "formats/ascii_case.h"
 #include "formats/hex_digit.h"
 
 namespace phonaria {
 
 namespace {
 constexpr std::size_t kMaxLocalName = 255;  // bytes of one name on the usual file systems
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 }  // namespace
 
@@ -139,7 +134,7 @@ std::vector<int> PaneOrder(const FolderEntryList& entries) {
   std::iota(order.begin(), order.end(), 0);
   auto lower = [](const std::string& s) {
     std::string l(s);
-    for (char& c : l) c = Lower(c);
+    for (char& c : l) c = AsciiLower(c);
     return l;
   };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

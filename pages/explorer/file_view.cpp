@@ -1,6 +1,5 @@
 #include "pages/explorer/file_view.h"
 
-#include <sys/random.h>
 
 #include <limits>
 
@@ -10,6 +9,7 @@
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
 #include "app/util/files.h"
+#include "app/util/random_token.h"
 #include "app/view.h"
 #include "pages/explorer/explorer_names.h"
 #include "pages/explorer/explorer_page.h"
@@ -19,21 +19,6 @@
 namespace phonaria {
 
 namespace {
-
-std::string RandomToken() {
-  unsigned char bytes[12] = {};
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    static unsigned counter = 0;
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(++counter * 131u);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
-}
 
 std::string IconAddress(const FileTypeInfo& info) { return info.icon.empty() ? std::string() : "/icons/" + info.icon + ".png"; }
 
@@ -320,7 +305,7 @@ PaneAnswer CFileView::DragOut(const nlohmann::json& request) {
 std::string CFileView::Offer(const FetchedFile& file) {
   OpenedFile opened{file.path, LookUpFileType(file.name, false).mime, file.name};
   if (opened.mime.empty()) opened.mime = "application/octet-stream";
-  const std::string token = RandomToken();
+  const std::string token = RandomToken(12);
   {
     std::lock_guard lock(mutex_);
     opened_[token] = std::move(opened);

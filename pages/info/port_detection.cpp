@@ -1,12 +1,11 @@
 #include "pages/info/port_detection.h"
 
-#include <strings.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "formats/ascii_case.h"
 #include "phone/link_error.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
@@ -59,7 +58,7 @@ void DetectPhoneConnections(DetectionTable* table, const std::function<void(int 
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (link.Ping(15)) {
         const std::optional<std::string> maker = link.ReadManufacturer();
-        if (maker && strcasecmp(maker->c_str(), "SIEMENS") == 0) {
+        if (maker && EqualsNoCase(*maker, "SIEMENS")) {
           table->PortStatus[port] = kPortPhone;
           table->DetectedBaudRate[port] = baud;
           if (!saved) {
