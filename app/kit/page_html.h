@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/util/html_escape.h"
+
 namespace phonaria {
 
 // Kinds of WritePage.
@@ -57,7 +59,5 @@ std::string_view DataRowHtml(int row, bool differs = false);
 // The grey notice of an empty list: "没有" + what is missing.
 std::string EmptyListHtml(std::string_view missing);
 
-// Text from outside the program, escaped for element content and quoted attributes.
-std::string HtmlEscape(std::string_view text);
 
 }  // namespace phonaria

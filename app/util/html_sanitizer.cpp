@@ -1,5 +1,6 @@
 #include "app/util/html_sanitizer.h"
 
+#include "app/util/html_escape.h"
 #include "app/util/url.h"
 #include "formats/ascii_case.h"
 #include "formats/text_encoding.h"
@@ -144,19 +145,6 @@ std::string DecodeReferences(std::string_view v) {
   return out;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\0': break;
-      default: out += c;
-    }
-  }
-}
 
 // Length of a well-formed character reference at text[i] ('&'), or 0.
 std::size_t ReferenceLength(std::string_view text, std::size_t i) {
@@ -333,7 +321,7 @@ class Sanitizer {
       }
       written.push_back(a.name);
       tag += " " + a.name + "=\"";
-      AppendEscaped(tag, a.value);
+      tag += HtmlEscape(a.value);
       tag += "\"";
     }
     if (name == "img" && !has_address) return;
