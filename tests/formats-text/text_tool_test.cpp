@@ -28,7 +28,7 @@ class TextToolTest : public ::testing::Test {
         bin != nullptr ? std::filesystem::path(bin)
                        : std::filesystem::canonical("/proc/self/exe").parent_path() / ".." / "..";
     tool_ = root / "tools/phonaria-tool/phonaria-tool";
-    if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "phonaria-tool not built";
+    ASSERT_TRUE(test::RequireProgram(tool_.string()));
     dir_ = std::filesystem::temp_directory_path() /
            ("phonaria-tool-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
