@@ -211,7 +211,14 @@ TEST_F(PeerDecoders, ToolConvertsMakesAndReads) {
   Bytes png = test::BuildPng(shape);
   test::WriteAll(Path("b.png"), png);
   EXPECT_EQ(test::RunCommand(Quote(tool) + " image to-bmp " + Quote(Path("b.png")) + " " + Quote(Path("b.png"))), 0);
-  EXPECT_EQ(test::ReadAll(Path("b.png")), *PngBytesToBmp(png)) << "converted in place";
+  // Converted in place: an 8-bit BMP of 4 × 4 pixels of colour 4, the PNG's five colours (stored
+  // blue, green, red) at the start of its 256-entry palette.
+  Bytes converted = test::ReadAll(Path("b.png"));
+  ASSERT_EQ(converted.size(), 54u + 1024 + 16) << "converted in place";
+  EXPECT_EQ(Bytes(converted.begin(), converted.begin() + 2), (Bytes{'B', 'M'}));
+  EXPECT_EQ(test::Le16At(converted, 28), 8);
+  EXPECT_EQ(Bytes(converted.begin() + 54 + 16, converted.begin() + 54 + 24), (Bytes{13, 251, 28, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(converted.end() - 16, converted.end()), Bytes(16, 4));
   test::WriteAll(Path("c.txt"), std::string_view("not a picture"));
   EXPECT_NE(test::RunCommand(Quote(tool) + " image to-bmp " + Quote(Path("c.txt")) + " " + Quote(Path("c.bmp")) +
                              " 2>/dev/null"),
