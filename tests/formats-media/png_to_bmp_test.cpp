@@ -148,12 +148,18 @@ TEST(PngToBmp, ConvertLeavesTheOutputAloneUnlessItConverts) {
   auto folder = test::MakeTempFolder("png");
   const auto in = folder / "a.png";
   const auto out = folder / "a.bmp";
-  Bytes png = test::BuildPng(Palette(6, 6, 8, 20));
+  const test::PngShape shape = Palette(6, 6, 8, 20);
+  Bytes png = test::BuildPng(shape);
 
-  // In place, as the pictures page converts a downloaded file.
+  // In place, as the pictures page converts a downloaded file: an 8-bit BMP, rows of 8 bytes.
   test::WriteAll(in, png);
   EXPECT_TRUE(ConvertPngToBmp(in, in));
-  EXPECT_EQ(test::ReadAll(in), *PngBytesToBmp(png));
+  const Bytes bmp = test::ReadAll(in);
+  ASSERT_EQ(bmp.size(), 54u + 1024 + 6 * 8);
+  EXPECT_EQ(Bytes(bmp.begin(), bmp.begin() + 2), (Bytes{'B', 'M'}));
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(BmpPixel(bmp, 8, x, y), shape.pixels[static_cast<std::size_t>(y) * 6 + x]);
+  }
 
   // A refused picture leaves both files as they were.
   test::PngShape rgb;
