@@ -9,16 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "tests/app-kit/page_text.h"
+
 namespace phonaria {
 namespace {
 
+using test::kPageBeginHtml;
+
 TEST(PageKit, PagePieces) {
-  const std::string begin = PagePieceHtml(PageBegin);
-  EXPECT_TRUE(begin.starts_with(std::string(PageHeadHtml())));
-  EXPECT_TRUE(begin.ends_with(
-      "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n"
-      "<tr>\n<td width=\"110\" valign=\"top\">\n"
-      "<img src='/res/bitmap/178.png' border=0 width=110>\n"));
+  EXPECT_EQ(PagePieceHtml(PageBegin), kPageBeginHtml);
   EXPECT_EQ(PagePieceHtml(PageText, "abc"), "abc");
   EXPECT_EQ(PagePieceHtml(PageText, std::nullopt), "");
   EXPECT_EQ(PagePieceHtml(PageEnd), "</td></tr></table></body></html>");
@@ -28,6 +27,7 @@ TEST(PageKit, PagePieces) {
 
 TEST(PageKit, HeadDeclaresCharsetAndStyles) {
   const std::string head(PageHeadHtml());
+  EXPECT_TRUE(kPageBeginHtml.starts_with(head)) << "the page begins with the head";
   for (const char* needle :
        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">",
         "<meta name=\"MSThemeCompatible\" content=\"Yes\">",

@@ -7,6 +7,7 @@
 
 #include "app/shell_state.h"
 #include "app/view.h"
+#include "tests/app-kit/page_text.h"
 
 namespace phonaria {
 namespace {
@@ -48,7 +49,9 @@ TEST(PageKitWriters, WholePageReachesTheDocument) {
   SavedScrollTop = 0;
   page.Render();
   const std::string expected =
-      PagePieceHtml(PageBegin) + "<script>var x;</script>" + "</td>\n<td valign=\"top\">\n" + TitleBarHtml("短消息") +
+      std::string(test::kPageBeginHtml) + "<script>var x;</script>" + "</td>\n<td valign=\"top\">\n" +
+      "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n"
+      "<tr><td nowrap width=\"100\"><b>短消息</b>&nbsp;</td><td nowrap>"
       "<font color=\"#1884DA\"><b>手机</b></font>\n|&nbsp;<a href=\"/sms/read=file\">文件</a>\n"
       "</td></tr></table><hr>\n<table><tr><th><a href=\"/sms/sort=0\">号码</a></th>\n"
       "<th width = \"60\" nowrap><a href=\"/sms/sortorder=0\">时间<img src='/res/bitmap/134.png' border=0></a></th>\n"
@@ -68,7 +71,10 @@ TEST(PageKitWriters, KeptScrollPositionIsRestoredByTheScript) {
   view.set_reported_scroll_top(250);
   page.Render();
   const std::string doc = Document(view);
-  EXPECT_NE(doc.find(ScrollRestoreHtml(250) + "</td></tr></table></body></html>"), std::string::npos);
+  EXPECT_TRUE(doc.ends_with("<script language=javaScript>\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = 250"
+                            "} catch (exception) {}\n}\nvar timer=setTimeout('ontime()', 1)\n</script>\n"
+                            "</td></tr></table></body></html>"))
+      << doc;
 
   // At the top there is nothing to restore.
   view.set_reported_scroll_top(0);

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startPhonaria, viewFrame, navigate, waitForPane, waitIdle } from './lib/harness.mjs';
+import { startPhonaria, viewFrame, navigate, waitForPane, waitIdle, dispatched } from './lib/harness.mjs';
 
 const TIMEOUT = 120000;
 
@@ -41,6 +41,13 @@ async function viewDocument() {
 
 async function clickLink(text) {
   await viewFrame(page).locator('a', { hasText: text }).first().click();
+}
+
+// Every test starts from the version page, whatever the one before left shown.
+async function showVersionPage() {
+  await waitIdle(page);
+  await dispatched(page, () => navigate(page, 'about:blank/help/version'));
+  await viewFrame(page).locator('td', { hasText: /^1\.84 \(2009\/09\/28\)$/ }).waitFor({ timeout: 30000 });
 }
 
 before(async () => {
@@ -114,6 +121,7 @@ test('the version page shows the version and the function list with working link
 });
 
 test('a fetched fragment replaces the version page until the version link', { timeout: TIMEOUT }, async () => {
+  await showVersionPage();
   const frame = viewFrame(page);
   await clickLink('检查最新版本');
   await frame.locator('font', { hasText: '最新版本 1.85' }).waitFor({ timeout: 30000 });
@@ -122,10 +130,11 @@ test('a fetched fragment replaces the version page until the version link', { ti
   assert.match(await frame.locator('body').innerHTML(), /最新版本 1\.85<\/font><br>请访问主页下载/);
   assert.equal(await frame.locator('text=1.84 (2009/09/28)').count(), 0);
 
-  // The toolbar's help button (empty command) shows the fetched content again.
+  // The toolbar's help button (empty command) shows the fetched content again, in a new document.
   await waitIdle(page);
-  await navigate(page, 'about:blank/help/');
-  await waitIdle(page);
+  const before = await page.evaluate(() => window.__phonaria.state().loadedVersion);
+  await dispatched(page, () => navigate(page, 'about:blank/help/'));
+  assert.ok(await page.evaluate(() => window.__phonaria.state().loadedVersion) > before, 'the page was drawn again');
   await frame.locator('font', { hasText: '最新版本 1.85' }).waitFor({ timeout: 30000 });
 
   await clickLink('版本说明');
@@ -138,7 +147,7 @@ test('a fetched fragment replaces the version page until the version link', { ti
 });
 
 test('a hostile fragment runs nothing and cannot reach the program', { timeout: TIMEOUT }, async () => {
-  await waitIdle(page);
+  await showVersionPage();
   await clickLink('最新消息');
   const frame = viewFrame(page);
   await frame.locator('#news, b', { hasText: '新闻正文' }).first().waitFor({ timeout: 30000 });
@@ -169,10 +178,15 @@ test('a hostile fragment runs nothing and cannot reach the program', { timeout: 
   assert.ok(report.hrefs.includes('http://news.example/more'));
   assert.match(report.text, /之后/);
 
+  // Hovering and clicking send nothing to the program: a refused address sent after them is
+  // the only one it processes. By then every picture has loaded or failed.
+  const sent = await page.evaluate(() => window.__phonaria.state().dispatched);
   await frame.locator('b', { hasText: '悬停' }).hover();
   await frame.locator('a', { hasText: '脚本链接' }).click();
   await frame.locator('a', { hasText: '格式化' }).click();
-  await page.waitForTimeout(500);
+  await dispatched(page, () => navigate(page, 'about:blank/help/versionx'));
+  assert.equal(await page.evaluate(() => window.__phonaria.state().dispatched), sent + 1);
+  await doc.waitForFunction(() => [...document.images].every((img) => img.complete));
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 8);
   await frame.locator('#news, b', { hasText: '新闻正文' }).first().waitFor();
@@ -181,7 +195,7 @@ test('a hostile fragment runs nothing and cannot reach the program', { timeout: 
 test('with the server down the page says the network cannot be reached', { timeout: TIMEOUT }, async () => {
   for (const s of sockets) s.destroy();
   await new Promise((resolve) => server.close(resolve));
-  await waitIdle(page);
+  await showVersionPage();
   await clickLink('常见问题');
   const frame = viewFrame(page);
   await frame.locator('font[color="#808080"]', { hasText: '无法连接到网络' }).waitFor({ timeout: 60000 });

@@ -159,11 +159,14 @@ test('the settings form writes the connection settings', { timeout: TIMEOUT }, a
     await view.locator('select[name=baudrate]').selectOption('57600');
     await view.locator('input[name=DTR]').check();
     await view.locator('input[name=DOE]').uncheck();
-    await view.locator('input[name=portsetting]').click();
-    let box = await messageBox(page);
-    assert.equal(box.text, '连接参数已更改成功。');
-    await answerMessageBox(page, '确定');
-    await waitIdle(page);
+    // Each submission is processed once its boxes are answered.
+    let box;
+    await dispatched(page, async () => {
+      await view.locator('input[name=portsetting]').click();
+      box = await messageBox(page);
+      assert.equal(box.text, '连接参数已更改成功。');
+      await answerMessageBox(page, '确定');
+    });
     let ini = readIni(app.config).Settings;
     assert.equal(ini.Port, '3');
     assert.equal(ini.BaudRate, '57600');
@@ -177,12 +180,13 @@ test('the settings form writes the connection settings', { timeout: TIMEOUT }, a
     assert.equal(await view.locator('select[name=baudrate]').inputValue(), '57600');
     await view.locator('select[name=portnum]').selectOption('红外线');
     await view.locator('input[name=EXT]').check();
-    await view.locator('input[name=portsetting]').click();
-    box = await messageBox(page);
-    assert.equal(box.icon, 'question');
-    assert.match(box.text, /禁止使用扩展指令/);
-    await answerMessageBox(page, '否(N)');
-    await waitIdle(page);
+    await dispatched(page, async () => {
+      await view.locator('input[name=portsetting]').click();
+      box = await messageBox(page);
+      assert.equal(box.icon, 'question');
+      assert.match(box.text, /禁止使用扩展指令/);
+      await answerMessageBox(page, '否(N)');
+    });
     ini = readIni(app.config).Settings;
     assert.equal(ini.Port, '3');
     assert.equal(ini.DisableExtension, '0');
@@ -190,14 +194,15 @@ test('the settings form writes the connection settings', { timeout: TIMEOUT }, a
     await showInfoView(page, 'settings');
     await view.locator('select[name=portnum]').selectOption('红外线');
     await view.locator('input[name=EXT]').check();
-    await view.locator('input[name=portsetting]').click();
-    box = await messageBox(page);
-    assert.match(box.text, /禁止使用扩展指令/);
-    // The confirmation follows at once, in place of the question.
-    await page.locator('.window[data-kind="msgbox"] .buttons button', { hasText: '是(Y)' }).click();
-    await page.locator('.window[data-kind="msgbox"] .text', { hasText: '连接参数已更改成功。' }).waitFor({ timeout: 20000 });
-    await answerMessageBox(page, '确定');
-    await waitIdle(page);
+    await dispatched(page, async () => {
+      await view.locator('input[name=portsetting]').click();
+      box = await messageBox(page);
+      assert.match(box.text, /禁止使用扩展指令/);
+      // The confirmation follows at once, in place of the question.
+      await page.locator('.window[data-kind="msgbox"] .buttons button', { hasText: '是(Y)' }).click();
+      await page.locator('.window[data-kind="msgbox"] .text', { hasText: '连接参数已更改成功。' }).waitFor({ timeout: 20000 });
+      await answerMessageBox(page, '确定');
+    });
     ini = readIni(app.config).Settings;
     assert.equal(ini.Port, '0');
     assert.equal(ini.DisableExtension, '1');
@@ -297,10 +302,16 @@ test('the phone clock: read, set from the PC and from a time server', { timeout:
     await runTask(page, () => viewFrame(page).locator('a', { hasText: '与系统时间同步' }).click(), '时间同步成功');
     await runTask(page, () => viewFrame(page).locator('a', { hasText: '与Internet时间服务器同步' }).click(), '时间同步成功');
     // 10:15:42 UTC is 18:15:42 at UTC+8, plus the seconds until the phone was ready.
-    assert.match(await value('手机时间'), /^2009-09-28 18:15:4[2-9]\s*刷新$/);
-    await new Promise((resolve) => setTimeout(resolve, 1200));  // the phone's clock moves on
-    await runTask(page, () => viewFrame(page).locator('a', { hasText: '刷新' }).click());
-    assert.match(await value('手机时间'), /^2009-09-28 18:1\d:\d\d\s*刷新$/);
+    const synced = await value('手机时间');
+    assert.match(synced, /^2009-09-28 18:15:4[2-9]\s*刷新$/);
+    // The phone's clock moves on from there: read it again until it shows a later second.
+    let later = synced;
+    for (const deadline = Date.now() + 20000; later === synced && Date.now() < deadline;) {
+      await runTask(page, () => viewFrame(page).locator('a', { hasText: '刷新' }).click());
+      later = await value('手机时间');
+    }
+    assert.notEqual(later, synced, 'the phone clock runs');
+    assert.match(later, /^2009-09-28 18:1\d:\d\d\s*刷新$/);
 
     // A server that answers garbage, and one that never answers: the phone keeps its time.
     for (const mode of ['garbage', 'silent']) {

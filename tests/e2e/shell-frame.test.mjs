@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startPhonaria, navigate, waitForPane, waitIdle, messageBox, answerMessageBox, readIni, makeTempDir,
+  startPhonaria, navigate, waitForPane, waitIdle, messageBox, answerMessageBox, readIni, makeTempDir, dispatched,
 } from './lib/harness.mjs';
 
 async function withApp(options, body) {
@@ -57,22 +57,37 @@ test('minimise and restore: the tray icon follows the automatic-check setting', 
   });
 });
 
-test('the automatic check runs from the tray without changing the visible page', async () => {
-  // A "minute" of 300 ms: the check fires soon after minimising.
+test('minimising with the automatic check on and restoring keep the visible page', async () => {
   await withApp({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' } }, async (app, page) => {
     await page.locator('#toolbar .tb', { hasText: '日程' }).click();
     await page.waitForFunction(() => window.__phonaria.state().page === 5);
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
     await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
-    // The SMS module answers the check; after it ran and no phone is linked, icon 130.
-    await page.waitForFunction(() => window.__phonaria.state().trayIcon === 129 || window.__phonaria.state().trayIcon === 130);
-    await page.waitForTimeout(1200);
     assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
     await page.evaluate(() => window.__phonaria.reportVisibility(false));
     await page.waitForFunction(() => !window.__phonaria.state().inTray);
     assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
   });
 });
+
+// Icon 130 is the sign that a check ran (and found no phone). The messages page is not built
+// yet: its stand-in runs the check without reporting it, so the icon stays 129.
+test('the automatic check runs from the tray without changing the visible page',
+  { todo: 'the stand-in of the messages page never reports its check: the tray never shows 130' }, async () => {
+    // A "minute" of 300 ms: the check fires soon after minimising.
+    await withApp({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' } }, async (app, page) => {
+      await page.locator('#toolbar .tb', { hasText: '日程' }).click();
+      await page.waitForFunction(() => window.__phonaria.state().page === 5);
+      await page.evaluate(() => window.__phonaria.reportVisibility(true));
+      await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
+      // The check ran, with no phone linked.
+      await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130, null, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
+      await page.evaluate(() => window.__phonaria.reportVisibility(false));
+      await page.waitForFunction(() => !window.__phonaria.state().inTray);
+      assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
+    });
+  });
 
 test('exit while a task runs asks first; No keeps running, Yes exits', async () => {
   await withApp({}, async (app, page) => {
@@ -84,7 +99,8 @@ test('exit while a task runs asks first; No keeps running, Yes exits', async () 
     assert.equal(box.text, '程序正在工作，如果现在退出，可能会丢失数据，请确认是否强制退出?');
     assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
     await answerMessageBox(page, '否(N)');
-    await page.waitForTimeout(300);
+    // The answer was acted on before an address sent now is processed (and refused: busy).
+    await dispatched(page, () => navigate(page, 'about:blank/info/'), { view: false, idle: false });
     assert.equal(app.child.exitCode, null, 'still running');
     assert.equal(await page.evaluate(() => document.body.dataset.busy), 'true');
 
@@ -121,11 +137,15 @@ test('the connection-settings form: EXT answered No changes nothing; Yes applies
     const before = fs.readFileSync(app.config, 'utf8');
     assert.equal(await page.locator('#pane-2022').textContent(), 'COM2');
 
-    await navigate(page, 'about:blank/info/setport', 'portnum=COM5&baudrate=57600&DTR=on&EXT=on&DOE=on');
-    let box = await messageBox(page);
-    assert.equal(box.text, '如果禁止使用扩展指令，软件将不能使用通讯录、文件管理等功能，请确认是否继续？');
-    await answerMessageBox(page, '否(N)');
-    await page.waitForTimeout(300);
+    // The form's command is processed once its question is answered.
+    let box;
+    await dispatched(page, async () => {
+      const sent = navigate(page, 'about:blank/info/setport', 'portnum=COM5&baudrate=57600&DTR=on&EXT=on&DOE=on');
+      box = await messageBox(page);
+      assert.equal(box.text, '如果禁止使用扩展指令，软件将不能使用通讯录、文件管理等功能，请确认是否继续？');
+      await answerMessageBox(page, '否(N)');
+      await sent;
+    });
     assert.equal(fs.readFileSync(app.config, 'utf8'), before);
     assert.equal(await page.locator('#pane-2022').textContent(), 'COM2');
 

@@ -62,12 +62,13 @@ test('listens on loopback only unless --listen says otherwise', async () => {
   const app = await startPhonaria({ listen: '127.0.0.1:0' });
   try {
     const port = new URL(app.origin).port;
+    // The listening sockets as the system reports them (ss is a peer: iproute2).
     const ss = spawnSync('ss', ['-ltnH', `sport = :${port}`], { encoding: 'utf8' });
-    if (ss.status === 0) {
-      const lines = ss.stdout.trim().split('\n').filter(Boolean);
-      assert.ok(lines.length >= 1);
-      for (const line of lines) assert.match(line, /127\.0\.0\.1:/);
-    }
+    assert.ok(!ss.error, 'the peer program ss is missing: install it with scripts/install-deps.sh (Debian package iproute2)');
+    assert.equal(ss.status, 0, ss.stderr);
+    const lines = ss.stdout.trim().split('\n').filter(Boolean);
+    assert.ok(lines.length >= 1, 'phonaria listens on its port');
+    for (const line of lines) assert.match(line, /127\.0\.0\.1:/);
     assert.match(app.address, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/);
   } finally {
     await app.stop();

@@ -30,6 +30,7 @@ after(async () => {
 });
 
 test('a second click while a task runs does nothing', async () => {
+  const shown = await page.evaluate(() => window.__phonaria.state().page);
   await navigate(page, 'about:blank/test/sleep=2500');
   await waitForPane(page, '2020', '测试任务运行中');
   assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), true);
@@ -41,7 +42,7 @@ test('a second click while a task runs does nothing', async () => {
   await navigate(page, 'about:blank/test/status=second');
   await waitForPane(page, '2020', '测试任务完成');
   await waitIdle(page);
-  assert.equal(await page.evaluate(() => window.__phonaria.state().page), 0, 'the refused navigation changed nothing');
+  assert.equal(await page.evaluate(() => window.__phonaria.state().page), shown, 'the refused navigation changed nothing');
   assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), false);
   assert.equal(await page.locator('#pane-2020').textContent(), '测试任务完成');
 });
@@ -193,8 +194,8 @@ test('popup menus return the chosen command; grayed items cannot be chosen', asy
   await navigate(page, 'about:blank/test/menu');
   const menu = page.locator('.popupmenu[data-kind="menu"]');
   await menu.waitFor();
+  // A click on a grayed item answers nothing: the menu stays and the program gets the next choice.
   await menu.locator('.item', { hasText: '灰色' }).click();
-  await page.waitForTimeout(200);
   assert.equal(await menu.isVisible(), true);
   await menu.locator('.item', { hasText: '第二项' }).click();
   await waitForPane(page, '2020', 'menu=4002');

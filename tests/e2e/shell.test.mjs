@@ -107,6 +107,8 @@ test('hover labels: sort links, busy state and other pages', async () => {
 
 test('F5, copy, select all, print and the context menu', async () => {
   await waitIdle(page);
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '手机信息' }).click());
+  await settle(page);
   const before = await page.evaluate(() => window.__phonaria.state().loadedVersion);
   // F5 reloads the view (same document version, a fresh load).
   await page.evaluate(() => { window.__loads = 0; document.querySelector('#view').addEventListener('load', () => { window.__loads += 1; }); });

@@ -118,8 +118,16 @@ TEST(BmpWriter, CreateRefusesUnusableSizes) {
 TEST(BmpWriter, SaveReportsFilesThatCannotBeWritten) {
   auto folder = test::MakeTempFolder("bmp");
   IndexedImage image = Picture(4, 4, 4);
+  image.pixels[0] = 0x0F;
   EXPECT_TRUE(image.SaveAsBmp(folder / "a.bmp"));
-  EXPECT_EQ(test::ReadAll(folder / "a.bmp"), image.EncodeBmp());
+  // 4 × 4 pixels of 4 bits: 16 palette entries and rows of 4 bytes, the top row stored last.
+  const Bytes saved = test::ReadAll(folder / "a.bmp");
+  ASSERT_EQ(saved.size(), 54u + 64 + 16);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 2), (Bytes{'B', 'M'}));
+  EXPECT_EQ(Le16At(saved, 28), 4);
+  EXPECT_EQ(Bytes(saved.begin() + 54 + 60, saved.begin() + 54 + 64), (Bytes{15, 16, 17, 0}));
+  EXPECT_EQ(Bytes(saved.end() - 4, saved.end()), (Bytes{0xF0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(saved.begin() + 54 + 64, saved.end() - 4), Bytes(12, 0));
   EXPECT_FALSE(image.SaveAsBmp(folder / "no-such-folder" / "a.bmp"));
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_FALSE(image.SaveAsBmp("/dev/full")) << "disk full";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "formats/ebook_maker.h"
@@ -33,6 +34,10 @@ int Cost(std::string_view text) {
   for (char c : text) cost += c == '\r' ? 3 : 1;
   return cost;
 }
+
+// The text bytes a page of the book "mybook" may hold, for pages 1 to 9: 1400 less 40 in
+// reserve, twice the 15 bytes of "mybook_0001.wml", the 3 of " P1", and 4.
+constexpr int kMyBookBudget = 1323;
 
 std::size_t LastCharStart(std::string_view text) {
   std::size_t i = text.size() - 1;
@@ -87,8 +92,9 @@ TEST(EbookMaker, LongTextsPageWithinTheBudgetAndLinkBothWays) {
       if (pos < rest.size()) {
         // The page ends on a character boundary, with the character that reached the budget on it.
         EXPECT_NE(static_cast<unsigned char>(rest[pos]) & 0xC0, 0x80) << "page " << page;
-        EXPECT_GE(Cost(slice), EbookTextBudget("mybook", page));
-        EXPECT_LT(Cost(slice.substr(0, LastCharStart(slice))), EbookTextBudget("mybook", page));
+        ASSERT_LT(page, 10) << "the budget above holds for one-digit pages";
+        EXPECT_GE(Cost(slice), kMyBookBudget);
+        EXPECT_LT(Cost(slice.substr(0, LastCharStart(slice))), kMyBookBudget);
       }
       decks.push_back(std::move(deck));
     }
@@ -112,6 +118,23 @@ TEST(EbookMaker, LongTextsPageWithinTheBudgetAndLinkBothWays) {
       EXPECT_TRUE(decks[i].ends_with(label)) << "page " << page;
     }
   }
+}
+
+TEST(EbookMaker, TextBudgetFollowsTheNameAndThePageNumber) {
+  struct Case {
+    const char* name;
+    int page;
+    int budget;
+  };
+  const Case cases[] = {
+      {"mybook", 1, 1323},
+      {"mybook", 9, 1323},
+      {"mybook", 10, 1322},  // " P10" is a byte longer
+      {"my.book", 2, 1321},
+      {"书", 1, 1329},       // the name's UTF-8 bytes count
+      {"mybook", 10000, 1317},  // "_10000.wml" and " P10000"
+  };
+  for (const Case& c : cases) EXPECT_EQ(EbookTextBudget(c.name, c.page), c.budget) << c.name << " " << c.page;
 }
 
 TEST(EbookMaker, LineLimitForcesBreaks) {
@@ -166,20 +189,61 @@ class EbookFiles : public testing::Test {
   std::filesystem::path folder_;
 };
 
+// The text of a deck as written: the bytes after the deck's opening up to the paragraph's
+// end, each line break element read back as CR.
+std::string DeckText(const std::string& deck) {
+  const std::string opening = Lit("\x01\x04\x6A\x00\x7F\x67\x60\x03");
+  const std::string line_break = Lit("\x00\x26\x03");
+  EXPECT_TRUE(deck.starts_with(opening));
+  std::string text;
+  for (std::size_t pos = opening.size(); pos < deck.size();) {
+    const std::size_t end = deck.find(Lit("\x00\x26"), pos);
+    if (end == std::string::npos) break;
+    text.append(deck, pos, end - pos);
+    if (deck.compare(end, line_break.size(), line_break) != 0) break;
+    text += '\r';
+    pos = end + line_break.size();
+  }
+  return text;
+}
+
 TEST_F(EbookFiles, MakeWritesNumberedDecksBesideTheText) {
-  const std::string text = Repeat("第一章 开始。" + Repeat("文", 50) + "\n\n", 40);
+  const std::string paragraph = "第一章 开始。" + Repeat("文", 50);
+  const std::string text = Repeat(paragraph + "\n\n", 40);
   test::WriteAll(folder_ / "my.book.txt", text);
   EbookMakeResult result = MakeEbookFromFile(folder_ / "my.book.txt", 0);
   ASSERT_EQ(result.error, EbookMakeError::kNone);
   EXPECT_EQ(result.base_name, "my.book");
   EXPECT_EQ(result.folder, folder_);
-  auto expected = BuildEbookDecks(JoinEbookLines(text), "my.book");
-  ASSERT_EQ(result.pages, static_cast<int>(expected.size()));
-  for (int page = 1; page <= result.pages; ++page) {
-    Bytes deck = test::ReadAll(folder_ / EbookDeckFileName("my.book", page));
-    EXPECT_EQ(std::string(deck.begin(), deck.end()), expected[static_cast<std::size_t>(page) - 1]) << page;
+  // 40 paragraphs of 169 bytes with a break (3 bytes) between them, at most 1321 bytes a page.
+  ASSERT_EQ(result.pages, 6);
+  const char* files[] = {"my.book_001.wmlc", "my.book_002.wmlc", "my.book_003.wmlc",
+                         "my.book_004.wmlc", "my.book_005.wmlc", "my.book_006.wmlc"};
+  std::string pages_text;
+  for (int page = 1; page <= 6; ++page) {
+    SCOPED_TRACE(page);
+    const Bytes bytes = test::ReadAll(folder_ / files[page - 1]);
+    const std::string deck(bytes.begin(), bytes.end());
+    EXPECT_LE(deck.size(), 1400u);
+    EXPECT_TRUE(deck.ends_with("\x01\x03 P" + std::to_string(page) + Lit("\x00\x01\x01")));
+    auto content = DecodeEbookDeck(AsBytes(deck));
+    ASSERT_TRUE(content);
+    const std::string next = page < 6 ? "<a href=\"/ebook/open=my.book_00" + std::to_string(page + 1) +
+                                            ".wml\">NEXT</a>&nbsp;"
+                                      : "";
+    const std::string prev =
+        page > 1 ? "<a href=\"/ebook/open=my.book_00" + std::to_string(page - 1) + ".wml\">PREV</a>&nbsp;" : "";
+    EXPECT_EQ(content->links, next + prev);
+    pages_text += DeckText(deck);
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_ / EbookDeckFileName("my.book", result.pages + 1)));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "my.book_007.wmlc"));
+  // The pages hold the paragraphs in order; a break that falls at the start of a page is
+  // left out, the others stay.
+  std::string without_breaks = pages_text;
+  std::erase(without_breaks, '\r');
+  EXPECT_EQ(without_breaks, Repeat(paragraph, 40));
+  EXPECT_GE(std::count(pages_text.begin(), pages_text.end(), '\r'), 39 - 5);
+  EXPECT_TRUE(pages_text.starts_with(paragraph + "\r" + paragraph));
 
   // The same text in GBK gives the same book.
   std::filesystem::create_directory(folder_ / "gbk");

@@ -1,6 +1,6 @@
 // Independent decoders agree with ours: ImageMagick reads our BMPs as the same pixels as
 // the GIF or PNG they came from, and wbxml2xml reads our decks as WML 1.1 with the same
-// text and links. Tests skip when a peer program is missing.
+// text and links. A missing peer program fails its test with what to install.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,7 +34,7 @@ class PeerDecoders : public testing::Test {
 };
 
 TEST_F(PeerDecoders, ImageMagickSeesOurGifBmpsAsTheGifPixels) {
-  if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  ASSERT_TRUE(test::RequireProgram("convert"));
   struct Case {
     const char* name;
     const char* make;  // convert arguments producing the GIF
@@ -63,7 +63,7 @@ TEST_F(PeerDecoders, ImageMagickSeesOurGifBmpsAsTheGifPixels) {
 }
 
 TEST_F(PeerDecoders, ImageMagickSeesOurPngBmpsAsThePngPixels) {
-  if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  ASSERT_TRUE(test::RequireProgram("convert"));
   struct Case {
     const char* name;
     const char* make;  // convert arguments producing the PNG, or null for a libpng-made one
@@ -138,7 +138,7 @@ std::string LinkXml(const std::string& base, int page, const char* label) {
 }
 
 TEST_F(PeerDecoders, Wbxml2xmlReadsOurDecksAsWml11) {
-  if (!test::HaveProgram("wbxml2xml")) GTEST_SKIP() << "wbxml2xml is not installed";
+  ASSERT_TRUE(test::RequireProgram("wbxml2xml"));
   std::string source;
   for (int i = 0; i < 25; ++i) {
     source += "第" + std::to_string(i) + "段：It's \"quoted\" & <marked> text, 中文和English混排。\n\n";
@@ -191,7 +191,7 @@ TEST_F(PeerDecoders, ToolConvertsMakesAndReads) {
   std::filesystem::path build = binary_dir ? std::filesystem::path(binary_dir)
                                            : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../..";
   const std::string tool = (build / "tools/phonaria-tool/phonaria-tool").string();
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "phonaria-tool is not built";
+  ASSERT_TRUE(test::RequireProgram(tool));
 
   // image to-bmp on a GIF and on a PNG, and a refusal that leaves the output alone.
   test::GifFrameSpec frame;
@@ -211,7 +211,14 @@ TEST_F(PeerDecoders, ToolConvertsMakesAndReads) {
   Bytes png = test::BuildPng(shape);
   test::WriteAll(Path("b.png"), png);
   EXPECT_EQ(test::RunCommand(Quote(tool) + " image to-bmp " + Quote(Path("b.png")) + " " + Quote(Path("b.png"))), 0);
-  EXPECT_EQ(test::ReadAll(Path("b.png")), *PngBytesToBmp(png)) << "converted in place";
+  // Converted in place: an 8-bit BMP of 4 × 4 pixels of colour 4, the PNG's five colours (stored
+  // blue, green, red) at the start of its 256-entry palette.
+  Bytes converted = test::ReadAll(Path("b.png"));
+  ASSERT_EQ(converted.size(), 54u + 1024 + 16) << "converted in place";
+  EXPECT_EQ(Bytes(converted.begin(), converted.begin() + 2), (Bytes{'B', 'M'}));
+  EXPECT_EQ(test::Le16At(converted, 28), 8);
+  EXPECT_EQ(Bytes(converted.begin() + 54 + 16, converted.begin() + 54 + 24), (Bytes{13, 251, 28, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(converted.end() - 16, converted.end()), Bytes(16, 4));
   test::WriteAll(Path("c.txt"), std::string_view("not a picture"));
   EXPECT_NE(test::RunCommand(Quote(tool) + " image to-bmp " + Quote(Path("c.txt")) + " " + Quote(Path("c.bmp")) +
                              " 2>/dev/null"),

@@ -28,13 +28,11 @@ test::PngShape Palette(int width, int height, int depth, int entries, bool inter
   return shape;
 }
 
-// The value of pixel (x, y) in a bottom-up BMP with packed rows.
-int BmpPixel(const Bytes& bmp, int x, int y) {
+// The value of pixel (x, y) in a bottom-up BMP with packed rows of `row_bytes` each.
+int BmpPixel(const Bytes& bmp, std::size_t row_bytes, int x, int y) {
   const std::uint32_t offset = Le32At(bmp, 10);
-  const int width = static_cast<int>(Le32At(bmp, 18));
   const int height = static_cast<int>(Le32At(bmp, 22));
   const int depth = Le16At(bmp, 28);
-  const std::size_t row_bytes = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
   const std::size_t row = offset + row_bytes * static_cast<std::size_t>(height - 1 - y);
   const std::size_t bit = static_cast<std::size_t>(x) * depth;
   const int byte = bmp.at(row + bit / 8);
@@ -45,13 +43,14 @@ TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
   struct Case {
     int width, height, depth, entries;
     bool interlaced;
+    std::uint32_t row_bytes;  // the pixel bits of a row, padded to a multiple of 4 bytes
   };
   const Case cases[] = {
-      {20, 6, 8, 20, false},  // 256 palette entries, those from 20 on zero
-      {33, 5, 4, 16, false},
-      {101, 3, 1, 2, false},  // rows of 16 bytes
-      {13, 11, 8, 200, true},
-      {9, 9, 1, 2, true},
+      {20, 6, 8, 20, false, 20},  // 256 palette entries, those from 20 on zero
+      {33, 5, 4, 16, false, 20},  // 17 bytes of pixels
+      {101, 3, 1, 2, false, 16},  // 13 bytes of pixels
+      {13, 11, 8, 200, true, 16},
+      {9, 9, 1, 2, true, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " depth " << c.depth
@@ -60,8 +59,7 @@ TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
     auto bmp = PngBytesToBmp(test::BuildPng(shape));
     ASSERT_TRUE(bmp.has_value());
     const std::uint32_t entries = 1u << c.depth;
-    const std::uint32_t row_bytes = (static_cast<std::uint32_t>(c.width) * c.depth + 31) / 32 * 4;
-    const std::uint32_t image_bytes = row_bytes * static_cast<std::uint32_t>(c.height);
+    const std::uint32_t image_bytes = c.row_bytes * static_cast<std::uint32_t>(c.height);
     ASSERT_EQ(bmp->size(), 54 + 4 * entries + image_bytes);
     EXPECT_EQ(Le32At(*bmp, 2), bmp->size());
     EXPECT_EQ(Le32At(*bmp, 10), 54 + 4 * entries);
@@ -80,7 +78,8 @@ TEST(PngToBmp, PalettePicturesKeepSizeDepthPaletteAndPixels) {
     }
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        ASSERT_EQ(BmpPixel(*bmp, x, y), shape.pixels[static_cast<std::size_t>(y) * c.width + x]) << x << "," << y;
+        ASSERT_EQ(BmpPixel(*bmp, c.row_bytes, x, y), shape.pixels[static_cast<std::size_t>(y) * c.width + x])
+            << x << "," << y;
       }
     }
   }
@@ -149,12 +148,18 @@ TEST(PngToBmp, ConvertLeavesTheOutputAloneUnlessItConverts) {
   auto folder = test::MakeTempFolder("png");
   const auto in = folder / "a.png";
   const auto out = folder / "a.bmp";
-  Bytes png = test::BuildPng(Palette(6, 6, 8, 20));
+  const test::PngShape shape = Palette(6, 6, 8, 20);
+  Bytes png = test::BuildPng(shape);
 
-  // In place, as the pictures page converts a downloaded file.
+  // In place, as the pictures page converts a downloaded file: an 8-bit BMP, rows of 8 bytes.
   test::WriteAll(in, png);
   EXPECT_TRUE(ConvertPngToBmp(in, in));
-  EXPECT_EQ(test::ReadAll(in), *PngBytesToBmp(png));
+  const Bytes bmp = test::ReadAll(in);
+  ASSERT_EQ(bmp.size(), 54u + 1024 + 6 * 8);
+  EXPECT_EQ(Bytes(bmp.begin(), bmp.begin() + 2), (Bytes{'B', 'M'}));
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(BmpPixel(bmp, 8, x, y), shape.pixels[static_cast<std::size_t>(y) * 6 + x]);
+  }
 
   // A refused picture leaves both files as they were.
   test::PngShape rgb;

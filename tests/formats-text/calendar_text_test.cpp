@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/text_encoding.h"
 
 namespace phonaria {
 namespace {
@@ -111,7 +110,7 @@ TEST(CalendarTextTest, ReadingRules) {
   EXPECT_FALSE(parse("DTSTART;TZ=X:20091001T083015Z\r\n").start.IsSet());
 
   EXPECT_EQ(parse("DESCRIPTION\r\n").description, "");
-  EXPECT_EQ(parse("DESCRIPTION:" + Utf8ToGbk("会议") + "\r\n").description, "会议");
+  EXPECT_EQ(parse("DESCRIPTION:\xBB\xE1\xD2\xE9\r\n").description, "会议");  // GBK bytes
   EXPECT_EQ(parse("DESCRIPTION;ENCODING=QUOTED-PRINTABLE:=41\r\n").description, "");
   EXPECT_EQ(parse("description;charset=utf-8;encoding=quoted-printable:=E4=BC=9A\r\n").description,
             "会");

@@ -6,7 +6,6 @@
 #include "formats/contact_record.h"
 #include "formats/csv_contacts.h"
 #include "formats/quoted_printable.h"
-#include "formats/text_encoding.h"
 
 namespace phonaria {
 namespace {
@@ -91,8 +90,9 @@ TEST(ContactTextTest, WritesPhonebookEntries) {
   entry.homePhone = "13912345678";
   entry.location = "SIM卡";
   std::string text = entry.ToText();
+  // The location is written in GBK: 卡 is BF A8.
   EXPECT_EQ(text, "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B\r\n"
-                  "TEL;HOME:13912345678\r\nSTORE;LOCATION:" + Utf8ToGbk("SIM卡") + "\r\nEND:VCARD\r\n");
+                  "TEL;HOME:13912345678\r\nSTORE;LOCATION:SIM\xBF\xA8\r\nEND:VCARD\r\n");
   ContactRecord back = ContactRecord::Parse(text, kContactPhonebook);
   EXPECT_TRUE(back.valid);
   EXPECT_EQ(back.name, "王");
@@ -168,7 +168,7 @@ TEST(ContactTextTest, ReadingRules) {
       {"QuotedCaseIgnored", b + "FN;charset=utf-8;encoding=quoted-printable:=41\r\n" + e, "name", "A"},
       {"AddressParts", b + "ADR:;;Street;City;;12345;Land\r\n" + e, "city", "City"},
       {"AddressMissingPart", b + "ADR:;;Street\r\n" + e, "postcode", ""},
-      {"GbkPlainValue", b + "TEL;HOME:" + Utf8ToGbk("一二") + "\r\n" + e, "home", "一二"},
+      {"GbkPlainValue", b + "TEL;HOME:\xD2\xBB\xB6\xFE\r\n" + e, "home", "一二"},  // 一二 in GBK
       {"LfOnlyLines", "BEGIN:VCARD\nFN:Li\nTEL;HOME:1\nEND:VCARD\n", "home", "1"},
       {"LastLineWithoutBreak", b + "TEL;HOME:77\r\nEND:VCARD", "home", "77"},
       {"NulEndsText", b + std::string("FN:A\r\n\0", 7) + e, "valid", "0"},
@@ -212,28 +212,39 @@ TEST(CsvTest, ExportsRecordsOfTheKind) {
   b.name = "Li";
   ContactRecord card = Card();
   std::vector<ContactRecord> records = {a, card, b};
+  // The files are GBK; each line's text is given in the comment above its bytes.
   EXPECT_EQ(WriteContactsCsv(records, kContactPhonebook),
-            Utf8ToGbk("\"姓\",\"附注\",\"住宅电话\"\r\"张三\",\"VIP\",\"10086\"\r\"Li\",,\r"));
-  std::string book = GbkToUtf8(WriteContactsCsv(records, kContactAddressBook));
-  EXPECT_EQ(book,
-            "\"姓\",\"附注\",\"住宅电话\",\"商务电话\",\"移动电话\",\"商务传真\",\"住宅地址 街道\","
-            "\"住宅地址 邮政编码\",\"住宅地址 市/县\",\"住宅地址 国家/地区\",\"单位\",\"电子邮件\","
-            "\"Web 页\"\r"
-            "\"AB\",,\"010-1234\",,\"13912345678\",,\"Main St 1\",\"100000\",\"北京\",\"CN\","
-            "\"公司\",\"a@b.cn\",\"http://x.cn/\"\r");
+            // "姓","附注","住宅电话"
+            "\"\xD0\xD5\",\"\xB8\xBD\xD7\xA2\",\"\xD7\xA1\xD5\xAC\xB5\xE7\xBB\xB0\"\r"
+            // "张三","VIP","10086"
+            "\"\xD5\xC5\xC8\xFD\",\"VIP\",\"10086\"\r"
+            "\"Li\",,\r");
+  EXPECT_EQ(WriteContactsCsv(records, kContactAddressBook),
+            // "姓","附注","住宅电话","商务电话","移动电话","商务传真","住宅地址 街道",
+            "\"\xD0\xD5\",\"\xB8\xBD\xD7\xA2\",\"\xD7\xA1\xD5\xAC\xB5\xE7\xBB\xB0\",\"\xC9\xCC\xCE\xF1\xB5\xE7\xBB\xB0\","
+            "\"\xD2\xC6\xB6\xAF\xB5\xE7\xBB\xB0\",\"\xC9\xCC\xCE\xF1\xB4\xAB\xD5\xE6\",\"\xD7\xA1\xD5\xAC\xB5\xD8\xD6\xB7 \xBD\xD6\xB5\xC0\","
+            // "住宅地址 邮政编码","住宅地址 市/县","住宅地址 国家/地区","单位","电子邮件",
+            "\"\xD7\xA1\xD5\xAC\xB5\xD8\xD6\xB7 \xD3\xCA\xD5\xFE\xB1\xE0\xC2\xEB\",\"\xD7\xA1\xD5\xAC\xB5\xD8\xD6\xB7 \xCA\xD0/\xCF\xD8\","
+            "\"\xD7\xA1\xD5\xAC\xB5\xD8\xD6\xB7 \xB9\xFA\xBC\xD2/\xB5\xD8\xC7\xF8\",\"\xB5\xA5\xCE\xBB\",\"\xB5\xE7\xD7\xD3\xD3\xCA\xBC\xFE\","
+            // "Web 页"
+            "\"Web \xD2\xB3\"\r"
+            // "AB",,"010-1234",,"13912345678",,"Main St 1","100000","北京","CN","公司","a@b.cn","http://x.cn/"
+            "\"AB\",,\"010-1234\",,\"13912345678\",,\"Main St 1\",\"100000\",\"\xB1\xB1\xBE\xA9\",\"CN\","
+            "\"\xB9\xAB\xCB\xBE\",\"a@b.cn\",\"http://x.cn/\"\r");
   // An empty organisation gives two commas in a row at its place.
   card.organisation.clear();
   std::vector<ContactRecord> one = {card};
-  EXPECT_NE(GbkToUtf8(WriteContactsCsv(one, kContactAddressBook)).find("\"CN\",,\"a@b.cn\""),
-            std::string::npos);
+  EXPECT_NE(WriteContactsCsv(one, kContactAddressBook).find("\"CN\",,\"a@b.cn\""), std::string::npos);
 }
 
 TEST(CsvTest, ImportsAnyNameSetInAnyOrder) {
-  std::string file = Utf8ToGbk(
-      "移动电话 , 姓名,Nickname,商务地址 城市,WEB 页,附注\r\n"
+  std::string file =
+      // 移动电话 , 姓名,Nickname,商务地址 城市,WEB 页,附注 in GBK
+      "\xD2\xC6\xB6\xAF\xB5\xE7\xBB\xB0 , \xD0\xD5\xC3\xFB,Nickname,\xC9\xCC\xCE\xF1\xB5\xD8\xD6\xB7 \xB3\xC7\xCA\xD0,"
+      "WEB \xD2\xB3,\xB8\xBD\xD7\xA2\r\n"
       "139, \"Wang, Li\" ,nick,Beijing,http://x,vip\r\n"
       "\r\n"
-      "138,Zhao\r\n");
+      "138,Zhao\r\n";
   CsvImport in = ReadContactsCsv(file, kContactAddressBook, "");
   EXPECT_EQ(in.validFields, 5);
   EXPECT_EQ(in.invalidNames, (std::vector<std::string>{"Nickname"}));
@@ -264,7 +275,9 @@ TEST(CsvTest, ImportEdgeCases) {
   EXPECT_TRUE(lf.records.empty());
 
   // The phonebook takes fields 0 to 2 only, and the chosen location.
-  CsvImport pb = ReadContactsCsv(Utf8ToGbk("姓名,私人电话,移动电话,用户群组\rA,1,2,VIP\r"),
+  // 姓名,私人电话,移动电话,用户群组 in GBK
+  CsvImport pb = ReadContactsCsv("\xD0\xD5\xC3\xFB,\xCB\xBD\xC8\xCB\xB5\xE7\xBB\xB0,\xD2\xC6\xB6\xAF\xB5\xE7\xBB\xB0,"
+                                 "\xD3\xC3\xBB\xA7\xC8\xBA\xD7\xE9\rA,1,2,VIP\r",
                                  kContactPhonebook, "SIM卡");
   ASSERT_EQ(pb.records.size(), 1u);
   EXPECT_EQ(pb.records[0].name, "A");
@@ -272,8 +285,7 @@ TEST(CsvTest, ImportEdgeCases) {
   EXPECT_EQ(pb.records[0].mobilePhone, "");
   EXPECT_EQ(pb.records[0].vip, 1);
   EXPECT_EQ(pb.records[0].location, "SIM卡");
-  EXPECT_EQ(pb.records[0].ToText().find("STORE;LOCATION:" + Utf8ToGbk("SIM卡")) != std::string::npos,
-            true);
+  EXPECT_NE(pb.records[0].ToText().find("STORE;LOCATION:SIM\xBF\xA8\r\n"), std::string::npos);
 
   // A UTF-8 file with a byte-order mark.
   CsvImport bom = ReadContactsCsv("\xEF\xBB\xBF姓名\r张\r", kContactAddressBook, "");

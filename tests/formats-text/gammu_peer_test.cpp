@@ -30,8 +30,7 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
 class GammuPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string probe;
-    if (test::RunProgram({"gammu", "--version"}, &probe) != 0) GTEST_SKIP() << "gammu is not installed";
+    ASSERT_TRUE(test::RequireProgram("gammu"));
     dir_ = std::filesystem::temp_directory_path() / ("phonaria-gammu-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "dummy");
     std::ofstream(dir_ / "gammurc") << "[gammu]\ndevice = " << (dir_ / "dummy").string()

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "formats/siemens_message_file.h"
-#include "formats/text_encoding.h"
 
 namespace phonaria {
 namespace {
@@ -76,9 +75,10 @@ TEST(SmsListFileTest, FieldListsKeepTheirTextAndNameRule) {
     // The first record begins with the status code, then the name only for source 0.
     std::vector<std::uint8_t> firstRecord(bytes.begin() + 16, bytes.begin() + 21);
     if (source == 0) {
-      std::string gbkName = Utf8ToGbk("短信.smi");
-      EXPECT_EQ(firstRecord, (std::vector<std::uint8_t>{3, 0, 0, 0,
-                                                        static_cast<std::uint8_t>(gbkName.size())}));
+      // The name's length in GBK bytes: 短信.smi is B6 CC D0 C5 2E 73 6D 69.
+      EXPECT_EQ(firstRecord, (std::vector<std::uint8_t>{3, 0, 0, 0, 8}));
+      EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 21, bytes.begin() + 29),
+                (std::vector<std::uint8_t>{0xB6, 0xCC, 0xD0, 0xC5, 0x2E, 0x73, 0x6D, 0x69}));
     } else {
       EXPECT_EQ(firstRecord, (std::vector<std::uint8_t>{3, 0, 0, 0, 0}));
     }

@@ -13,7 +13,6 @@
 
 #include "formats/sms_list_file.h"
 #include "formats/sms_pdu.h"
-#include "formats/text_encoding.h"
 #include "tests/support/run_program.h"
 
 namespace phonaria {
@@ -28,7 +27,7 @@ class TextToolTest : public ::testing::Test {
         bin != nullptr ? std::filesystem::path(bin)
                        : std::filesystem::canonical("/proc/self/exe").parent_path() / ".." / "..";
     tool_ = root / "tools/phonaria-tool/phonaria-tool";
-    if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "phonaria-tool not built";
+    ASSERT_TRUE(test::RequireProgram(tool_.string()));
     dir_ = std::filesystem::temp_directory_path() /
            ("phonaria-tool-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -83,7 +82,9 @@ TEST_F(TextToolTest, ReadsFiles) {
       << "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B\r\nTEL;CELL:139\r\nEND:VCARD\r\n";
   std::ofstream(dir_ / "b.vcs", std::ios::binary)
       << "BEGIN:VCALENDAR\r\nCATEGORIES:MEETING\r\nRRULE:W1 MO\r\nEND:VCALENDAR\r\n";
-  std::ofstream(dir_ / "c.csv", std::ios::binary) << Utf8ToGbk("姓名,移动电话,Nick\r张三,139,x\r");
+  // 姓名,移动电话,Nick / 张三,139,x in GBK
+  std::ofstream(dir_ / "c.csv", std::ios::binary)
+      << "\xD0\xD5\xC3\xFB,\xD2\xC6\xB6\xAF\xB5\xE7\xBB\xB0,Nick\r\xD5\xC5\xC8\xFD,139,x\r";
   std::ofstream(dir_ / "bad.sml", std::ios::binary) << "FSML\x09";
 
   std::string out;
@@ -91,7 +92,7 @@ TEST_F(TextToolTest, ReadsFiles) {
   auto j = nlohmann::json::parse(out);
   EXPECT_EQ(j["format"], "sml");
   ASSERT_EQ(j["messages"].size(), 1u);
-  EXPECT_EQ(j["messages"][0]["status"], SmsStatus::Unread);
+  EXPECT_EQ(j["messages"][0]["status"], 1);  // unread
   EXPECT_EQ(j["messages"][0]["index"], 1);
 
   out.clear();

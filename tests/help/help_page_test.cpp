@@ -81,12 +81,20 @@ TEST(HelpPage, VersionCommandReturnsToTheVersionPage) {
   EXPECT_TRUE(view.Navigate("about:blank/help/version"));
   EXPECT_EQ(page.HelpState, 0);
   EXPECT_EQ(BusyFlag.load(), 0);
-  EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(0, "", LoadHelpAddresses()));
+  std::string document = view.PublishedDocument().first;
+  EXPECT_TRUE(document.starts_with("<html>"));
+  EXPECT_TRUE(document.ends_with("</table>\n</td></tr></table></body></html>"));
+  EXPECT_NE(document.find("<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n"), std::string::npos);
+  EXPECT_EQ(document.find("old news"), std::string::npos);
 
   // The empty command (the toolbar button) shows whatever the page holds.
   page.HelpState = 1;
   view.Navigate("about:blank/help/");
-  EXPECT_EQ(view.PublishedDocument().first, HelpPageHtml(1, "<b>old news</b>", LoadHelpAddresses()));
+  document = view.PublishedDocument().first;
+  EXPECT_TRUE(document.starts_with("<html>"));
+  EXPECT_NE(document.find("CLASS=\"BodyText\">\n<b>old news</b></table>\n</td></tr></table></body></html>"),
+            std::string::npos);
+  EXPECT_EQ(document.find("版本号"), std::string::npos);
   EXPECT_EQ(BusyFlag.load(), 0);
 
   // A text that is not exactly a command does nothing.

@@ -18,7 +18,8 @@ TEST(PppFcs, MatchesTheStandardCheckValueAndResidue) {
   std::uint16_t fcs = PppFcs(data);
   data.push_back(static_cast<std::uint8_t>(fcs & 0xFF));
   data.push_back(static_cast<std::uint8_t>(fcs >> 8));
-  EXPECT_EQ(PppFcsUpdate(0xFFFF, data), kPppGoodResidue);
+  EXPECT_EQ(PppFcsUpdate(0xFFFF, data), 0xF0B8);
+  EXPECT_EQ(kPppGoodResidue, 0xF0B8);
 }
 
 TEST(BfbChunks, SplitsIntoChunksOfAtMost32WithCheckBytes) {
@@ -55,14 +56,11 @@ TEST(BfbChunks, HeaderValidity) {
 }
 
 TEST(BfbPayloads, KindSequenceLengthAndCrc) {
+  // Kind 2 and its complement, sequence, length, the packet, then the check of everything
+  // from the sequence on, low byte first.
   const Bytes connect = {0x80, 0x00, 0x03};
   Bytes p = BuildObexDataPayload(connect, 0);
-  EXPECT_EQ(p[0], 0x02);
-  EXPECT_EQ(p[1], 0xFD);
-  EXPECT_EQ(p[2], 0x00);
-  EXPECT_EQ(p[3], 0x00);
-  EXPECT_EQ(p[4], 0x03);
-  EXPECT_EQ(PppFcsUpdate(0xFFFF, std::span(p).subspan(2)), kPppGoodResidue);
+  EXPECT_EQ(p, (Bytes{0x02, 0xFD, 0x00, 0x00, 0x03, 0x80, 0x00, 0x03, 0x35, 0xEC}));
 
   const Bytes get(300, 0x83);
   p = BuildObexDataPayload(get, 7);

@@ -125,20 +125,17 @@ TEST_P(CommandsTest, SmsListStoreAndSend) {
 
   // Store (mode 0): announced with the length without the service-centre byte
   // (the program writes PDUs with an empty service-centre field).
+  // The phone's second message, its service-centre field emptied: 20 bytes.
   std::vector<std::uint8_t> pdu = {0x00};
   pdu.insert(pdu.end(), second.pdu.begin() + second.pdu[0] + 1, second.pdu.end());
+  ASSERT_EQ(pdu, (std::vector<std::uint8_t>{0x00, 0x11, 0x00, 0x0B, 0x81, 0x31, 0x08, 0x10, 0x83, 0x00,
+                                            0xF0, 0x00, 0x00, 0xAA, 0x05, 0x64, 0x79, 0xD8, 0x4C, 0x07}));
   ClearWritten();
   ASSERT_TRUE(link->StoreMessage(pdu, StoreMode::kWrite));
-  std::string hex;
-  for (std::uint8_t byte : pdu) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", byte);
-    hex += two;
-  }
   const std::string w = Written();
-  const std::size_t announce = w.find("AT+CMGW=" + std::to_string(pdu.size() - 1) + "\r");
+  const std::size_t announce = w.find("AT+CMGW=19\r");
   ASSERT_NE(announce, std::string::npos);
-  EXPECT_NE(w.find(hex + "\x1A", announce), std::string::npos);
+  EXPECT_NE(w.find("0011000B813108108300F00000AA056479D84C07\x1A", announce), std::string::npos);
   status = link->ReadSmsStorageStatus();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->used, 3);

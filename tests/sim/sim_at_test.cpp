@@ -64,18 +64,17 @@ TEST(SimAt, WritesAndSendsMessagesThroughThePrompt) {
   ASSERT_TRUE(r.phone && r.host->ok());
   Cmd(*r.host, "ATE0\r");
   Cmd(*r.host, "AT+CPMS=ME\r");
-  // The length announced is that of the PDU without its 1-byte service-centre field.
+  // The length announced is that of the PDU without its 1-byte service-centre field: 25 - 1.
   std::string pdu = "0011000B813108108300F00000AA0BE8329BFD06DDDF723619";
-  std::string n = std::to_string(pdu.size() / 2 - 1);
-  EXPECT_EQ(Cmd(*r.host, "AT+CMGW=" + n + "\r"), "\r\n> ");
+  EXPECT_EQ(Cmd(*r.host, "AT+CMGW=24\r"), "\r\n> ");
   EXPECT_EQ(Cmd(*r.host, pdu + "\x1A"), "\r\n+CMGW: 3\r\n\r\nOK\r\n");
   EXPECT_EQ(Cmd(*r.host, "AT+CMSS=3\r").substr(0, 9), "\r\n+CMSS: ");
-  EXPECT_NE(Cmd(*r.host, "AT^SMGL=3\r").find("^SMGL: 3,3,," + n + "\r\n" + pdu), std::string::npos);
+  EXPECT_NE(Cmd(*r.host, "AT^SMGL=3\r").find("^SMGL: 3,3,,24\r\n" + pdu), std::string::npos);
   // A wrong length is refused after the text.
-  EXPECT_EQ(Cmd(*r.host, "AT+CMGW=" + std::to_string(pdu.size() / 2 - 2) + "\r"), "\r\n> ");
+  EXPECT_EQ(Cmd(*r.host, "AT+CMGW=23\r"), "\r\n> ");
   EXPECT_EQ(Cmd(*r.host, pdu + "\x1A"), "\r\nERROR\r\n");
   // Only SMS-SUBMIT can be sent.
-  EXPECT_EQ(Cmd(*r.host, "AT+CMGS=" + n + "\r"), "\r\n> ");
+  EXPECT_EQ(Cmd(*r.host, "AT+CMGS=24\r"), "\r\n> ");
   EXPECT_EQ(Cmd(*r.host, "0004" + pdu.substr(4) + "\x1A"), "\r\nERROR\r\n");
   EXPECT_EQ(Cmd(*r.host, "AT+CMGD=3\r"), "\r\nOK\r\n");
   EXPECT_EQ(Cmd(*r.host, "AT+CMGR=3\r"), "\r\nERROR\r\n");

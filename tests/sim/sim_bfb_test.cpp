@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/bfb_codec.h"
 #include "tests/sim/sim_harness.h"
 
 namespace simtest {
@@ -58,15 +57,14 @@ TEST(SimBfb, ModeSwitchFramesAreAnsweredByteForByte) {
   // The 26-byte CONNECT travels as a 33-byte payload in chunks of 32 and 1 bytes.
   Bytes connect = Hex("80001A10004006460013" "6B01CB31410611D49A770050DA3F471F");
   Bytes frame = DataFrame(0x02, 0, connect);
-  ASSERT_EQ(frame.size(), 3u + 32u + 3u + 1u);
-  EXPECT_EQ((Bytes{frame[0], frame[1], frame[2]}), (Bytes{0x16, 0x20, 0x36}));
+  ASSERT_EQ(frame, Hex("16203602FD00001A" "80001A10004006460013" "6B01CB31410611D49A770050DA3F471F" "21" "160117" "E3"));
   h.Send(frame);
   Bytes answer = ReadDataFrame(h, 5000);
   ASSERT_GE(answer.size(), 8u);
   EXPECT_EQ(answer[0], 0x03);
   EXPECT_EQ(answer[1], 0xFC);
   EXPECT_EQ(answer[2], 0x00);  // the host's sequence number comes back
-  EXPECT_EQ(phonesim::PppFcs(std::span<const uint8_t>(answer).subspan(2)), phonesim::kPppGoodResidue);
+  EXPECT_TRUE(CheckBytesGood(answer));
   EXPECT_EQ(answer[5], 0xA0);
   h.Send(Ack());
 

@@ -19,7 +19,9 @@ TEST(SimCodec, ObexNamesInBothForms) {
   for (const C& c : cases) {
     std::string out;
     EXPECT_EQ(phonesim::ObexServer::DecodeName(c.wire.data(), c.wire.size(), &out), c.ok);
-    if (c.ok) EXPECT_EQ(out, c.name);
+    if (c.ok) {
+      EXPECT_EQ(out, c.name);
+    }
   }
   EXPECT_EQ(phonesim::ObexServer::ListingName("a.bmp"), "a.bmp");
   EXPECT_EQ(phonesim::ObexServer::ListingName("\xE9\x93\x83"), "\x1F\xC3\xA9\xC2\x93\xC2\x83");
@@ -43,6 +45,9 @@ TEST(SimCodec, ChunkReaderRejectsBadHeaders) {
 TEST(SimCodec, DataFrameAssemblyChecksTheCrc) {
   std::vector<uint8_t> packet{0x85, 0x00, 0x08, 0x02, 0x00, 0x01, 0x00, 0x03};
   std::vector<uint8_t> payload = phonesim::EncodeDataPayload(0x03, 9, packet);
+  // Kind, complement, sequence, length, the packet, and the check bytes 31 9A.
+  EXPECT_EQ(payload, (std::vector<uint8_t>{0x03, 0xFC, 0x09, 0x00, 0x08, 0x85, 0x00, 0x08, 0x02, 0x00, 0x01, 0x00,
+                                            0x03, 0x31, 0x9A}));
   phonesim::DataFrameAssembler a;
   EXPECT_EQ(a.Add(std::span(payload).first(4)), phonesim::DataFrameAssembler::Status::kNeedMore);
   EXPECT_EQ(a.Add(std::span(payload).subspan(4)), phonesim::DataFrameAssembler::Status::kPacket);

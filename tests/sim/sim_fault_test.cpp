@@ -1,7 +1,6 @@
 // Every fault kind, shown from the host's side of the line.
 #include <gtest/gtest.h>
 
-#include "sim/bfb_codec.h"
 #include "sim/faults.h"
 #include "tests/sim/sim_harness.h"
 
@@ -80,10 +79,8 @@ TEST(SimFault, BadCheckByteThenTheAnswerIsRepeated) {
   EXPECT_NE(head[0] ^ head[1], head[2]);
   r.host->ReadCount(head[1], 1000);
   // Not acknowledged: the phone repeats its answer intact.
-  Bytes again = ReadDataFrame(*r.host, 3000);
-  ASSERT_GE(again.size(), 8u);
-  EXPECT_EQ(again[5], 0xA0);
-  EXPECT_EQ(phonesim::PppFcs(std::span<const uint8_t>(again).subspan(2)), phonesim::kPppGoodResidue);
+  // Success for sequence 1, with its check bytes.
+  EXPECT_EQ(ReadDataFrame(*r.host, 3000), Hex("03FC010003A00003" "25EB"));
 }
 
 TEST(SimFault, BadCrcThenTheAnswerIsRepeated) {
@@ -93,11 +90,11 @@ TEST(SimFault, BadCrcThenTheAnswerIsRepeated) {
   ASSERT_TRUE(r.phone->AddFault("bad-crc:1"));
   r.host->Send(DataFrame(0x03, 1, Hex("8500080200010003")));
   Bytes bad = ReadDataFrame(*r.host, 3000);
-  ASSERT_GE(bad.size(), 8u);
-  EXPECT_NE(phonesim::PppFcs(std::span<const uint8_t>(bad).subspan(2)), phonesim::kPppGoodResidue);
-  Bytes good = ReadDataFrame(*r.host, 3000);
-  ASSERT_GE(good.size(), 8u);
-  EXPECT_EQ(phonesim::PppFcs(std::span<const uint8_t>(good).subspan(2)), phonesim::kPppGoodResidue);
+  ASSERT_EQ(bad.size(), 10u);
+  EXPECT_EQ(Bytes(bad.begin(), bad.begin() + 8), Hex("03FC010003A00003"));
+  EXPECT_NE(Bytes(bad.begin() + 8, bad.end()), Hex("25EB")) << "the check bytes are wrong";
+  EXPECT_FALSE(CheckBytesGood(bad));
+  EXPECT_EQ(ReadDataFrame(*r.host, 3000), Hex("03FC010003A00003" "25EB"));
   r.host->Send(Ack());
   EXPECT_TRUE(r.host->ReadFor(1000).empty());  // acknowledged: no further repeat
 }

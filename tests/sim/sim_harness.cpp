@@ -5,9 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "sim/bfb_codec.h"
 
 namespace simtest {
 
@@ -96,11 +96,42 @@ Running Start(const std::string& image, const std::string& model, const std::vec
   return r;
 }
 
-Bytes Chunks(uint8_t type, const Bytes& payload) { return phonesim::EncodeChunks(type, payload); }
+// The host builds its frames on its own, so that the phone's codec is checked against them
+// rather than against itself.
+namespace {
+
+// PPP's frame check sequence (CRC-16, reflected polynomial 0x8408), bit by bit.
+uint16_t FcsUpdate(uint16_t fcs, const Bytes& bytes, size_t from) {
+  for (size_t i = from; i < bytes.size(); ++i) {
+    fcs ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
+  }
+  return fcs;
+}
+
+}  // namespace
+
+Bytes Chunks(uint8_t type, const Bytes& payload) {
+  Bytes out;
+  for (size_t pos = 0; pos < payload.size(); pos += 32) {
+    const size_t n = std::min<size_t>(32, payload.size() - pos);
+    out.insert(out.end(), {type, static_cast<uint8_t>(n), static_cast<uint8_t>(type ^ n)});
+    out.insert(out.end(), payload.begin() + static_cast<long>(pos), payload.begin() + static_cast<long>(pos + n));
+  }
+  return out;
+}
 
 Bytes DataFrame(uint8_t kind, uint8_t seq, const Bytes& packet) {
-  return Chunks(0x16, phonesim::EncodeDataPayload(kind, seq, packet));
+  Bytes payload{kind, static_cast<uint8_t>(~kind), seq, static_cast<uint8_t>(packet.size() >> 8),
+                static_cast<uint8_t>(packet.size() & 0xFF)};
+  payload.insert(payload.end(), packet.begin(), packet.end());
+  const uint16_t check = static_cast<uint16_t>(~FcsUpdate(0xFFFF, payload, 2));
+  payload.push_back(static_cast<uint8_t>(check & 0xFF));
+  payload.push_back(static_cast<uint8_t>(check >> 8));
+  return Chunks(0x16, payload);
 }
+
+bool CheckBytesGood(const Bytes& payload) { return payload.size() >= 7 && FcsUpdate(0xFFFF, payload, 2) == 0xF0B8; }
 
 Bytes Ack() { return Chunks(0x16, {0x01, 0xFE}); }
 

@@ -43,6 +43,8 @@ Running Start(const std::string& image = "test-small", const std::string& model 
 // BFB helpers as a host builds them.
 Bytes Chunks(uint8_t type, const Bytes& payload);
 Bytes DataFrame(uint8_t kind, uint8_t seq, const Bytes& packet);
+// True when a data-frame payload's two check bytes match everything from its sequence number on.
+bool CheckBytesGood(const Bytes& payload);
 Bytes Ack();
 // Enters BFB mode (at^sbfb=1, interface check) and opens the OBEX connection; true on success.
 bool EnterBfb(Host& host);

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using phonaria::test::HaveProgram;
+using phonaria::test::RequireProgram;
 
 std::string Quote(const std::string& s) { return phonaria::test::ShellQuote(s); }
 
@@ -39,7 +39,8 @@ class PeerTest : public testing::Test {
 };
 
 TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
-  if (!HaveProgram("obexftp")) GTEST_SKIP() << "obexftp not installed";
+  ASSERT_TRUE(RequireProgram("obexftp"));
+  ASSERT_TRUE(RequireProgram("timeout"));
   Running r = Start();
   ASSERT_TRUE(r.phone);
   r.host.reset();
@@ -81,7 +82,8 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
 }
 
 TEST_F(PeerTest, GammuIdentifiesReadsPhonebooksAndListsMessages) {
-  if (!HaveProgram("gammu")) GTEST_SKIP() << "gammu not installed";
+  ASSERT_TRUE(RequireProgram("gammu"));
+  ASSERT_TRUE(RequireProgram("timeout"));
   Running r = Start();
   ASSERT_TRUE(r.phone);
   r.host.reset();

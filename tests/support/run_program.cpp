@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <string_view>
 
 namespace phonaria::test {
 
@@ -62,8 +65,31 @@ int RunShell(const std::string& command, std::string* output) {
   return ExitStatus(status);
 }
 
-bool HaveProgram(const std::string& name) {
-  return RunShell("command -v " + ShellQuote(name) + " >/dev/null 2>&1") == 0;
+::testing::AssertionResult RequireProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    if (::access(program.c_str(), X_OK) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << program << " is not built: build it with scripts/build.sh test";
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    // An empty entry of PATH is the current folder.
+    const std::string_view folder = colon == 0 || rest.empty() ? std::string_view(".") : rest.substr(0, colon);
+    const std::string candidate = std::string(folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return ::testing::AssertionSuccess();
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  // The Debian package of each peer the tests run; scripts/install-deps.sh installs them all.
+  static const std::map<std::string, std::string, std::less<>> kPackages = {
+      {"convert", "imagemagick"}, {"gammu", "gammu"},      {"obexftp", "obexftp"},
+      {"ss", "iproute2"},         {"timeout", "coreutils"}, {"wbxml2xml", "libwbxml2-utils"},
+  };
+  const auto package = kPackages.find(program);
+  return ::testing::AssertionFailure()
+         << "the peer program " << program << " is not on PATH: install it with scripts/install-deps.sh"
+         << (package != kPackages.end() ? " (Debian package " + package->second + ")" : std::string());
 }
 
 std::string ShellQuote(const std::string& text) {

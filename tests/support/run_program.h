@@ -2,6 +2,8 @@
 // the project's own command-line tool.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -19,8 +21,11 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output, const 
 // Runs a shell command line; standard output into `output` when given. Exit status as above.
 int RunShell(const std::string& command, std::string* output = nullptr);
 
-// True when `name` is a program on PATH.
-bool HaveProgram(const std::string& name);
+// Success when `program` can be run: a name found on PATH, or a path (holding a "/") to an
+// executable file. A test that needs a peer or the tool asserts this first, so that a
+// missing one fails the test with what to install or build instead of passing unseen:
+//   ASSERT_TRUE(test::RequireProgram("gammu"));
+::testing::AssertionResult RequireProgram(const std::string& program);
 
 // `text` as one single-quoted shell word.
 std::string ShellQuote(const std::string& text);

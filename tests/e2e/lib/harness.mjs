@@ -161,14 +161,15 @@ export async function navigate(page, address, post) {
 // program has processed it: the dispatch counter moved, no task runs any more, and the view
 // shows the latest document. Refused addresses count as processed too, so a test can assert
 // that nothing happened without sleeping. With `view: false` the view is not waited for (an
-// address the browser follows itself leaves it empty).
-export async function dispatched(page, action, { view = true, timeout = 20000 } = {}) {
+// address the browser follows itself leaves it empty); with `idle: false` a task that was
+// already running may go on (an address refused while busy is processed all the same).
+export async function dispatched(page, action, { view = true, idle = true, timeout = 20000 } = {}) {
   const before = await page.evaluate(() => window.__phonaria.state().dispatched ?? 0);
   await action();
-  await page.waitForFunction(([b, v]) => {
+  await page.waitForFunction(([b, v, i]) => {
     const s = window.__phonaria.state();
-    return s.dispatched > b && !s.busy && (!v || s.loadedVersion === s.wantedVersion);
-  }, [before, view], { timeout });
+    return s.dispatched > b && (!i || !s.busy) && (!v || s.loadedVersion === s.wantedVersion);
+  }, [before, view, idle], { timeout });
 }
 
 // The open message box: { text, icon, buttons: [labels] } or null.
