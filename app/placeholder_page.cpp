@@ -1,6 +1,7 @@
 // A page that is not built yet: its title bar and nothing else.
 #include <string>
 
+#include "app/background_check.h"
 #include "app/kit/page_html.h"
 #include "app/page_table.h"
 
@@ -12,7 +13,12 @@ class PlaceholderPage : public PageModule, public BackgroundCheck {
  public:
   explicit PlaceholderPage(std::string_view title) : title_(title) {}
 
-  Reply CheckInBackground() override { return Outcome::kKeep; }
+  // Finds nothing, but the check counts as done, as a page's check that could not reach the
+  // phone does.
+  Reply CheckInBackground() override {
+    ReportBackgroundCheck(0);
+    return Outcome::kKeep;
+  }
 
   void Render() override {
     BeginDocument();

@@ -70,10 +70,8 @@ test('minimising with the automatic check on and restoring keep the visible page
   });
 });
 
-// Icon 130 is the sign that a check ran (and found no phone). The messages page is not built
-// yet: its stand-in runs the check without reporting it, so the icon stays 129.
-test('the automatic check runs from the tray without changing the visible page',
-  { todo: 'the stand-in of the messages page never reports its check: the tray never shows 130' }, async () => {
+// Icon 130 is the sign that a check ran (and found no phone).
+test('the automatic check runs from the tray without changing the visible page', async () => {
     // A "minute" of 300 ms: the check fires soon after minimising.
     await withApp({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' } }, async (app, page) => {
       await page.locator('#toolbar .tb', { hasText: '日程' }).click();
