@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/event_hub.h"
+#include "app/frame_ids.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
 #include "app/remote_dialog.h"
@@ -306,6 +307,11 @@ void HttpServer::Impl::Routes() {
   });
 
   // A page address opened directly (no script): dispatched like a click, then the shell.
+  // The numbers the shell page shares with the program, and the toolbar.
+  server.Get("/frame", [table = FrameTableJson(pages)](const httplib::Request&, httplib::Response& res) {
+    res.set_content(table, "application/json");
+  });
+
   std::string keys;
   for (const PageEntry& page : pages) {
     // Keys are plain words; anything else could change the pattern.

@@ -160,7 +160,7 @@ void MainFrame::EnterTray() {
   ResetBackgroundCheck();
   shown_count_ = 0;
   RestartCheckTimer();
-  tray_icon_id_ = check_timer_on_ ? 129 : 131;
+  tray_icon_id_ = check_timer_on_ ? kTrayChecking : kTrayIdle;
   in_tray_ = true;
   UiLoop::Get().SetTimer(kTimerTrayIcon, std::chrono::milliseconds(500), [this] { OnTimer3(); });
 }
@@ -172,7 +172,7 @@ void MainFrame::LeaveTray() {
   }
   UiLoop::Get().KillTimer(kTimerTrayIcon);
   in_tray_ = false;
-  tray_icon_id_ = 0;
+  tray_icon_id_ = kTrayNone;
   if (BackgroundNewsCount() > 0) {
     if (View* view = View::Instance()) view->ShowBackgroundNews();
   }
@@ -192,13 +192,13 @@ void MainFrame::OnTimer3() {
   if (BackgroundNewsCount() > 0) {
     // Checking stops until the window is restored; the icon blinks.
     UiLoop::Get().KillTimer(kTimerCheck);
-    choice = tray_icon_id_ != 0 ? 0 : 129;
+    choice = tray_icon_id_ != kTrayNone ? kTrayNone : kTrayChecking;
   } else if (BusyFlag) {
     choice = tray_icon_id_;
   } else if (check_timer_on_) {
-    choice = (!BackgroundCheckDone() || IsPhoneLinkOpen()) ? 129 : 130;
+    choice = (!BackgroundCheckDone() || IsPhoneLinkOpen()) ? kTrayChecking : kTrayNoPhone;
   } else {
-    choice = 131;
+    choice = kTrayIdle;
   }
   tray_icon_id_ = choice;
   shown_count_ = BackgroundNewsCount();

@@ -35,6 +35,12 @@ class BackgroundCheck {
   virtual Reply CheckInBackground() = 0;
 };
 
+// A number the page's own browser part uses (the file pane's commands), by name.
+struct NamedId {
+  std::string_view name;
+  int id = 0;
+};
+
 struct PageEntry {
   std::string_view key = {};           // "about:blank/" + key + "/" + command
   std::string_view title = {};           // the page's name (title bar of a page not built yet)
@@ -56,6 +62,8 @@ struct PageEntry {
   std::string_view help_command = {};
   // Runs once at start-up, before any page is shown (forgetting what lasts only one run).
   void (*at_start)() = nullptr;
+  // Numbers the page's browser part uses, sent to it with the frame's table.
+  std::span<const NamedId> ids = {};
   // Never becomes the shown page: its commands run beside whatever is shown (test hooks).
   bool hidden = false;
 };

@@ -199,7 +199,7 @@ void View::OnCommand(int id) {
     default:
       break;
   }
-  if (id >= 4000 && id <= 4999 && (id < kCmdAutoCheckFirst || id > kCmdAutoCheckFirst + 3)) {
+  if (id >= kCmdPageMenuFirst && id <= kCmdPageMenuLast && (id < kCmdAutoCheckFirst || id > kCmdAutoCheckFirst + 3)) {
     PageModule* current = ExistingModule(current_page_);
     if (!current || BusyFlag) return;
     BusyFlag = 1;

@@ -11,25 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/frame_ids.h"
 #include "app/page_module.h"
 #include "app/page_table.h"
 
 namespace phonaria {
 
-// Command ids of the view and the frame.
-enum ViewCommand : int {
-  kCmdPageFirst = 3000,        // 3000 + page index
-  kCmdCopy = 57634,
-  kCmdSelectAll = 57642,
-  kCmdRefresh = 32777,
-  kCmdPrint = 57607,
-  kCmdHelp = 57670,
-  kCmdAutoCheckFirst = 4100,   // 4100..4103
-  kCmdExit = 57665,
-  kCmdDisconnect = 147,
-  kCmdCheckNow = 2304,
-  kCmdClose = 2305,
-};
 
 class View {
  public:

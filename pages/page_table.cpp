@@ -6,6 +6,7 @@
 
 #include "pages/explorer/explorer_page.h"
 #include "pages/explorer/file_pane_routes.h"
+#include "pages/explorer/file_view.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
 
@@ -24,6 +25,12 @@ constexpr BackgroundCheckTexts kMessageCheck = {
     .show_command = "read=mobile",
 };
 
+// The file pane's commands, as its browser part uses them.
+constexpr NamedId kFilePaneIds[] = {
+    {"open", kPaneOpen},           {"copyTo", kPaneCopyTo}, {"refresh", kPaneRefresh},     {"delete", kPaneDelete},
+    {"rename", kPaneRename},       {"addFiles", kPaneAddFiles}, {"newFolder", kPaneNewFolder}, {"selectAll", kPaneSelectAll},
+};
+
 // The recipient of the last message lasts one run only.
 void ForgetLastRecipient() { Settings::Global().Delete("SMS\\Default", "RecipientAddress"); }
 
@@ -38,7 +45,7 @@ const std::array<PageEntry, 9> kPages = {{
     {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
     {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
     {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",
-     .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true},
+     .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true, .ids = kFilePaneIds},
     {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/308.svg",
      .make = MakeHelpPage, .help_command = "version"},
 }};
