@@ -48,10 +48,12 @@ class TestDialog : public RemoteDialog {
   }
 };
 
-// A long list written with the page kit, as a phonebook of thousands of entries is.
+// A long list written with the page kit, as a phonebook of thousands of entries is: it
+// keeps its scroll position when it is drawn again, and its load handler marks #end.
 // Each render carries its own number (in #end, after the table) so that a client can
 // tell when the new document is complete; its link asks for the next one.
 void WriteRowsPage(PageModule& page, int rows, int render) {
+  SavedScrollTop = -1;
   WritePage(page, std::nullopt, PageBegin);
   WritePage(page, std::nullopt, PageColumn);
   WriteTitleBar(page, "测试列表");
@@ -72,6 +74,8 @@ void WriteRowsPage(PageModule& page, int rows, int render) {
   }
   page.Write(html);
   page.Write("</table>\n<div id=\"end\">" + std::to_string(render) + "</div>\n");
+  page.Write("<script>window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
+  WriteScrollRestore(page);
   WritePage(page, std::nullopt, PageEnd);
 }
 
