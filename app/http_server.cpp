@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -59,16 +60,39 @@ std::optional<fs::path> Inside(const fs::path& root, const std::string& relative
   return candidate;
 }
 
-void ServeFile(const fs::path& root, const std::string& relative, httplib::Response& res) {
+// A file's tag for conditional requests: it changes whenever the file is rewritten.
+std::string EntityTag(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
+  std::ostringstream tag;
+  tag << '"' << std::hex << size << '-' << written << '"';
+  return tag.str();
+}
+
+void ServeFile(const fs::path& root, const std::string& relative, const httplib::Request& req,
+               httplib::Response& res) {
   auto path = Inside(root, relative);
-  std::optional<std::string> content = path ? ReadFileCapped(path->string()) : std::nullopt;
-  if (!content) {
+  std::error_code ec;
+  if (!path || !fs::is_regular_file(*path, ec)) {
     res.status = 404;
     return;
   }
-  std::string body = std::move(*content);
+  // Every page shows the same pictures: the browser keeps them and asks again with their
+  // tag, so an unchanged file costs an empty answer instead of its bytes.
+  const std::string tag = EntityTag(*path);
   res.set_header("Cache-Control", "no-cache");
-  res.set_content(std::move(body), ContentTypeFor(*path).c_str());
+  res.set_header("ETag", tag);
+  if (req.get_header_value("If-None-Match") == tag) {
+    res.status = 304;
+    return;
+  }
+  std::optional<std::string> body = ReadFileCapped(path->string());
+  if (!body) {
+    res.status = 404;
+    return;
+  }
+  res.set_content(std::move(*body), ContentTypeFor(*path).c_str());
 }
 
 nlohmann::json ParseBody(const httplib::Request& req) {
@@ -149,6 +173,12 @@ struct HttpServer::Impl {
   }
 
   httplib::Server::HandlerResponse Guard(const httplib::Request& req, httplib::Response& res) {
+    // Answers go out uncompressed. The library would otherwise compress every text answer
+    // with Brotli at its slowest setting: over a second for a 5,000-row page and some
+    // milliseconds even for a small one, where sending the bytes over loopback costs less
+    // than a millisecond. The request object is the library's own, writable one; this hook
+    // only sees it as const.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     if (!HostAllowed(req.get_header_value("Host"))) {
       Forbidden(res);
       return httplib::Server::HandlerResponse::Handled;
@@ -183,18 +213,20 @@ void HttpServer::Impl::Routes() {
   const fs::path web = fs::path(DataDir()) / "web";
   const fs::path res_dir = fs::path(DataDir()) / "res";
 
-  server.Get("/", [web](const httplib::Request&, httplib::Response& res) { ServeFile(web, "index.html", res); });
+  server.Get("/", [web](const httplib::Request& req, httplib::Response& res) { ServeFile(web, "index.html", req, res); });
   server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(web, req.matches[1], res);
+    ServeFile(web, req.matches[1], req, res);
   });
   server.Get(R"(/res/(.+))", [res_dir](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(res_dir, req.matches[1], res);
+    ServeFile(res_dir, req.matches[1], req, res);
   });
 
   server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
-    std::string html;
-    if (View* view = View::Instance()) html = view->PublishedDocument().first;
+    View* view = View::Instance();
+    auto [html, version] = view ? view->PublishedDocument() : std::pair<std::string, std::uint64_t>();
     res.set_header("Cache-Control", "no-store");
+    // The shell may fetch a newer document than the event it acts on announced.
+    res.set_header("X-Doc-Version", std::to_string(version));
     res.set_content(Utf8ToGbk(html), "text/html; charset=gb18030");
   });
 
@@ -340,6 +372,12 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
   impl_->host = host;
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(24); };
   impl_->server.set_keep_alive_timeout(2);
+  // A page switch makes several requests; the browser keeps its few connections open
+  // instead of opening a new one after every fifth answer.
+  impl_->server.set_keep_alive_max_count(1000);
+  // The library writes an answer's head and body separately; with Nagle's algorithm the
+  // body then waits for the browser's delayed acknowledgement of the head (40 ms).
+  impl_->server.set_tcp_nodelay(true);
   impl_->server.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return impl_->Guard(req, res); });
   impl_->Routes();

@@ -2,13 +2,15 @@
 // browser: tasks, message boxes from both threads, dialogs, the file dialog, the folder
 // picker and the progress dialog. Reachable only when the program was started with
 // --test-hooks (or PHONARIA_TEST_HOOKS=1). Results go to the work-status pane.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
-#include "app/file_dialog.h"
 #include "app/application.h"
+#include "app/file_dialog.h"
+#include "app/kit/page_kit.h"
 #include "app/page_table.h"
 #include "app/progress_dialog.h"
 #include "app/remote_dialog.h"
@@ -42,6 +44,37 @@ class TestDialog : public RemoteDialog {
   }
 };
 
+// A long list written with the page kit, as a phonebook of thousands of entries is: it
+// keeps its scroll position when it is drawn again, and its load handler marks #end.
+// Each render carries its own number (in #end, after the table) so that a client can
+// tell when the new document is complete; its link asks for the next one.
+void WriteRowsPage(PageModule& page, int rows, int render) {
+  SavedScrollTop = -1;
+  WritePage(page, std::nullopt, PageBegin);
+  WritePage(page, std::nullopt, PageColumn);
+  WriteTitleBar(page, "测试列表");
+  const std::string again = "/test/rows=" + std::to_string(rows);
+  WriteLinkItem(page, "重新生成", again);
+  EndLinkBar(page);
+  page.Write("<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>");
+  WriteSortHeader(page, "test", 120, 0, "姓名");
+  WriteSortHeader(page, "test", 0, 1, "号码");
+  WriteSortHeader(page, "test", 0, -1, "位置");
+  page.Write("</tr>\n");
+  std::string html;
+  for (int i = 0; i < rows; ++i) {
+    html += DataRowHtml(i, i % 17 == 0);
+    html += "<td nowrap><a href=\"/test/status=" + std::to_string(i) + "\">";
+    html += HtmlEscape("联系人 <" + std::to_string(i) + "> & 公司");
+    html += "</a></td><td>+86139" + std::to_string(10000000 + i) + "</td><td>手机</td></tr>\n";
+  }
+  page.Write(html);
+  page.Write("</table>\n<div id=\"end\">" + std::to_string(render) + "</div>\n");
+  page.Write("<script>window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
+  WriteScrollRestore(page);
+  WritePage(page, std::nullopt, PageEnd);
+}
+
 class TestHooks : public PageModule {
  public:
   TestHooks() {
@@ -55,6 +88,10 @@ class TestHooks : public PageModule {
         {"progress=", "测试", [](std::string_view arg) { return ProgressTest(Number(arg)); }},
         {"menu", "测试", [](std::string_view) { return MenuTest(); }},
         {"script", "测试", [this](std::string_view) { return ScriptTest(); }},
+        {"rows=", "测试", [this](std::string_view count) -> Reply {
+           WriteRowsPage(*this, std::clamp(Number(count), 0, 100000), ++rows_rendered_);
+           return Outcome::kKeep;
+         }},
         {"status=", "测试", [](std::string_view text) -> Reply {
            SetStatusText(text);
            return Outcome::kKeep;
@@ -154,6 +191,9 @@ class TestHooks : public PageModule {
     CallPageScript("missing");
     return Outcome::kKeep;
   }
+
+ private:
+  int rows_rendered_ = 0;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libglib2.0-dev shared-mime-info adwaita-icon-theme xdg-utils
   chromium
+  fonts-noto-cjk  # the labels and pages are Chinese: without a CJK font they show as boxes
   # Peers the tests run; a test whose peer is missing fails and names the package.
   obexftp gammu libwbxml2-utils imagemagick iproute2
 )

@@ -3,11 +3,13 @@
 'use strict';
 (() => {
   const $ = (sel, root = document) => root.querySelector(sel);
-  const view = $('#view');
+  let view = $('#view');  // replaced by a fresh frame for every new document
   const modals = $('#modals');
   const state = { page: -1, busy: false, scrollbars: true, inTray: false };
-  let loadedVersion = -1;
-  let wantedVersion = 0;
+  let loadedVersion = -1;  // the view's document has loaded (its pictures included)
+  let shownVersion = -1;   // the document written into the view or being loaded there
+  let wantedVersion = 0;   // the latest document announced
+  let fetching = false;
   const pendingScripts = [];
   let pointer = { x: 80, y: 80 };
   let hoverLabel = null;
@@ -235,8 +237,72 @@
   }
 
   // ---- the view -----------------------------------------------------------------------
+  // A new document is fetched and written into a fresh frame in one go. Loading it into
+  // the frame by address instead costs a navigation, and the browser lays a streamed page
+  // out again at every step (seconds for a long list). The fresh frame gives the page's
+  // scripts a clean window: no timers or globals are left over from the page before.
+  async function showWanted() {
+    if (fetching) return;  // the running fetch looks again when it is done
+    fetching = true;
+    try {
+      while (wantedVersion > shownVersion) {
+        const res = await fetch('/doc', { cache: 'no-store' });
+        if (!res.ok) break;
+        const served = Number(res.headers.get('X-Doc-Version'));
+        const html = new TextDecoder('gb18030').decode(await res.arrayBuffer());
+        showDocument(html, Number.isFinite(served) && served > 0 ? served : wantedVersion);
+      }
+    } catch (e) {
+      /* the program has gone; the view keeps its document */
+    } finally {
+      fetching = false;
+    }
+  }
+
+  // The frame for the next document is made once the current one is on screen: making a
+  // frame costs several milliseconds, which a page switch then need not wait for.
+  let spare = null;
+  function prepareSpare() {
+    if (spare) return;
+    spare = view.cloneNode(false);
+    spare.removeAttribute('id');
+    spare.hidden = true;
+    view.after(spare);
+  }
+
+  function showDocument(html, version) {
+    const old = view;
+    const focused = document.activeElement === old;
+    const fresh = spare || old.cloneNode(false);
+    spare = null;
+    old.hidden = true;
+    old.removeAttribute('id');
+    fresh.id = 'view';
+    fresh.hidden = false;
+    if (!fresh.isConnected) old.after(fresh);
+    view = fresh;
+    shownVersion = version;
+    const doc = fresh.contentDocument;
+    doc.open();
+    // The document keeps the address it has when loaded by address: /doc?v=N.
+    fresh.contentWindow.history.replaceState(null, '', `/doc?v=${version}`);
+    hookView(doc);
+    fresh.addEventListener('load', viewLoaded);
+    doc.write(html);
+    doc.close();
+    old.remove();
+    applyScrollbars();
+    if (focused) fresh.focus();
+    requestAnimationFrame(() => setTimeout(prepareSpare, 0));
+  }
+
+  // Refresh (F5) loads the view's document again by address, as the browser's reload does.
   function reloadView(force) {
-    if (!force && wantedVersion === loadedVersion) return;
+    if (!force) {
+      showWanted();
+      return;
+    }
+    shownVersion = wantedVersion;
     const target = `/doc?v=${wantedVersion}`;
     try { view.contentWindow.location.replace(target); } catch (e) { view.src = target; }
   }
@@ -264,6 +330,7 @@
       // Not an internal page address: the view shows it as the browser would (an empty page).
       if (/^about:/i.test(address)) {
         loadedVersion = -1;
+        shownVersion = -1;
         view.contentWindow.location.replace('about:blank');
       }
     }
@@ -273,8 +340,7 @@
     return target && target.closest ? target.closest('a[href], area[href]') : null;
   }
 
-  function hookView() {
-    const doc = viewDoc();
+  function hookView(doc) {
     if (!doc || doc.__phonariaHooked) return;
     doc.__phonariaHooked = true;
     doc.addEventListener('click', (ev) => {
@@ -335,18 +401,20 @@
     doc.addEventListener('drop', (ev) => ev.preventDefault());
   }
 
-  view.addEventListener('load', () => {
+  function viewLoaded(ev) {
+    if (ev.target !== view) return;
     let version = -1;
     try {
       const m = /[?&]v=(\d+)/.exec(view.contentWindow.location.search);
       if (m && view.contentWindow.location.pathname === '/doc') version = Number(m[1]);
     } catch (e) { /* foreign page */ }
     loadedVersion = version;
-    hookView();
+    hookView(viewDoc());
     applyScrollbars();
     runPendingScripts();
-    if (wantedVersion > loadedVersion && version >= 0) reloadView(false);
-  });
+    if (wantedVersion > shownVersion && version >= 0) showWanted();
+  }
+  view.addEventListener('load', viewLoaded);
 
   function runPendingScripts() {
     while (pendingScripts.length && pendingScripts[0].version <= loadedVersion) {

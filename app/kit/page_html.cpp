@@ -14,7 +14,9 @@ constexpr std::string_view kHead =
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\n"
     "<meta name=\"MSThemeCompatible\" content=\"Yes\">\n"
     "<style type=\"text/css\">\n"
-    ".BodyText { COLOR: black; FONT-FAMILY: 宋体, MS Song; FONT-SIZE: 9pt }\n"
+    // The Linux CJK families follow the page's own, so Chinese text never falls to boxes.
+    ".BodyText { COLOR: black; FONT-FAMILY: 宋体, MS Song, \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", "
+    "\"WenQuanYi Zen Hei\", \"Source Han Sans SC\", \"Droid Sans Fallback\"; FONT-SIZE: 9pt }\n"
     "th { font-weight: normal; background-color: #A2C0FF; text-align: left }\n"
     ".oddrow { background-color: #EFEFEF }\n"
     ".diffrow { background-color: #C1FFFF }\n"

@@ -31,7 +31,8 @@ TEST(PageKit, HeadDeclaresCharsetAndStyles) {
   for (const char* needle :
        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">",
         "<meta name=\"MSThemeCompatible\" content=\"Yes\">",
-        ".BodyText { COLOR: black; FONT-FAMILY: 宋体, MS Song; FONT-SIZE: 9pt }",
+        ".BodyText { COLOR: black; FONT-FAMILY: 宋体, MS Song, \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", "
+        "\"WenQuanYi Zen Hei\", \"Source Han Sans SC\", \"Droid Sans Fallback\"; FONT-SIZE: 9pt }",
         "th { font-weight: normal; background-color: #A2C0FF; text-align: left }",
         ".oddrow { background-color: #EFEFEF }", ".diffrow { background-color: #C1FFFF }",
         "A:link, A:visited, A:active { text-decoration: none; color: #103E97 }",
