@@ -70,7 +70,10 @@ std::string EntityTag(const fs::path& path) {
   return tag.str();
 }
 
-void ServeFile(const fs::path& root, const std::string& relative, const httplib::Request& req,
+// How long the browser may keep a served file before it asks again with the file's tag.
+enum class Keep { AskEachTime, AnHour };
+
+void ServeFile(const fs::path& root, const std::string& relative, Keep keep, const httplib::Request& req,
                httplib::Response& res) {
   auto path = Inside(root, relative);
   std::error_code ec;
@@ -78,10 +81,9 @@ void ServeFile(const fs::path& root, const std::string& relative, const httplib:
     res.status = 404;
     return;
   }
-  // Every page shows the same pictures: the browser keeps them and asks again with their
-  // tag, so an unchanged file costs an empty answer instead of its bytes.
+  // Asked again with its tag, an unchanged file costs an empty answer instead of its bytes.
   const std::string tag = EntityTag(*path);
-  res.set_header("Cache-Control", "no-cache");
+  res.set_header("Cache-Control", keep == Keep::AnHour ? "max-age=3600" : "no-cache");
   res.set_header("ETag", tag);
   if (req.get_header_value("If-None-Match") == tag) {
     res.status = 304;
@@ -213,12 +215,16 @@ void HttpServer::Impl::Routes() {
   const fs::path web = fs::path(DataDir()) / "web";
   const fs::path res_dir = fs::path(DataDir()) / "res";
 
-  server.Get("/", [web](const httplib::Request& req, httplib::Response& res) { ServeFile(web, "index.html", req, res); });
-  server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(web, req.matches[1], req, res);
+  server.Get("/", [web](const httplib::Request& req, httplib::Response& res) {
+    ServeFile(web, "index.html", Keep::AskEachTime, req, res);
   });
+  server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
+    ServeFile(web, req.matches[1], Keep::AskEachTime, req, res);
+  });
+  // The pictures of res/ change only with the installation, and every page shows some:
+  // kept, they are on screen with the page's first paint instead of a round trip later.
   server.Get(R"(/res/(.+))", [res_dir](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(res_dir, req.matches[1], req, res);
+    ServeFile(res_dir, req.matches[1], Keep::AnHour, req, res);
   });
 
   server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {

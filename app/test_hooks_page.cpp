@@ -1,7 +1,7 @@
 // Test-only commands under "about:blank/test/..." that exercise the page framework from a
 // browser: tasks, message boxes from both threads, dialogs, the file dialog, the folder
-// picker and the progress dialog. Reachable only when the program was started with
-// --test-hooks (or PHONARIA_TEST_HOOKS=1). Results go to the work-status pane.
+// picker, the progress dialog and a long list. Reachable only when the program was
+// started with --test-hooks (or PHONARIA_TEST_HOOKS=1). Results go to the work-status pane.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>

@@ -60,7 +60,7 @@
     } else if (action === 'selectall') {
       if (doc) doc.execCommand('selectAll');
     } else if (action === 'refresh') {
-      reloadView(true);
+      reloadView();
     } else if (action === 'print') {
       try { view.contentWindow.print(); } catch (e) { /* nothing to print */ }
     }
@@ -238,9 +238,11 @@
 
   // ---- the view -----------------------------------------------------------------------
   // A new document is fetched and written into a fresh frame in one go. Loading it into
-  // the frame by address instead costs a navigation, and the browser lays a streamed page
-  // out again at every step (seconds for a long list). The fresh frame gives the page's
-  // scripts a clean window: no timers or globals are left over from the page before.
+  // the frame by address costs a browser navigation, about as long as the rest of a page
+  // switch, and the shell could only take over the page's links once it had loaded,
+  // pictures included. The fresh frame gives the page's scripts a clean window: no timers
+  // or globals are left over from the page before.
+  const gbk = new TextDecoder('gb18030');
   async function showWanted() {
     if (fetching) return;  // the running fetch looks again when it is done
     fetching = true;
@@ -249,7 +251,7 @@
         const res = await fetch('/doc', { cache: 'no-store' });
         if (!res.ok) break;
         const served = Number(res.headers.get('X-Doc-Version'));
-        const html = new TextDecoder('gb18030').decode(await res.arrayBuffer());
+        const html = gbk.decode(await res.arrayBuffer());
         showDocument(html, Number.isFinite(served) && served > 0 ? served : wantedVersion);
       }
     } catch (e) {
@@ -297,11 +299,7 @@
   }
 
   // Refresh (F5) loads the view's document again by address, as the browser's reload does.
-  function reloadView(force) {
-    if (!force) {
-      showWanted();
-      return;
-    }
+  function reloadView() {
     shownVersion = wantedVersion;
     const target = `/doc?v=${wantedVersion}`;
     try { view.contentWindow.location.replace(target); } catch (e) { view.src = target; }
@@ -849,7 +847,7 @@
     stream.addEventListener('state', (ev) => applyState(JSON.parse(ev.data)));
     stream.addEventListener('doc', (ev) => {
       wantedVersion = JSON.parse(ev.data).version;
-      reloadView(false);
+      showWanted();
     });
     stream.addEventListener('script', (ev) => {
       const call = JSON.parse(ev.data);

@@ -85,11 +85,16 @@ function collectSteps({ clickAt, paintedAt, renderedAt }) {
   const doc = window.__benchDocEvents.find((e) => e.at >= clickAt);
   const win = document.querySelector('#view').contentWindow;
   const res = win.performance.getEntriesByType('resource');
+  // Loaded by address: the frame's own navigation, moved to the shell's clock.
+  const shift = win.performance.timeOrigin - performance.timeOrigin;
+  const nav = win.performance.getEntriesByType('navigation').find((e) => /\/doc\b/.test(e.name));
+  const requestAt = fetched ? fetched.requestStart : nav && nav.requestStart + shift;
+  const answeredAt = fetched ? fetched.responseEnd : nav && nav.responseEnd + shift;
   return {
     posted: posted ? rel(posted.responseEnd) : null,
     docEvent: doc ? rel(doc.at) : null,
-    docRequest: fetched ? rel(fetched.requestStart) : null,
-    docFetched: fetched ? rel(fetched.responseEnd) : null,
+    docRequest: rel(requestAt),
+    docFetched: rel(answeredAt),
     painted: rel(paintedAt),
     rendered: rel(renderedAt),
     loaded: rel(window.__benchLoadedAt),
@@ -132,7 +137,7 @@ function report(name, rounds) {
   }
   const fetched = stats(rounds.map((r) => r.resourcesFetched));
   const total = stats(rounds.map((r) => r.resources));
-  console.log(`      resources fetched / used (median)        ${fetched.median} / ${total.median}`);
+  console.log(`      pictures asked for / shown (median)      ${fetched.median} / ${total.median}`);
 }
 
 const titleIs = (want) => new Function('doc', `const b = doc.querySelector('b'); return !!b && b.textContent === ${JSON.stringify(want)};`);
