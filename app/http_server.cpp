@@ -345,9 +345,11 @@ void HttpServer::Impl::Routes() {
   });
 
   // A page address opened directly (no script): dispatched like a click, then the shell.
-  // The numbers the shell page shares with the program, and the toolbar.
-  server.Get("/frame", [table = FrameTableJson(pages)](const httplib::Request&, httplib::Response& res) {
-    res.set_content(table, "application/json");
+  // The numbers the shell page shares with the program, and the toolbar, as a script the
+  // shell page runs before its own.
+  server.Get("/frame.js", [table = FrameTableJson(pages)](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content("window.PHONARIA_FRAME = " + table + ";\n", "text/javascript; charset=utf-8");
   });
 
   std::string keys;

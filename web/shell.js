@@ -3,6 +3,11 @@
 'use strict';
 (() => {
   const $ = (sel, root = document) => root.querySelector(sel);
+  // The numbers shared with the program, by name, and the toolbar (from /frame.js).
+  const FRAME = window.PHONARIA_FRAME;
+  const CMD = FRAME.commands;
+  const PANE = FRAME.panes;
+  const TRAY = FRAME.trayIcons;
   let view = $('#view');  // replaced by a fresh frame for every new document
   const modals = $('#modals');
   const state = { page: -1, busy: false, scrollbars: true, inTray: false };
@@ -29,12 +34,12 @@
 
   // ---- accelerators and menus --------------------------------------------------------
   const MENUS = {
-    file: [{ id: 57607, text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: 57665, text: '退出(&X)' }],
-    edit: [{ id: 57634, text: '复制(&C)', accel: 'Ctrl+C' }, { sep: true }, { id: 57642, text: '全选(&A)', accel: 'Ctrl+A' }],
-    view: [{ id: 59392, text: '工具栏(&T)', check: () => !$('#toolbar').classList.contains('hidden') },
-      { id: 59393, text: '状态栏(&S)', check: () => !$('#statusbar').classList.contains('hidden') },
-      { sep: true }, { id: 32777, text: '刷新(&R)', accel: 'F5' }],
-    help: [{ id: 57670, text: '帮助(&H)' }],
+    file: [{ id: CMD.print, text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: CMD.exit, text: '退出(&X)' }],
+    edit: [{ id: CMD.copy, text: '复制(&C)', accel: 'Ctrl+C' }, { sep: true }, { id: CMD.selectAll, text: '全选(&A)', accel: 'Ctrl+A' }],
+    view: [{ id: CMD.toolbar, text: '工具栏(&T)', check: () => !$('#toolbar').classList.contains('hidden') },
+      { id: CMD.statusBar, text: '状态栏(&S)', check: () => !$('#statusbar').classList.contains('hidden') },
+      { sep: true }, { id: CMD.refresh, text: '刷新(&R)', accel: 'F5' }],
+    help: [{ id: CMD.help, text: '帮助(&H)' }],
   };
 
   function viewDoc() {
@@ -68,12 +73,12 @@
 
   function runCommand(id) {
     switch (id) {
-      case 57634: browserAction('copy'); return;
-      case 57642: browserAction('selectall'); return;
-      case 32777: browserAction('refresh'); return;
-      case 57607: browserAction('print'); return;
-      case 59392: $('#toolbar').classList.toggle('hidden'); return;
-      case 59393: $('#statusbar').classList.toggle('hidden'); return;
+      case CMD.copy: browserAction('copy'); return;
+      case CMD.selectAll: browserAction('selectall'); return;
+      case CMD.refresh: browserAction('refresh'); return;
+      case CMD.print: browserAction('print'); return;
+      case CMD.toolbar: $('#toolbar').classList.toggle('hidden'); return;
+      case CMD.statusBar: $('#statusbar').classList.toggle('hidden'); return;
       default: command(id);
     }
   }
@@ -81,16 +86,16 @@
   function accelerator(e) {
     const key = e.key;
     let id = 0;
-    if (key === 'F5') id = 32777;
-    else if (e.ctrlKey && !e.shiftKey && !e.altKey && (key === 'a' || key === 'A')) id = 57642;
-    else if (e.ctrlKey && !e.shiftKey && !e.altKey && (key === 'c' || key === 'C')) id = 57634;
-    else if (e.ctrlKey && key === 'Insert') id = 57634;
-    else if (e.ctrlKey && !e.altKey && (key === 'p' || key === 'P')) id = 57607;
+    if (key === 'F5') id = CMD.refresh;
+    else if (e.ctrlKey && !e.shiftKey && !e.altKey && (key === 'a' || key === 'A')) id = CMD.selectAll;
+    else if (e.ctrlKey && !e.shiftKey && !e.altKey && (key === 'c' || key === 'C')) id = CMD.copy;
+    else if (e.ctrlKey && key === 'Insert') id = CMD.copy;
+    else if (e.ctrlKey && !e.altKey && (key === 'p' || key === 'P')) id = CMD.print;
     if (!id) return;
     if (modals.children.length) return;  // modal windows keep their own keys
     const target = e.target;
     const editing = target && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
-    if (editing && (id === 57642 || id === 57634)) return;  // copy and select inside the field
+    if (editing && (id === CMD.selectAll || id === CMD.copy)) return;  // copy and select inside the field
     e.preventDefault();
     runCommand(id);
   }
@@ -180,6 +185,23 @@
   document.addEventListener('mousedown', () => { closeMenubar(); });
 
   // ---- toolbar and status bar --------------------------------------------------------
+  // The pages' buttons come from the program's page table, before the separator.
+  const separator = $('#toolbar .tb-sep');
+  for (const entry of FRAME.toolbar) {
+    const button = document.createElement('button');
+    button.className = 'tb';
+    button.dataset.cmd = String(entry.id);
+    button.dataset.prompt = entry.prompt;
+    button.title = entry.prompt;
+    const picture = document.createElement('img');
+    picture.src = entry.icon;
+    picture.alt = '';
+    const caption = document.createElement('span');
+    caption.textContent = entry.text;
+    button.append(picture, caption);
+    $('#toolbar').insertBefore(button, separator);
+  }
+  $('#disconnect').dataset.cmd = String(CMD.disconnect);
   document.querySelectorAll('#toolbar .tb').forEach((button) => {
     button.addEventListener('click', () => { if (!button.disabled) command(Number(button.dataset.cmd)); });
     button.addEventListener('mouseenter', () => { hoverLabel = button.dataset.prompt; showMessage(); });
@@ -199,25 +221,25 @@
     Object.assign(state, s);
     document.querySelectorAll('#toolbar .tb').forEach((b) => {
       const id = Number(b.dataset.cmd);
-      if (id === 147) {
+      if (id === CMD.disconnect) {
         b.disabled = !s.disconnectEnabled;
       } else {
         b.disabled = s.busy;
-        b.classList.toggle('pressed', id === 3000 + s.page);
-        b.setAttribute('aria-pressed', String(id === 3000 + s.page));
+        b.classList.toggle('pressed', id === CMD.pageFirst + s.page);
+        b.setAttribute('aria-pressed', String(id === CMD.pageFirst + s.page));
       }
     });
     showMessage();
-    $('#pane-2020').textContent = s.status || '';
-    $('#pane-2021').textContent = s.phone || '';
-    $('#pane-2022').textContent = s.port || '';
-    $('#pane-2023').textContent = s.speed || '';
+    $(`#pane-${PANE.work}`).textContent = s.status || '';
+    $(`#pane-${PANE.phone}`).textContent = s.phone || '';
+    $(`#pane-${PANE.port}`).textContent = s.port || '';
+    $(`#pane-${PANE.speed}`).textContent = s.speed || '';
     $('#filepane').hidden = !s.filePane;
     $('#splitter').hidden = !s.filePane;
     applyScrollbars();
-    const icon = s.inTray ? (s.trayIcon ? `/res/icons/${s.trayIcon}.svg` : '/res/icons/blank.svg') : '/res/icons/128.svg';
+    const icon = s.inTray ? (s.trayIcon ? `/res/icons/${s.trayIcon}.svg` : '/res/icons/blank.svg') : `/res/icons/${TRAY.program}.svg`;
     if ($('#favicon').getAttribute('href') !== icon) $('#favicon').setAttribute('href', icon);
-    $('#tray-icon').src = `/res/icons/${s.checkTimer || s.autoCheck ? 129 : 131}.svg`;
+    $('#tray-icon').src = `/res/icons/${s.checkTimer || s.autoCheck ? TRAY.checking : TRAY.idle}.svg`;
     document.title = s.inTray ? s.tooltip : 'Phonaria';
     // News found from the tray also raises a desktop notification, when allowed.
     if (s.inTray && s.news > 0 && s.news !== lastNews) {

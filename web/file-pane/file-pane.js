@@ -5,6 +5,8 @@
 // always set as text, never as markup.
 (function () {
   'use strict';
+  // The pane's command ids, as the program's page table names them (/frame.js).
+  const ID = window.PHONARIA_FRAME.pages.explorer;
 
   const COLUMNS = [
     { key: 'name', title: '名称', width: 180, align: 'left' },
@@ -119,7 +121,7 @@
     const hasFile = state.rows.some((r) => state.selected.has(r.id) && !r.folder);
     // A tab opened during the user's gesture survives popup blocking; it is pointed at
     // the file once the program has fetched it.
-    const tab = id === 57601 && hasFile ? window.open('about:blank', '_blank') : null;
+    const tab = id === ID.open && hasFile ? window.open('about:blank', '_blank') : null;
     const answer = await action({ action: 'command', id, selected: selectedIds(), version: state.model.version });
     const opened = (answer.open || []).slice();
     if (tab) {
@@ -220,11 +222,11 @@
 
   function keyDown(e) {
     if (state.editing) return;
-    if (e.key === 'Delete') { e.preventDefault(); command(57632); }
-    else if (e.key === 'F5') { e.preventDefault(); command(32777); }
-    else if ((e.ctrlKey || e.metaKey) && (e.key === 'a' || e.key === 'A')) { e.preventDefault(); command(57642); }
-    else if (e.key === 'F2') { e.preventDefault(); command(4000); }
-    else if (e.key === 'Enter') { e.preventDefault(); command(57601); }
+    if (e.key === 'Delete') { e.preventDefault(); command(ID.delete); }
+    else if (e.key === 'F5') { e.preventDefault(); command(ID.refresh); }
+    else if ((e.ctrlKey || e.metaKey) && (e.key === 'a' || e.key === 'A')) { e.preventDefault(); command(ID.selectAll); }
+    else if (e.key === 'F2') { e.preventDefault(); command(ID.rename); }
+    else if (e.key === 'Enter') { e.preventDefault(); command(ID.open); }
   }
 
   // Drag out: the program copies the chosen files into its temporary folder; each file
@@ -359,7 +361,7 @@
       const tr = rowOf(e.target);
       if (!tr || state.editing) return;
       if (!state.selected.has(Number(tr.dataset.id))) clickRow(tr, {});
-      command(57601);
+      command(ID.open);
     });
     root.addEventListener('contextmenu', contextMenu);
     root.addEventListener('keydown', keyDown);
