@@ -1,5 +1,5 @@
 // The settings store: an INI file with one [section] per key path of the program
-// ("Settings", "SMS\View", ...), integers and strings. Every change is written at
+// ("Settings", "Section\Sub", ...), integers and strings. Every change is written at
 // once, atomically (temporary file + rename). Safe to use from any thread.
 #pragma once
 
