@@ -17,7 +17,6 @@
 #include "app/http_server.h"
 #include "app/main_frame.h"
 #include "app/page_module.h"
-#include "app/phone_seam.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
@@ -25,6 +24,7 @@
 #include "app/util/data_dir.h"
 #include "app/util/files.h"
 #include "app/view.h"
+#include "phone/phone_link.h"
 
 #include "sim/embedded.h"
 
@@ -265,7 +265,7 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
     view.reset();
   }
   DeleteTempFolder();
-  DisconnectPhoneIfOpen();
+  DisconnectPhone();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the exit event go out
   server.Stop();
   if (worker_left) {

@@ -3,7 +3,6 @@
 
 #include "phone/link_host.h"
 
-#include "app/phone_seam.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui.h"
@@ -34,8 +33,6 @@ class ShellLinkHost : public LinkHost {
 void InstallPhoneLinkHost() {
   static ShellLinkHost host;
   SetLinkHost(&host);
-  PhoneLinkSeam().disconnect = [] { DisconnectPhone(); };
-  PhoneLinkSeam().is_connected = [] { return IsPhoneConnected(); };
 }
 
 }  // namespace phonaria

@@ -6,11 +6,11 @@
 #include "app/event_hub.h"
 #include "app/modal.h"
 #include "app/page_module.h"
-#include "app/phone_seam.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
 #include "app/ui_loop.h"
 #include "app/view.h"
+#include "phone/phone_link.h"
 
 namespace phonaria {
 
@@ -27,6 +27,12 @@ std::atomic<bool> check_done{false};
 const BackgroundCheckTexts* CheckTexts() {
   View* view = View::Instance();
   return view ? view->background_check() : nullptr;
+}
+
+// The automatic check's period in minutes (0: off), as the checking page keeps it.
+int CheckPeriod() {
+  const BackgroundCheckTexts* texts = CheckTexts();
+  return texts ? Settings::Global().GetInt(texts->period_section, texts->period_key, 0) : 0;
 }
 }  // namespace
 
@@ -46,7 +52,7 @@ void MainFrame::SetMinuteForTests(int ms) { minute_ms = ms > 0 ? ms : 60000; }
 void AppendAutoCheckMenu(std::vector<MenuItem>& menu) {
   const BackgroundCheckTexts* texts = CheckTexts();
   if (!texts) return;
-  const int period = Settings::Global().GetInt(texts->period_section, texts->period_key, 0);
+  const int period = CheckPeriod();
   MenuItem popup;
   popup.text = texts->period_menu;
   const std::pair<int, const char*> items[] = {{0, "禁止"}, {1, "1分钟"}, {5, "5分钟"}, {30, "30分钟"}};
@@ -116,7 +122,7 @@ void MainFrame::OnCommand(int id) {
   }
   switch (id) {
     case kCmdDisconnect:
-      if (!BusyFlag && IsPhoneLinkOpen()) DisconnectPhoneIfOpen();
+      if (!BusyFlag && IsPhoneConnected()) DisconnectPhone();
       return;
     case kCmdCheckNow:
       OnTimer2();
@@ -128,11 +134,6 @@ void MainFrame::OnCommand(int id) {
     default:
       if (view) view->OnCommand(id);
   }
-}
-
-int MainFrame::CheckPeriod() const {
-  const BackgroundCheckTexts* texts = CheckTexts();
-  return texts ? Settings::Global().GetInt(texts->period_section, texts->period_key, 0) : 0;
 }
 
 void MainFrame::RestartCheckTimer() {
@@ -196,7 +197,7 @@ void MainFrame::OnTimer3() {
   } else if (BusyFlag) {
     choice = tray_icon_id_;
   } else if (check_timer_on_) {
-    choice = (!BackgroundCheckDone() || IsPhoneLinkOpen()) ? kTrayChecking : kTrayNoPhone;
+    choice = (!BackgroundCheckDone() || IsPhoneConnected()) ? kTrayChecking : kTrayNoPhone;
   } else {
     choice = kTrayIdle;
   }
@@ -247,7 +248,7 @@ bool MainFrame::Close(bool ask) {
   }
   UiLoop::Get().KillTimer(kTimerCheck);
   // A running worker is abandoned; the process ends without waiting for it.
-  DisconnectPhoneIfOpen();
+  DisconnectPhone();
   Settings::Global().SetInt("Settings", "Maximized", 0);
   UiLoop::Get().Quit();
   return true;
@@ -273,7 +274,7 @@ std::string MainFrame::StateJson() const {
       {"speed", c.port == 0 ? std::string() : std::to_string(c.baud_rate)},
       {"filePane", file_pane_column_},
       {"scrollbars", FilePaneHidden != 0},
-      {"disconnectEnabled", BusyFlag == 0 && IsPhoneLinkOpen()},
+      {"disconnectEnabled", BusyFlag == 0 && IsPhoneConnected()},
       {"inTray", in_tray_},
       {"trayIcon", tray_icon_id_},
       {"tooltip", tooltip},

@@ -60,7 +60,6 @@ class MainFrame {
   void OnTimer3();
   void LeaveTray();
   void EnterTray();
-  int CheckPeriod() const;
 
   mutable std::mutex lock_;
   std::string status_text_;

@@ -28,16 +28,17 @@ int LeadingNumber(std::string_view text) {
   return value;
 }
 
-// A body that throws ends like one that failed quietly: the page stays as it is.
-template <typename Body, typename... Args>
-Outcome RunGuarded(const Body& body, Args&... args) {
+// A handler or body that throws ends like one that failed quietly: the page stays as it is
+// (the error's text, if any, in the status bar).
+template <typename Result, typename Body, typename... Args>
+Result Guarded(Result fallback, const Body& body, Args&... args) {
   try {
     return body(args...);
   } catch (const std::exception& error) {
     SetStatusText(error.what());
   } catch (...) {
   }
-  return Outcome::kKeep;
+  return fallback;
 }
 }  // namespace
 
@@ -166,24 +167,13 @@ void PageModule::Run(std::string_view command, std::optional<std::string> post_d
     return;
   }
   post_data_ = std::move(post_data).value_or(std::string());
-  std::optional<Reply> reply;
-  try {
-    reply = match->command->run(match->argument);
-  } catch (const std::exception& error) {
-    SetStatusText(error.what());
-  } catch (...) {
-  }
+  Reply reply = Guarded(Reply(Outcome::kKeep), match->command->run, match->argument);
   post_data_.clear();
-  Finish(reply.value_or(Reply(Outcome::kKeep)));
+  Finish(std::move(reply));
 }
 
 void PageModule::RunMenuCommand(int id) {
-  std::optional<Reply> reply;
-  try {
-    reply = OnMenuCommand(id);
-  } catch (...) {
-  }
-  Finish(reply.value_or(Reply(Outcome::kKeep)));
+  Finish(Guarded(Reply(Outcome::kKeep), [this, id] { return OnMenuCommand(id); }));
 }
 
 void PageModule::Start(Reply reply) { Finish(std::move(reply)); }
@@ -200,7 +190,7 @@ void PageModule::Finish(Reply reply) {
 
 void PageModule::StartWork(std::function<Outcome()> body) {
   const bool started = StartWorkerThread([this, body = std::move(body)] {
-    const Outcome outcome = RunGuarded(body);
+    const Outcome outcome = Guarded(Outcome::kKeep, body);
     WorkerFinished();
     UiLoop::Get().Post([this, outcome] {
       ReapWorkerThread();
@@ -214,7 +204,7 @@ void PageModule::RunJob(std::function<Outcome(ProgressDialog&)> body) {
   // Written by the worker, read here after the dialog has joined it.
   auto outcome = std::make_shared<std::atomic<Outcome>>(Outcome::kKeep);
   ProgressDialog::Run([body = std::move(body), outcome](ProgressDialog& dialog) {
-    outcome->store(RunGuarded(body, dialog));
+    outcome->store(Guarded(Outcome::kKeep, body, dialog));
   });
   Complete(outcome->load(), true);
 }

@@ -10,7 +10,6 @@
 // throws), the busy state ends and the module that started the work is told.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,9 +42,6 @@ class Reply {
   // A body for the worker thread inside the modal progress dialog, which closes when it returns.
   static Reply Job(std::function<Outcome(ProgressDialog&)> body);
 
-  bool finished() const { return !work_ && !job_; }
-  Outcome outcome() const { return outcome_; }
-
  private:
   friend class PageModule;
   Reply() = default;
@@ -68,7 +64,6 @@ class CommandTable {
  public:
   CommandTable() = default;
   explicit CommandTable(std::vector<PageCommand> commands) : commands_(std::move(commands)) {}
-  void Add(PageCommand command) { commands_.push_back(std::move(command)); }
   // The entry that `command` names, with its argument; nullopt when none does.
   struct Match {
     const PageCommand* command;

@@ -1,8 +1,5 @@
 #include "app/view.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "app/event_hub.h"
@@ -94,13 +91,15 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
   if (address.starts_with("http://")) return true;
   if (!address.starts_with(kAboutBlank)) return false;
   const std::string_view rest = address.substr(kAboutBlank.size());
-  for (const PageEntry& entry : pages_) {
-    if (entry.root_command.empty() || rest != entry.root_command) continue;
-    PageModule* module = Module(static_cast<int>(&entry - pages_.data()));
-    if (!module) return true;
+  auto run = [&post_data](PageModule* module, std::string_view command) {
     BusyFlag = 1;
-    module->Run(rest, post_data);
+    module->Run(command, post_data);
     return true;
+  };
+  for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {
+    if (pages_[i].root_command.empty() || rest != pages_[i].root_command) continue;
+    PageModule* module = Module(i);
+    return module ? run(module, rest) : true;
   }
   // A form post names its page and command without regard to case (page keys and command
   // keys are lower case).
@@ -117,11 +116,7 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
   PageModule* module = Module(index);
   // Only a command of the page's own table does anything.
   if (!module || !module->Knows(command)) return true;
-  if (pages_[index].hidden) {
-    BusyFlag = 1;
-    module->Run(command, post_data);
-    return true;
-  }
+  if (pages_[index].hidden) return run(module, command);
   // Entering or leaving the page with the file pane shows or hides it.
   if (index != current_page_ && (pages_[index].file_pane || pages_[current_page_].file_pane)) {
     if (!pages_[current_page_].file_pane) {
@@ -131,9 +126,7 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
     }
   }
   current_page_ = index;
-  BusyFlag = 1;
-  module->Run(command, post_data);
-  return true;
+  return run(module, command);
 }
 
 int View::CheckingPage() const {

@@ -76,18 +76,30 @@ std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::str
   return link.GetFile(name, kFileCopyCapacity);
 }
 
+namespace {
+// Enters the subfolder `name` of the link's current folder and visits its files, then its
+// subfolders; stops at the first visit that fails. False when the folder cannot be entered
+// or listed, or a visit failed.
+bool VisitSubfolder(PhoneLink& link, const std::string& name, const std::function<bool(const FolderEntry&)>& visit) {
+  if (!link.ChangeFolder(name, false)) return false;
+  const std::optional<FolderEntryList> list = link.ListFolder("", true);
+  if (!list) return false;
+  for (bool folders : {false, true})
+    for (const FolderEntry& entry : *list)
+      if ((entry.is_folder != 0) == folders && !visit(entry)) return false;
+  return true;
+}
+}  // namespace
+
 int DeletePhoneItem(PhoneLink* link, ProgressDialog* dialog, const std::string& folder_path, const std::string& name,
                     bool folder) {
   if (folder) {
     // Its files, then its subfolders, then the folder itself, now empty.
-    if (!link->ChangeFolder(name, false)) return 0;
-    std::optional<FolderEntryList> listed = link->ListFolder("", true);
-    if (!listed) return 0;
-    FolderEntryList list = std::move(*listed);
     const std::string inner = folder_path + name + "\\";
-    for (bool folders : {false, true})
-      for (const FolderEntry& entry : list)
-        if ((entry.is_folder != 0) == folders && !DeletePhoneItem(link, dialog, inner, entry.name, folders)) return 0;
+    if (!VisitSubfolder(*link, name, [&](const FolderEntry& entry) {
+          return DeletePhoneItem(link, dialog, inner, entry.name, entry.is_folder != 0) != 0;
+        }))
+      return 0;
     if (!link->ChangeFolder(folder_path, false)) return 0;
     return DeletePhoneItem(link, dialog, folder_path, name, false);
   }
@@ -106,16 +118,11 @@ int CopyPhoneItemToPc(PhoneLink* link, ProgressDialog* dialog, const std::string
     std::error_code error;
     fs::create_directories(inner_pc, error);
     if (!fs::is_directory(inner_pc, error)) return 0;
-    if (!link->ChangeFolder(name, false)) return 0;
-    std::optional<FolderEntryList> listed = link->ListFolder("", true);
-    if (!listed) return 0;
-    FolderEntryList list = std::move(*listed);
     const std::string inner_phone = phone_folder + name + "\\";
-    for (bool folders : {false, true})
-      for (const FolderEntry& entry : list)
-        if ((entry.is_folder != 0) == folders &&
-            !CopyPhoneItemToPc(link, dialog, inner_phone, inner_pc, entry.name, folders, entry.size))
-          return 0;
+    if (!VisitSubfolder(*link, name, [&](const FolderEntry& entry) {
+          return CopyPhoneItemToPc(link, dialog, inner_phone, inner_pc, entry.name, entry.is_folder != 0, entry.size) != 0;
+        }))
+      return 0;
     return link->ChangeFolder(phone_folder, false) ? 1 : 0;
   }
   ShowPath(dialog, phone_folder + name + " ...");

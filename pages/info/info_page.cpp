@@ -78,16 +78,16 @@ Outcome InfoPage::ApplySettingsForm() {
   settings.SetInt("Settings", "DisableExtension", c.disable_extension);
   // "红外线" (the infrared device) is port 0; "COMn" is port n.
   c.port = 0;
-  if (std::optional<std::string> port = FormValue(form, "portnum"); port && port->starts_with("COM")) {
-    int number = 0;
-    std::from_chars(port->data() + 3, port->data() + port->size(), number);
-    c.port = number;
-  }
+  auto number = [](std::string_view text) {
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  };
+  if (std::optional<std::string> port = FormValue(form, "portnum"); port && port->starts_with("COM"))
+    c.port = number(std::string_view(*port).substr(3));
   settings.SetInt("Settings", "Port", c.port);
   if (std::optional<std::string> rate = FormValue(form, "baudrate")) {
-    int number = 0;
-    std::from_chars(rate->data(), rate->data() + rate->size(), number);
-    c.baud_rate = number;
+    c.baud_rate = number(*rate);
     settings.SetInt("Settings", "BaudRate", c.baud_rate);
   }
   c.dtr = FormValue(form, "DTR") ? 1 : 0;
@@ -128,23 +128,22 @@ void InfoPage::SelectPort(std::string_view number) {
   Settings::Global().SetInt("Settings", "BaudRate", c.baud_rate);
 }
 
-Outcome InfoPage::ReadInformationTask(PhoneLink& phone) {
-  PhoneLink* link = &phone;
+Outcome InfoPage::ReadInformationTask(PhoneLink& link) {
   SetStatusText("读取手机信息...");
   PhoneReadings r;
-  r.manufacturer = TextOrEmpty(link->ReadManufacturer());
-  r.model = TextOrEmpty(link->ReadModel());
-  r.revision = TextOrEmpty(link->ReadRevision());
-  r.imei = TextOrEmpty(link->ReadSerialNumber());
-  r.imsi = TextOrEmpty(link->ReadSubscriberId());
+  r.manufacturer = TextOrEmpty(link.ReadManufacturer());
+  r.model = TextOrEmpty(link.ReadModel());
+  r.revision = TextOrEmpty(link.ReadRevision());
+  r.imei = TextOrEmpty(link.ReadSerialNumber());
+  r.imsi = TextOrEmpty(link.ReadSubscriberId());
 
-  if (auto battery = link->ReadBattery())
+  if (auto battery = link.ReadBattery())
     BatteryReading(battery->status, battery->charge, &r.batteryText, &r.batteryLevel);
-  if (auto signal = link->ReadSignal()) SignalReading(signal->rssi, &r.signalText, &r.signalBars);
+  if (auto signal = link.ReadSignal()) SignalReading(signal->rssi, &r.signalText, &r.signalBars);
 
-  r.contactCount = link->QueryDatabaseCount().value_or(0);
-  r.contactCapacity = link->QueryObjectCount("vcf").value_or(0);
-  r.calendarCount = link->QueryObjectCount("vcs").value_or(0);
+  r.contactCount = link.QueryDatabaseCount().value_or(0);
+  r.contactCapacity = link.QueryObjectCount("vcf").value_or(0);
+  r.calendarCount = link.QueryObjectCount("vcs").value_or(0);
 
   // A storage whose status cannot be read keeps the values it has.
   auto storage = [](const std::optional<StorageStatus>& status, int* used, int* total) {
@@ -152,13 +151,13 @@ Outcome InfoPage::ReadInformationTask(PhoneLink& phone) {
     *used = status->used;
     *total = status->total;
   };
-  if (link->SelectSmsStorage("SM")) storage(link->ReadSmsStorageStatus(), &r.smsSimUsed, &r.smsSimTotal);
-  if (link->SelectSmsStorage("ME")) storage(link->ReadSmsStorageStatus(), &r.smsPhoneUsed, &r.smsPhoneTotal);
+  if (link.SelectSmsStorage("SM")) storage(link.ReadSmsStorageStatus(), &r.smsSimUsed, &r.smsSimTotal);
+  if (link.SelectSmsStorage("ME")) storage(link.ReadSmsStorageStatus(), &r.smsPhoneUsed, &r.smsPhoneTotal);
 
-  if (auto number = link->ReadServiceCenter()) r.serviceCenter = *number;
+  if (auto number = link.ReadServiceCenter()) r.serviceCenter = *number;
 
-  if (link->SelectPhonebook("SM")) storage(link->ReadPhonebookStatus(), &r.phonebookSimUsed, &r.phonebookSimTotal);
-  if (link->SelectPhonebook("ME")) storage(link->ReadPhonebookStatus(), &r.phonebookPhoneUsed, &r.phonebookPhoneTotal);
+  if (link.SelectPhonebook("SM")) storage(link.ReadPhonebookStatus(), &r.phonebookSimUsed, &r.phonebookSimTotal);
+  if (link.SelectPhonebook("ME")) storage(link.ReadPhonebookStatus(), &r.phonebookPhoneUsed, &r.phonebookPhoneTotal);
 
   readings = std::move(r);
   InfoMode = kInfoReadings;
