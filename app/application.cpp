@@ -191,14 +191,14 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
     if (const char* minute = std::getenv("PHONARIA_TEST_MINUTE_MS")) MainFrame::SetMinuteForTests(std::atoi(minute));
   }
 
-  for (const PageEntry& page : pages)
-    if (page.at_start) page.at_start();
   SetSystemFolder(ResolveSystemFolder(settings.GetString("Settings", "SystemFolder")));
   {
     std::error_code ec;
     fs::create_directories(SystemFolder(), ec);
   }
-  // The local contact store loads here once the contacts page exists.
+  // After the data folder is known: a page may load its local files here.
+  for (const PageEntry& page : pages)
+    if (page.at_start) page.at_start();
 
   std::unique_ptr<phonesim::Phone> simulated;
   if (options.simulate) {

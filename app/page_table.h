@@ -60,7 +60,8 @@ struct PageEntry {
   std::string_view root_command = {};
   // The command the frame's Help menu shows on this page.
   std::string_view help_command = {};
-  // Runs once at start-up, before any page is shown (forgetting what lasts only one run).
+  // Runs once at start-up, once the data folder is known and before any page is shown
+  // (loading local files, forgetting what lasts only one run).
   void (*at_start)() = nullptr;
   // Numbers the page's browser part uses, sent to it with the frame's table.
   std::span<const NamedId> ids = {};

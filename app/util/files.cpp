@@ -111,6 +111,27 @@ void SetReadErrorNotice(std::function<void(const std::string& text)> notice) {
   g_notice = std::move(notice);
 }
 
+bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  std::string temp = path + ".~XXXXXX";
+  Fd fd{::mkstemp(temp.data())};
+  if (fd.fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    ssize_t put = ::write(fd.fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  int fd_number = std::exchange(fd.fd, -1);
+  if (::close(fd_number) != 0) written = false;
+  if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
 bool DeleteFolderTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(path), ec);
