@@ -10,6 +10,7 @@
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
 #include "pages/pictures/logo_page.h"
+#include "pages/ringtones/ringtone_page.h"
 
 namespace phonaria {
 
@@ -42,7 +43,8 @@ const std::array<PageEntry, 9> kPages = {{
      .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
     {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg",
      .make = MakeLogoPage},
-    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg"},
+    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",
+     .make = MakeRingtonePage},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg"},
     {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
     {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
