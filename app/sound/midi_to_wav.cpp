@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -47,8 +48,12 @@ MidiRenderResult RenderMidiToWav(const std::string& midi_path, const std::string
   // The tune is checked by its bytes before the synthesizer parses it.
   std::optional<std::string> head = ReadFileCapped(midi_path, std::size_t{4} << 20);
   if (!head || MediaKindOf(*head) != MediaKind::kMidi) return {MidiRenderError::kNotMidi};
-  std::error_code ec;
-  if (sound_font.empty() || !std::filesystem::is_regular_file(sound_font, ec)) return {MidiRenderError::kNoSoundFont};
+  // A sound font is a RIFF file of the "sfbk" form; anything else is not handed to the
+  // synthesizer's loader.
+  std::string font_head(12, '\0');
+  std::ifstream font(sound_font, std::ios::binary);
+  if (!font.read(font_head.data(), 12) || !font_head.starts_with("RIFF") || font_head.substr(8, 4) != "sfbk")
+    return {MidiRenderError::kNoSoundFont};
 
   std::string temp = std::filesystem::path(wav_path).parent_path().string() + "/.phonaria-wav-XXXXXX";
   const int fd = mkstemp(temp.data());
@@ -77,9 +82,16 @@ MidiRenderResult RenderMidiToWav(const std::string& midi_path, const std::string
       Renderer renderer(new_fluid_file_renderer(synth.get()));
       const long max_frames = static_cast<long>(limits.max_seconds * limits.sample_rate);
       bool ok = static_cast<bool>(renderer);
-      while (ok && fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING && frames < max_frames) {
+      // The player reports its end some seconds after the last event; the tune ends at its
+      // last tick, and a short tail lets the last notes fade.
+      const long tail = limits.sample_rate / 2;
+      long after_end = -1;
+      while (ok && fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING && frames < max_frames &&
+             after_end < tail) {
         ok = fluid_file_renderer_process_block(renderer.get()) == FLUID_OK;
         frames += kPeriod;
+        if (after_end >= 0) after_end += kPeriod;
+        else if (fluid_player_get_current_tick(player.get()) >= fluid_player_get_total_ticks(player.get())) after_end = 0;
       }
       fluid_player_stop(player.get());
       fluid_player_join(player.get());
