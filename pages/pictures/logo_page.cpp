@@ -294,6 +294,8 @@ void LogoPage::OnTaskDone(Outcome /*outcome*/) {
 }
 
 void LogoPage::Render() {
+  // The data folder may have moved since the last drawing.
+  RegisterFolders();
   LogoViewModel model;
   model.target = target_;
   model.source = source_;

@@ -258,6 +258,8 @@ void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
 }
 
 void RingtonePage::Render() {
+  // The data folder may have moved since the last drawing.
+  RegisterFolders();
   RingtoneViewModel model;
   model.target = target_;
   model.help_shown = help_shown_;
