@@ -87,9 +87,9 @@ async function click(text) {
   await dispatched(page, () => view().locator('a', { hasText: text }).first().click(), { timeout: 60000 });
 }
 
-// Sends the picture of the grid cell whose picture address names `name`.
+// Sends the picture of the grid cell whose address ends in the file `name`.
 async function send(name) {
-  await dispatched(page, () => view().locator(`a[href*="${encodeURIComponent(name).replace(/\./g, '.')}"]`).first().click(),
+  await dispatched(page, () => view().locator(`a[href$="%2F${encodeURIComponent(name)}"]`).first().click(),
     { timeout: 60000 });
 }
 
