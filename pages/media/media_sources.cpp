@@ -19,8 +19,9 @@ std::vector<std::string> LocalMediaFiles(const std::string& folder, std::span<co
   std::error_code ec;
   for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
        it.increment(ec)) {
+    // Links are left out: the page shows and sends only the folder's own files.
     std::error_code entry_ec;
-    if (!it->is_regular_file(entry_ec)) continue;
+    if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
     const std::string name = it->path().filename().string();
     for (std::size_t i = 0; i < extensions.size(); ++i) {
       if (name.size() > extensions[i].size() && EqualsNoCase(std::string_view(name).substr(name.size() - extensions[i].size()), extensions[i])) {
@@ -104,7 +105,11 @@ std::string AddressTitle(std::string_view address) {
 }
 
 std::optional<std::string> ItemBytes(const std::string& address, std::size_t max_bytes) {
-  if (std::optional<std::string> path = LocalPathOf(address)) return ReadFileCapped(*path, max_bytes);
+  if (std::optional<std::string> path = LocalPathOf(address)) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(*path, ec))) return std::nullopt;
+    return ReadFileCapped(*path, max_bytes);
+  }
   FetchLimits limits;
   limits.max_bytes = max_bytes;
   return FetchUrl(address, limits);

@@ -16,8 +16,7 @@ inline constexpr int kItemsPerPage = 20;
 
 // The files of `folder` (ending with "/") whose extension is one of `extensions` (".bmp";
 // letter case ignored), extension by extension in the order given and by name within one
-// extension, so that a folder always pages the same way. Folders and links to folders are
-// left out.
+// extension, so that a folder always pages the same way. Folders and links are left out.
 std::vector<std::string> LocalMediaFiles(const std::string& folder, std::span<const std::string_view> extensions);
 
 // How many pages `total` items fill (20 a page).
@@ -46,8 +45,8 @@ bool IsFileOfFolder(std::string_view address, const std::string& folder);
 // what a phone file made from the address is called.
 std::string AddressTitle(std::string_view address);
 
-// The bytes behind an item's address: a local file read whole, or a web address downloaded;
-// nullopt when either fails or brings more than `max_bytes`.
+// The bytes behind an item's address: a local file read whole (never through a link), or a
+// web address downloaded; nullopt when either fails or brings more than `max_bytes`.
 std::optional<std::string> ItemBytes(const std::string& address, std::size_t max_bytes);
 
 }  // namespace phonaria

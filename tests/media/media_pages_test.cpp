@@ -58,6 +58,7 @@ TEST_F(LocalFolder, PicturesAreNumberedAcrossTheThreeKinds) {
   Put("readme.txt");
   Put("bmp");
   fs::create_directories(folder_ / "sub.bmp");
+  fs::create_symlink(folder_ / "p.png", folder_ / "link.png");
   const std::vector<std::string> all = LocalPictureFiles(Folder());
   ASSERT_EQ(all.size(), 26u);
   const std::vector<std::string> first = PageSlice(all, 1);
@@ -67,6 +68,10 @@ TEST_F(LocalFolder, PicturesAreNumberedAcrossTheThreeKinds) {
             (std::vector<std::string>{"g00.gif", "g01.Gif", "g02.gif", "g03.Gif", "g04.gif"}));
   EXPECT_EQ(PageSlice(all, 2).back(), "p.png");
   EXPECT_EQ(LocalRingtoneFiles(Folder()), std::vector<std::string>{});
+  // A link is not sent either.
+  EXPECT_EQ(ItemBytes(LocalItemAddress(Folder(), "p.png"), 100), "x");
+  EXPECT_EQ(ItemBytes(LocalItemAddress(Folder(), "link.png"), 100), std::nullopt);
+  EXPECT_EQ(ItemBytes(LocalItemAddress(Folder(), "p.png"), 0), std::nullopt);
 }
 
 TEST(PageTurning, StaysInsideThePagesAndNeverInverts) {
