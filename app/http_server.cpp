@@ -14,6 +14,7 @@
 
 #include "app/event_hub.h"
 #include "app/frame_ids.h"
+#include "app/local_files.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
 #include "app/remote_dialog.h"
@@ -339,6 +340,9 @@ void HttpServer::Impl::Routes() {
     });
     Ok(res);
   });
+
+  // Local pictures and sounds the pages show, inside the folders they registered.
+  InstallLocalFileRoute(server);
 
   server.Get("/fs/list", [](const httplib::Request& req, httplib::Response& res) {
     Ok(res, ListFolder(req.get_param_value("path")));

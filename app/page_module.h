@@ -87,8 +87,9 @@ class PageModule {
 
   // True when `command` is one of this page's commands (the empty command always is).
   bool Knows(std::string_view command) const;
-  // The status-bar label of a command; nullopt when it has none or is not a command here.
-  std::optional<std::string> Label(std::string_view command) const;
+  // The status-bar label of a command; nullopt when it has none or is not a command here. A
+  // page whose labels follow its state overrides it.
+  virtual std::optional<std::string> Label(std::string_view command) const;
   // Runs a command of this page; the view has set BusyFlag. A text that is not a command
   // here completes at once, leaving the page as it is. `post_data` is the urlencoded body of
   // a form post to the command, if any.

@@ -10,6 +10,8 @@
 #include "pages/explorer/file_view.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
+#include "pages/pictures/logo_page.h"
+#include "pages/ringtones/ringtone_page.h"
 
 namespace phonaria {
 
@@ -43,8 +45,10 @@ const std::array<PageEntry, 9> kPages = {{
      .make = MakeInfoPage, .root_command = kSystemFolderCommand},
     {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
      .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
-    {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg"},
-    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg"},
+    {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg",
+     .make = MakeLogoPage},
+    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",
+     .make = MakeRingtonePage},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",
      .at_start = LoadLocalContacts},
     {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libglib2.0-dev shared-mime-info adwaita-icon-theme xdg-utils
+  libfluidsynth-dev timgm6mb-soundfont  # the ringtone player renders MIDI to WAV with a GM sound font
   chromium
   fonts-noto-cjk  # the labels and pages are Chinese: without a CJK font they show as boxes
   # Peers the tests run; a test whose peer is missing fails and names the package.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -111,31 +112,36 @@ void SetReadErrorNotice(std::function<void(const std::string& text)> notice) {
   g_notice = std::move(notice);
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".~XXXXXX";
-  Fd fd{::mkstemp(temp.data())};
-  if (fd.fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    ssize_t put = ::write(fd.fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  int fd_number = std::exchange(fd.fd, -1);
-  if (::close(fd_number) != 0) written = false;
-  if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
-}
-
 bool DeleteFolderTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(path), ec);
   return true;
+}
+
+bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::string temp = std::filesystem::path(path).parent_path().string() + "/.phonaria-copy-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool WriteLocalFileWhole(const std::string& path, std::string_view bytes) {
+  return WriteLocalFileWhole(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace phonaria

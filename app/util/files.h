@@ -1,8 +1,9 @@
-// File and folder helpers: temporary file names, whole-file reading and
-// read-only mapping, whole-file replacing, folder-tree removal.
+// File and folder helpers: temporary file names, whole-file reading, writing and
+// read-only mapping, folder-tree removal.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -54,10 +55,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // (information icon); without one the error is only returned.
 void SetReadErrorNotice(std::function<void(const std::string& text)> notice);
 
-// Writes the whole file through a temporary file beside it, renamed over the target only when
-// every byte was written: a failure leaves the old file (or no file) in place and no temporary
-// behind. The file is the user's own (mode 0600): it holds personal data.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// Writes a whole local file through a temporary file beside it, renamed over `path` only
+// when every byte is written, so that a failed write never leaves a truncated or partial
+// file under `path`.
+bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
+bool WriteLocalFileWhole(const std::string& path, std::string_view bytes);
 
 // Removes the folder and everything below it. Symbolic links are removed, never
 // followed. Always reports success, as callers treat it as best effort.

@@ -1,4 +1,5 @@
-// URL helpers for addresses from outside servers.
+// URL helpers: addresses from outside servers, and one part of an address escaped and
+// decoded.
 #pragma once
 
 #include <string>
@@ -18,5 +19,11 @@ void DecodeUrlPath(std::string_view text, std::string& out);
 // holds no white space or control characters. Only such addresses may be
 // followed from outside HTML: anything else could reach the program itself.
 bool IsOutsideWebAddress(std::string_view address);
+
+// Percent-encodes every byte except ASCII letters, digits and "-._~", so that
+// "%", "#", "?", "\\", "/" and non-ASCII text survive inside one address part.
+std::string EscapeAddressPart(std::string_view text);
+// Decodes %XX escapes (malformed escapes are kept as they are).
+std::string DecodeAddressPart(std::string_view text);
 
 }  // namespace phonaria

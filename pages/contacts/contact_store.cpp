@@ -92,7 +92,7 @@ bool ContactStore::Save(ContactRecord& record, int where, PhoneLink* link) {
   if (where & InLocal) {
     std::string name = (record.presence & InLocal) ? record.localFileName
                                                    : FreeNameOfKind(record.kind, NamePurpose::kLocalFile, false);
-    if (!WriteFileReplacing(LocalFolder() + name, text)) return false;
+    if (!WriteLocalFileWhole(LocalFolder() + name, text)) return false;
     if (!(record.presence & InLocal)) {
       record.presence |= InLocal;
       record.localFileName = std::move(name);

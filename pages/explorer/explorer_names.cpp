@@ -9,56 +9,6 @@
 
 namespace phonaria {
 
-namespace {
-constexpr std::size_t kMaxLocalName = 255;  // bytes of one name on the usual file systems
-
-}  // namespace
-
-std::optional<std::string> LocalNameFor(std::string_view phone_name) {
-  std::string name;
-  name.reserve(phone_name.size());
-  for (char c : phone_name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    name += (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) ? '_' : c;
-  }
-  if (name.empty() || name == "." || name == ".." || name.size() > kMaxLocalName) return std::nullopt;
-  return name;
-}
-
-std::string EscapeAddressPart(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
-
-std::string DecodeAddressPart(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 std::string BrowseLink(std::string_view phone_path) { return "/explorer/browse=" + EscapeAddressPart(phone_path); }
 
 std::string BrowseAddress(std::string_view phone_path) { return "about:blank" + BrowseLink(phone_path); }

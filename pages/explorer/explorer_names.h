@@ -8,21 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/util/safe_names.h"
+#include "app/util/url.h"
 #include "phone/folder_entry.h"
 
 namespace phonaria {
-
-// A phone file or folder name as a plain name inside a local folder: path
-// separators and control characters become "_"; empty, "." and ".." (which
-// would name the folder itself or its parent) and names too long for the file
-// system give nullopt.
-std::optional<std::string> LocalNameFor(std::string_view phone_name);
-
-// Percent-encodes every byte except ASCII letters, digits and "-._~", so that
-// "%", "#", "?", "\", "/" and non-ASCII text survive inside one address part.
-std::string EscapeAddressPart(std::string_view text);
-// Decodes %XX escapes (malformed escapes are kept as they are).
-std::string DecodeAddressPart(std::string_view text);
 
 // "/explorer/browse=" + the escaped phone path (as written into page links).
 std::string BrowseLink(std::string_view phone_path);

@@ -50,26 +50,6 @@ void SetJobQuestion(JobQuestion question) {
   if (question) Question() = std::move(question);
 }
 
-bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string temp = fs::path(path).parent_path().string() + "/.phonaria-copy-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::string_view name, long long listed_size) {
   // Refused by its listed size, a file too large is never transferred at all.
   if (TooLarge(listed_size)) return std::nullopt;

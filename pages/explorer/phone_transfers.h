@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/util/files.h"
 #include "phone/link_host.h"
 
 namespace phonaria {
@@ -47,10 +48,6 @@ int CopyPcItemToPhone(PhoneLink* link, ProgressDialog* dialog, const std::string
 // file. When the file cannot be read or the phone refuses it, asks Abort/Retry/Ignore:
 // returns 1 when put or ignored, 0 on Abort.
 int PutPcFile(PhoneLink& link, const std::string& pc_folder, const std::string& name);
-
-// Writes a whole local file through a temporary file beside it, so that a failed write
-// never leaves a truncated or partial file under `path`.
-bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The Abort/Retry/Ignore question of the transfers (a warning box); replaceable for tests.
 using JobQuestion = std::function<MessageAnswer(std::string_view text)>;

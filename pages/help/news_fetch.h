@@ -6,18 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/util/download.h"
+
 namespace phonaria {
-
-struct FetchLimits {
-  long connect_timeout_ms = 10000;
-  long transfer_timeout_ms = 30000;
-  std::size_t max_bytes = 1 << 20;  // a fragment is small; more is refused
-};
-
-// Downloads an http:// or https:// address (following at most five redirects
-// to such addresses). nullopt when the server cannot be reached, answers with
-// an error status, takes longer than the limits or sends too much.
-std::optional<std::string> FetchUrl(const std::string& url, const FetchLimits& limits = {});
 
 // "<server>/vextra/check.asp?check=<topic>&version=1.84" (a trailing "/" of the
 // server is dropped).

@@ -1,0 +1,319 @@
+#include "pages/pictures/logo_page.h"
+
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "app/util/files.h"
+#include "app/util/safe_names.h"
+#include "app/util/url.h"
+#include "formats/gif_reader.h"
+#include "formats/media_kind.h"
+#include "formats/png_to_bmp.h"
+#include "pages/media/media_sources.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPictureExtensions[] = {".bmp", ".gif", ".png"};
+// The largest picture fetched to be sent (the phone's are a few kilobytes).
+constexpr std::size_t kMaxPictureBytes = std::size_t{4} << 20;
+// What a read of a picture slot may bring.
+constexpr std::size_t kSlotCapacity = 10000;
+constexpr std::string_view kPhoneFolder = "\\Bitmap";
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string RecentFolder() { return Settings::Global().GetString("Logo", "RecentFolder"); }
+
+// The ".bmp" files of the phone's picture folder, or nullopt when it cannot be opened.
+std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) {
+  if (!link.ChangeFolder(kPhoneFolder, true)) return std::nullopt;
+  std::optional<FolderEntryList> entries = link.ListFolder(".bmp", false);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : *entries)
+    if (!entry.is_folder) names.push_back(entry.name);
+  return names;
+}
+
+TransferProgress SaveProgress() {
+  return [](int part, int parts) {
+    SetStatusText("保存图片 " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
+  };
+}
+
+bool NonEmptyFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+}  // namespace
+
+std::optional<int> LogoObjectIndex(LogoTarget target) {
+  switch (target) {
+    case LogoTarget::kStandby: return 0;
+    case LogoTarget::kScreenSaver: return 2;
+    case LogoTarget::kBrowser: return 3;
+    case LogoTarget::kFolder: break;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> LocalPictureFiles(const std::string& folder) { return LocalMediaFiles(folder, kPictureExtensions); }
+
+std::optional<std::string> PictureAsBmp(const std::string& bytes) {
+  switch (MediaKindOf(bytes)) {
+    case MediaKind::kBmp: return bytes;
+    case MediaKind::kGif: {
+      GifAnimation gif;
+      if (gif.LoadFromBytes(AsBytes(bytes)) == 0) return std::nullopt;
+      std::vector<std::uint8_t> bmp = gif.frames().front().EncodeBmp();
+      return std::string(bmp.begin(), bmp.end());
+    }
+    case MediaKind::kPng: {
+      auto bmp = PngBytesToBmp(AsBytes(bytes));
+      if (!bmp) return std::nullopt;
+      return std::string(bmp->begin(), bmp->end());
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::unique_ptr<PageModule> MakeLogoPage() { return std::make_unique<LogoPage>(); }
+
+std::string LogoPage::CacheFile(LogoTarget target) {
+  return SystemFolder() + "Logo/" + std::to_string(static_cast<int>(target)) + ".logo";
+}
+
+LogoPage::LogoPage() {
+  std::error_code ec;
+  fs::create_directories(SystemFolder() + "Logo", ec);
+  show_file_names_ = Settings::Global().GetInt("Logo", "ShowFileName", 0) != 0;
+  RegisterFolders();
+  SetCommands({
+      {"target=logo", "设置当前图片为待机画面", [this](std::string_view) { return ChooseTarget(LogoTarget::kStandby); }},
+      {"target=screensaver", "设置当前图片为屏幕保护",
+       [this](std::string_view) { return ChooseTarget(LogoTarget::kScreenSaver); }},
+      {"target=browser", "选中的图片直接发送到手机图片浏览器",
+       [this](std::string_view) { return ChooseTarget(LogoTarget::kBrowser); }},
+      {"target=folder", "手机图片文件夹", [this](std::string_view) { return ListFolder(); }},
+      {"class=", "选择图片来源", [this](std::string_view number) { return ChooseSource(number); }},
+      {"page=first", "显示第一页", [this](std::string_view) { return LoadPage(TurnPage("first", current_, pages_).value_or(0)); }},
+      {"page=prev", "显示前一页", [this](std::string_view) { return LoadPage(TurnPage("prev", current_, pages_).value_or(0)); }},
+      {"page=next", "显示下一页", [this](std::string_view) { return LoadPage(TurnPage("next", current_, pages_).value_or(0)); }},
+      {"page=last", "显示最后一页", [this](std::string_view) { return LoadPage(TurnPage("last", current_, pages_).value_or(0)); }},
+      {"write=", "更换手机图片为选中图片", [this](std::string_view address) { return Send(address); }},
+      {"refresh", "从手机更新图片", [this](std::string_view) { return Refresh(); }},
+      {"save=", "保存当前的图片到文件", [this](std::string_view) { return Save(); }},
+      {"delete", "删除当前图片", [this](std::string_view) { return Delete(); }},
+      {"help", "操作说明", [this](std::string_view) -> Reply {
+         source_ = kSourceHelp;
+         return Outcome::kRedraw;
+       }},
+      {"showfilename", "显示文件名", [this](std::string_view) -> Reply {
+         show_file_names_ = !show_file_names_;
+         Settings::Global().SetInt("Logo", "ShowFileName", show_file_names_ ? 1 : 0);
+         return Outcome::kRedraw;
+       }},
+  });
+}
+
+std::optional<std::string> LogoPage::Label(std::string_view command) const {
+  if (command == "showfilename") return std::string(show_file_names_ ? "隐藏文件名" : "显示文件名");
+  if (command.starts_with("write=")) {
+    if (target_ == LogoTarget::kBrowser) return std::string("发送选中的图片到手机");
+    if (target_ == LogoTarget::kFolder) return std::string("保存图片到手机图片文件夹");
+  }
+  // The slot commands do not exist for the folder.
+  if (target_ == LogoTarget::kFolder && (command == "refresh" || command == "delete" || command.starts_with("save=")))
+    return std::nullopt;
+  return PageModule::Label(command);
+}
+
+void LogoPage::RegisterFolders() {
+  std::vector<std::string> folders = {SystemFolder() + "Logo/"};
+  if (!local_folder_.empty()) folders.push_back(local_folder_);
+  ServeLocalFolders("logo", std::move(folders));
+}
+
+Reply LogoPage::ChooseTarget(LogoTarget target) {
+  target_ = target;
+  folder_names_.clear();
+  SetStatusText("");
+  if (source_ == kSourceHelp) source_ = kSourceNone;
+  return Outcome::kRedraw;
+}
+
+Reply LogoPage::ListFolder() {
+  return Reply::PhoneWork([this](PhoneLink& link) {
+    std::optional<std::vector<std::string>> names = ListPhoneFolder(link);
+    if (!names) {
+      SetStatusText("打开手机图片文件夹失败");
+      return Outcome::kKeep;
+    }
+    SetStatusText("");
+    arrival_ = Arrival{.folder_names = std::move(names)};
+    return Outcome::kRedraw;
+  });
+}
+
+Reply LogoPage::ChooseSource(std::string_view number) {
+  // Only the local folder is a source here; the galleries' rows come with their own module.
+  if (number != "0") return Outcome::kKeep;
+  std::string folder = RecentFolder();
+  if (!BrowseForFolder("选择图片所在目录", folder)) return Outcome::kKeep;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Settings::Global().SetString("Logo", "RecentFolder", folder);
+  local_folder_ = folder;
+  source_ = kSourceLocal;
+  total_ = pages_ = 0;
+  current_ = 1;
+  names_.clear();
+  RegisterFolders();
+  return LoadPage(1);
+}
+
+Reply LogoPage::LoadPage(int page) {
+  if (page < 1 || source_ != kSourceLocal) return Outcome::kKeep;
+  return Reply::Work([this, page, folder = local_folder_] {
+    std::vector<std::string> all = LocalPictureFiles(folder);
+    arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
+    SetStatusText("");
+    return Outcome::kRedraw;
+  });
+}
+
+Reply LogoPage::Send(std::string_view argument) {
+  // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
+  const std::string address = DecodeAddressPart(argument);
+  if (source_ != kSourceLocal || !IsFileOfFolder(address, local_folder_)) return Outcome::kKeep;
+  const LogoTarget target = target_;
+  return Reply::PhoneWork([this, address, target](PhoneLink& link) {
+    std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);
+    if (!bytes) {
+      SetStatusText("获取图片失败");
+      return Outcome::kKeep;
+    }
+    // Bytes that are no picture are never sent.
+    std::optional<std::string> bmp = PictureAsBmp(*bytes);
+    if (!bmp) {
+      SetStatusText("获取图片失败");
+      return Outcome::kKeep;
+    }
+    const std::string cache = CacheFile(target);
+    if (!WriteLocalFileWhole(cache, *bmp)) {
+      SetStatusText("打开文件失败");
+      return Outcome::kKeep;
+    }
+    bool ok = false;
+    if (std::optional<int> index = LogoObjectIndex(target)) {
+      ok = link.WriteBitmapObject(*index, AsBytes(*bmp), SaveProgress());
+    } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
+      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".bmp", AsBytes(*bmp), SaveProgress());
+      if (std::optional<std::vector<std::string>> names = ListPhoneFolder(link)) arrival_ = Arrival{.folder_names = std::move(names)};
+    }
+    SetStatusText(ok ? "保存图片成功" : "保存图片失败");
+    if (!ok) {
+      std::error_code ec;
+      fs::remove(cache, ec);
+    }
+    return ok ? Outcome::kRedraw : Outcome::kKeep;
+  });
+}
+
+Reply LogoPage::Refresh() {
+  const std::optional<int> index = LogoObjectIndex(target_);
+  if (!index) return Outcome::kKeep;
+  return Reply::PhoneWork([cache = CacheFile(target_), index = *index](PhoneLink& link) {
+    SetStatusText("读取图片...");
+    std::optional<std::vector<std::uint8_t>> picture = link.ReadBitmapObject(index, kSlotCapacity);
+    std::error_code ec;
+    if (!picture) {
+      SetStatusText("读取图片失败");
+      fs::remove(cache, ec);
+      return Outcome::kKeep;
+    }
+    // An empty slot leaves an empty cache file: the placeholder is shown.
+    if (!WriteLocalFileWhole(cache, std::span<const std::uint8_t>(*picture))) {
+      SetStatusText("读取图片失败");
+      return Outcome::kKeep;
+    }
+    SetStatusText(picture->empty() ? "没有图片" : "读取图片成功");
+    return Outcome::kRedraw;
+  });
+}
+
+Reply LogoPage::Delete() {
+  const std::optional<int> index = LogoObjectIndex(target_);
+  if (!index) return Outcome::kKeep;
+  return Reply::PhoneWork([cache = CacheFile(target_), index = *index](PhoneLink& link) {
+    SetStatusText("删除图片...");
+    if (!link.WriteBitmapObject(index, std::nullopt, {})) {
+      SetStatusText("删除图片失败");
+      return Outcome::kKeep;
+    }
+    std::error_code ec;
+    fs::remove(cache, ec);
+    SetStatusText("删除图片成功");
+    return Outcome::kRedraw;
+  });
+}
+
+Reply LogoPage::Save() {
+  if (!LogoObjectIndex(target_)) return Outcome::kKeep;
+  CFileDialogEx dialog(false, "bmp", "*.bmp", CFileDialogEx::kOverwritePrompt, "BMP图片(*.bmp)|*.bmp||");
+  if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
+  // No picture copies nothing; a picture replaces the chosen file only once written whole.
+  std::optional<std::string> picture = ReadFileCapped(CacheFile(target_), kSlotCapacity * 10);
+  if (picture && !picture->empty()) WriteLocalFileWhole(dialog.GetPathName(), *picture);
+  return Outcome::kKeep;
+}
+
+void LogoPage::OnTaskDone(Outcome /*outcome*/) {
+  std::optional<Arrival> arrival = std::exchange(arrival_, std::nullopt);
+  if (!arrival) return;
+  if (arrival->folder_names) {
+    folder_names_ = std::move(*arrival->folder_names);
+    target_ = LogoTarget::kFolder;
+    if (source_ == kSourceHelp) source_ = kSourceNone;
+  }
+  if (arrival->page_names) {
+    names_ = std::move(*arrival->page_names);
+    total_ = arrival->total;
+    pages_ = PageCountFor(total_);
+    current_ = arrival->current;
+  }
+}
+
+void LogoPage::Render() {
+  // The data folder may have moved since the last drawing.
+  RegisterFolders();
+  LogoViewModel model;
+  model.target = target_;
+  model.source = source_;
+  model.show_file_names = show_file_names_;
+  if (LogoObjectIndex(target_) && target_ != LogoTarget::kBrowser) {
+    const std::string cache = CacheFile(target_);
+    if (NonEmptyFile(cache)) model.cached_picture = LocalFileAddress(cache);
+  }
+  model.folder_names = folder_names_;
+  for (const std::string& name : names_)
+    model.cells.push_back({LocalItemAddress(local_folder_, name), LocalFileAddress(local_folder_ + name), name});
+  model.total = total_;
+  model.pages = pages_;
+  model.current = current_;
+  model.source_name = "本地";
+  BeginDocument();
+  Write(LogoPageHtml(model));
+  EndDocument();
+}
+
+}  // namespace phonaria

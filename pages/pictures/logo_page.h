@@ -1,0 +1,72 @@
+// The pictures page ("logo"): the phone's standby picture, screen saver and picture browser
+// (binary objects) and its picture folder "\Bitmap", and pictures from a local folder in a
+// grid of pages; a click on a picture converts it (GIF, PNG) and sends it to the chosen
+// target. The target's picture read or sent last is kept in the data folder's "Logo/".
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/page.h"
+#include "pages/pictures/logo_view.h"
+
+namespace phonaria {
+
+class PhoneLink;
+
+// The phone's picture slot of a target (0, 2, 3); nullopt for the folder.
+std::optional<int> LogoObjectIndex(LogoTarget target);
+
+// The pictures of a local folder, in the order they page.
+std::vector<std::string> LocalPictureFiles(const std::string& folder);
+
+// The bytes to send for a picture: a BMP as it is, a GIF's first frame or a PNG converted
+// to BMP; nullopt for anything else or a picture that does not convert.
+std::optional<std::string> PictureAsBmp(const std::string& bytes);
+
+class LogoPage : public PageModule {
+ public:
+  LogoPage();
+  void Render() override;
+  std::optional<std::string> Label(std::string_view command) const override;
+
+  // The cache file of a target: the data folder's "Logo/<n>.logo".
+  static std::string CacheFile(LogoTarget target);
+
+ protected:
+  void OnTaskDone(Outcome outcome) override;
+
+ private:
+  Reply ChooseTarget(LogoTarget target);
+  Reply ListFolder();
+  Reply ChooseSource(std::string_view number);
+  Reply LoadPage(int page);
+  Reply Send(std::string_view argument);
+  Reply Refresh();
+  Reply Delete();
+  Reply Save();
+  void RegisterFolders();
+
+  // What a task brings back, taken on the UI thread when it has ended.
+  struct Arrival {
+    std::optional<std::vector<std::string>> folder_names = {};  // the picture folder, listed
+    std::optional<std::vector<std::string>> page_names = {};    // a page of the local folder
+    int total = 0, current = 1;
+  };
+
+  LogoTarget target_ = LogoTarget::kStandby;
+  int source_ = kSourceNone;
+  std::string local_folder_;  // ends with "/"
+  std::vector<std::string> names_;  // this page's files of the local folder
+  int total_ = 0, pages_ = 0, current_ = 1;
+  std::vector<std::string> folder_names_;
+  bool show_file_names_ = false;
+  std::optional<Arrival> arrival_;
+};
+
+std::unique_ptr<PageModule> MakeLogoPage();
+
+}  // namespace phonaria

@@ -1,0 +1,39 @@
+// The pictures page's document as a pure function of what the page shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonaria {
+
+// The page's targets: the three picture slots of the phone, and its picture folder.
+enum class LogoTarget { kStandby = 0, kScreenSaver = 1, kBrowser = 2, kFolder = 3 };
+
+// Sources: the help text, nothing chosen, a local folder (galleries are numbered from 1).
+inline constexpr int kSourceHelp = -2;
+inline constexpr int kSourceNone = -1;
+inline constexpr int kSourceLocal = 0;
+
+// One picture of the grid.
+struct PictureCell {
+  std::string address;  // what "write=" sends ("file://" + path for a local picture)
+  std::string image;    // where the browser loads it from (a local address)
+  std::string name;     // the file name, as found
+};
+
+struct LogoViewModel {
+  LogoTarget target = LogoTarget::kStandby;
+  int source = kSourceNone;
+  bool show_file_names = false;
+  // The local address of the target's picture read or sent last; none: the placeholder.
+  std::optional<std::string> cached_picture;
+  std::vector<std::string> folder_names;  // the ".bmp" files of the phone's picture folder
+  std::vector<PictureCell> cells;
+  int total = 0, pages = 0, current = 1;
+  std::string source_name;  // "本地" for a local folder
+};
+
+std::string LogoPageHtml(const LogoViewModel& model);
+
+}  // namespace phonaria

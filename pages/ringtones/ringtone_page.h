@@ -1,0 +1,69 @@
+// The ringtones page ("ringtone"): the phone's current ringtone (a binary object) and its
+// ringtone folder "\Ringing tone", MIDI files from a local folder in pages, uploaded to the
+// chosen target or played in the page's floating player (rendered to WAV first, the browser
+// cannot play MIDI); the phone can also play, save and delete its current ringtone.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/page.h"
+#include "pages/ringtones/ringtone_view.h"
+
+namespace phonaria {
+
+// The MIDI files of a local folder, in the order they page.
+std::vector<std::string> LocalRingtoneFiles(const std::string& folder);
+
+// The name of the local copy a row is played from, inside the data folder's "temp~/": the
+// row's name as one plain name, with ".mid" added unless it ends so; nullopt when the name
+// cannot be one.
+std::optional<std::string> PlayFileName(std::string_view row_name);
+
+class RingtonePage : public PageModule {
+ public:
+  RingtonePage();
+  void Render() override;
+  std::optional<std::string> Label(std::string_view command) const override;
+
+ protected:
+  void OnTaskDone(Outcome outcome) override;
+
+ private:
+  Reply ListFolder();
+  Reply Toggle();
+  Reply ChooseSource(std::string_view number);
+  Reply LoadPage(int page);
+  Reply Upload(std::string_view argument);
+  Reply Save();
+  Reply Delete();
+  Reply Play(std::string_view row);
+  void RegisterFolders();
+
+  // What a task brings back, taken on the UI thread when it has ended.
+  struct Arrival {
+    std::optional<std::vector<std::string>> folder_names = {};
+    std::optional<std::vector<std::string>> page_names = {};
+    int total = 0, current = 1;
+    bool toggled = false;
+    std::optional<std::string> play_address = {};  // the rendered sound to play
+    std::string play_name = {};
+  };
+
+  RingtoneTarget target_ = RingtoneTarget::kCurrent;
+  int source_ = -1;
+  std::string local_folder_;  // ends with "/"
+  std::vector<std::string> names_;
+  int total_ = 0, pages_ = 0, current_ = 1;
+  std::vector<std::string> folder_names_;
+  bool help_shown_ = false;
+  bool listening_ = false;
+  std::optional<Arrival> arrival_;
+};
+
+std::unique_ptr<PageModule> MakeRingtonePage();
+
+}  // namespace phonaria

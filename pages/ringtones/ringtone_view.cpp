@@ -1,0 +1,78 @@
+#include "pages/ringtones/ringtone_view.h"
+
+#include "app/kit/page_html.h"
+#include "app/kit/resources.h"
+#include "app/util/url.h"
+#include "pages/media/media_sources.h"
+
+namespace phonaria {
+
+namespace {
+
+constexpr std::string_view kSources[] = {"本地", "主站", "新浪", "搜狐", "TOM"};
+
+std::string LeftColumn(const RingtoneViewModel& m) {
+  if (m.target == RingtoneTarget::kCurrent) {
+    return std::string("<b>当前铃声</b><br><a href=\"/ringtone/onoff\">") + (m.listening ? "关闭" : "听取") +
+           "</a>&nbsp;<a href=\"/ringtone/save\">保存</a>&nbsp;<a href=\"/ringtone/delete\">删除</a>";
+  }
+  std::string html = "<b><a href=\"/ringtone/target=folder\">\\Ringing tone</a></b><br><br>共有" +
+                     std::to_string(m.folder_names.size()) + "首铃声<br>";
+  for (std::size_t i = 0; i < m.folder_names.size() && i < 10; ++i)
+    html += "&nbsp;&nbsp;" + HtmlEscape(m.folder_names[i]) + "<br>";
+  if (m.folder_names.size() > 10) html += "&nbsp;&nbsp;...<br>";
+  html += "<hr><a href=\"/explorer/create=" + EscapeAddressPart("\\Ringing tone") + "\">文件管理</a>";
+  return html;
+}
+
+std::string HelpText() {
+  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
+  return "<b>功能：</b><br><br>" + arrow + "网络下载铃声。<br>" + arrow + "管理手机当前铃声。<br><br>" +
+         "<b>操作要点：</b><br><br>" + arrow + "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。<br>";
+}
+
+std::string Table(const RingtoneViewModel& m) {
+  std::string html = "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
+  for (std::string_view caption : {"名称", "试听", "上传"}) html += SortHeaderHtml("ringtone", 0, -1, caption, 0, 0, 0);
+  html += "</tr>\n";
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    const RingtoneRow& row = m.rows[i];
+    html += DataRowHtml(static_cast<int>(i));
+    html += "<td nowrap>" + HtmlEscape(row.name) + "</td>";
+    html += "<td nowrap><a href=\"/ringtone/play=" + std::to_string(i) + "\">试听</a></td>\n";
+    html += "<td nowrap><a href=\"/ringtone/write=" + EscapeAddressPart(row.address) + "\">上传</a></td>\n";
+    html += "</tr>";
+  }
+  html += "</table><hr><font color=\"#808080\">";
+  if (m.total != 0) html += m.source_name + "铃声，共" + std::to_string(m.total) + "首，";
+  html += "当前页" + std::to_string(m.rows.size()) + "首</font>&nbsp";
+  return html;
+}
+
+}  // namespace
+
+std::string RingtonePageHtml(const RingtoneViewModel& m) {
+  std::string html = PagePieceHtml(PageBegin);
+  html += m.player_html;
+  html += LeftColumn(m);
+  html += PagePieceHtml(PageColumn);
+  html += TitleBarHtml("铃声");
+  if (!m.help_shown) {
+    html += LinkItemHtml("当前铃声", "/ringtone/target=current", m.target == RingtoneTarget::kCurrent);
+    html += LinkItemHtml("铃声文件夹", "/ringtone/target=folder", m.target == RingtoneTarget::kFolder);
+    html += LinkItemHtml(std::nullopt, std::nullopt, false);
+    for (std::size_t i = 0; i < std::size(kSources); ++i)
+      html += LinkItemHtml(kSources[i], "/ringtone/class=" + std::to_string(i), false);
+    html += LinkItemHtml(std::nullopt, std::nullopt, false);
+  }
+  html += LinkItemHtml(m.help_shown ? "显示铃声" : "操作说明", m.help_shown ? "/ringtone/help=0" : "/ringtone/help=1", false);
+  if (!m.help_shown && m.pages != 0) html += "</td></tr>" + PageRowHtml("ringtone", m.current, m.pages);
+  html += EndLinkBarHtml();
+  if (m.help_shown) html += HelpText();
+  else if (!m.rows.empty()) html += Table(m);
+  else html += "<font color=\"#808080\">没有铃声</font>";
+  html += PagePieceHtml(PageEnd);
+  return html;
+}
+
+}  // namespace phonaria
