@@ -7,6 +7,7 @@
 #include "app/frame_ids.h"
 #include "app/main_frame.h"
 #include "pages/sms/sms_files.h"
+#include "pages/sms/sms_menus.h"
 #include "pages/sms/sms_page.h"
 #include "pages/sms/sms_tasks.h"
 #include "phone/phone_link.h"
@@ -151,54 +152,12 @@ Reply SmsPage::MessageMenu(std::string_view argument) {
   const SmsMessage* message = index ? list_.Find(*index) : nullptr;
   if (!message) return Outcome::kKeep;
   selected_index_ = *index;
-  const bool storage = list_.source == SmsSource::kPhoneStorage;
-  std::vector<MenuItem> menu;
-  switch (message->status) {
-    case SmsStatus::Unread:
-    case SmsStatus::Read:
-      menu.push_back({kSmsMenuReply, "答复"});
-      menu.push_back({kSmsMenuForward, "转发"});
-      if (message->status == SmsStatus::Unread && storage) menu.push_back({kSmsMenuMarkRead, "标记为“已读”"});
-      menu.push_back(MenuItem::Separator());
-      break;
-    case SmsStatus::Unsent:
-      if (storage) {
-        menu.push_back({kSmsMenuSend, "发送"});
-        menu.push_back({kSmsMenuSendAgain, "重新发送"});
-      } else {
-        menu.push_back({kSmsMenuSendAgain, "发送"});
-      }
-      menu.push_back({kSmsMenuForward, "转发"});
-      menu.push_back(MenuItem::Separator());
-      break;
-    case SmsStatus::Sent:
-      menu.push_back({kSmsMenuSendAgain, "再次发送"});
-      menu.push_back({kSmsMenuForward, "转发"});
-      menu.push_back(MenuItem::Separator());
-      break;
-    case SmsStatus::UnreadStatusReport:
-      if (storage) menu.push_back({kSmsMenuMarkRead, "标记为“已读”"});
-      menu.push_back(MenuItem::Separator());
-      break;
-    default:
-      break;
-  }
-  menu.push_back({kSmsMenuDelete, "删除"});
-  const int chosen = Ui::PopupMenu(menu);
+  const int chosen = Ui::PopupMenu(MessageMenuItems(message->status, list_.source));
   return chosen ? OnMenuCommand(chosen) : Reply(Outcome::kKeep);
 }
 
 Reply SmsPage::SettingsMenu() {
-  MenuItem shown;
-  shown.text = "显示项目";
-  shown.submenu = {
-      {kSmsMenuShowId, "标识", false, options_.show_id},
-      {kSmsMenuShowStatusReport, "状态报告", false, options_.show_status_report},
-      {kSmsMenuShowFileName, "文件名", false, options_.show_file_name},
-      {kSmsMenuShowFileTime, "文件时间", false, options_.show_file_time},
-      {kSmsMenuShowName, "在通讯录中查找姓名", false, options_.show_name},
-  };
-  std::vector<MenuItem> menu = {shown};
+  std::vector<MenuItem> menu = {ViewOptionsMenu(options_)};
   AppendAutoCheckMenu(menu);
   const int chosen = Ui::PopupMenu(menu);
   if (chosen >= kCmdAutoCheckFirst && chosen <= kCmdAutoCheckFirst + 3) {

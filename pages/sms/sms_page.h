@@ -11,24 +11,10 @@
 
 #include "app/page.h"
 #include "pages/sms/sms_list.h"
+#include "pages/sms/sms_menus.h"
 #include "pages/sms/sms_view.h"
 
 namespace phonaria {
-
-// Ids of the page's popup menus.
-enum SmsMenuId : int {
-  kSmsMenuShowFileName = 4000,
-  kSmsMenuShowId = 4001,
-  kSmsMenuShowStatusReport = 4002,
-  kSmsMenuShowFileTime = 4003,
-  kSmsMenuShowName = 4004,
-  kSmsMenuMarkRead = 4005,
-  kSmsMenuSend = 4006,
-  kSmsMenuSendAgain = 4007,
-  kSmsMenuForward = 4008,
-  kSmsMenuReply = 4009,
-  kSmsMenuDelete = 4010,
-};
 
 class SmsPage : public PageModule, public BackgroundCheck {
  public:

@@ -37,6 +37,9 @@ SmsList ReadStorage(PhoneLink& link, bool phone_memory) {
   for (const ListedMessage& entry : *listed) {
     SmsMessage message;
     if (!message.FromBytes(entry.pdu, entry.status, SmsLayout::Pdu)) continue;
+    // A report the phone lists as unread stays unread, as the hex reader keeps it.
+    if (message.status == SmsStatus::StatusReport && entry.status == SmsStatus::Unread)
+      message.status = SmsStatus::UnreadStatusReport;
     message.index = entry.index;
     list.Add(std::move(message));
   }
