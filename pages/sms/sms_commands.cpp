@@ -127,7 +127,7 @@ Reply SmsPage::OpenFileCommand() {
 
 Reply SmsPage::SaveFileCommand() {
   if (list_.source == SmsSource::kHelpShown || list_.empty()) return Outcome::kKeep;
-  CFileDialogEx dialog(false, "*.sml", "", CFileDialogEx::kOverwritePrompt, "短消息列表(*.sml)|*.sml||");
+  CFileDialogEx dialog(false, "sml", "", CFileDialogEx::kOverwritePrompt, "短消息列表(*.sml)|*.sml||");
   dialog.title = "请输入或选择要保存的短消息列表文件名";
   if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
   const std::string path = dialog.GetPathName();
