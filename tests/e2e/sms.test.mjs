@@ -261,7 +261,6 @@ test('the phone SMS folder: both layouts, empty file skipped, delete, and a fold
   const a = (await rows()).find((r) => r.extra.includes('a.smi'));
   await messageMenu(a.id, '删除', () => answerMessageBox(page, '是(Y)'));
   assert.deepEqual((await rows()).map((r) => r.extra[0]), ['b.smo']);
-  assert.ok(!fs.existsSync(path.join(sim.image, 'files', 'SMS', 'a.smi')) || true);
   assert.equal(await simControl('fault error:OBEX-SETPATH'), 'ok');
   await link('SMS文件夹');
   assert.equal(await paneText(page, '2020'), '打开手机SMS目录失败');
@@ -352,7 +351,9 @@ test('background check without a phone: no box and no new document', async () =>
   await launch({ phone: false, settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
   const version = await page.evaluate(() => window.__phonaria.state().wantedVersion);
   await page.evaluate(() => window.__phonaria.reportVisibility(true));
-  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130, null, { timeout: 20000 });
+  // Icon 130: a check has ended (the icon is chosen only while no command runs) without a phone.
+  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130 && !window.__phonaria.state().busy, null,
+    { timeout: 20000 });
   assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
   assert.equal(await page.evaluate(() => window.__phonaria.state().wantedVersion), version);
   assert.equal(await page.evaluate(() => window.__phonaria.state().news), 0);
