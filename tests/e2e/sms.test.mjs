@@ -115,7 +115,7 @@ async function messageMenu(id, choose, after) {
   await dispatched(page, async () => {
     await view().locator(`a[href="/sms/id=${id}"]`).click();
     items = await menuItems();
-    if (choose) await page.locator('.popupmenu[data-kind="menu"] .item', { hasText: choose }).click();
+    if (choose) await page.locator(`.popupmenu[data-kind="menu"] .item[data-text="${choose}"]`).click();
     else await page.locator('.overlay').last().click({ position: { x: 2, y: 2 } });
     if (after) await after();
   }, { timeout: 60000 });
@@ -200,6 +200,19 @@ test('hostile texts, numbers and headers on the SIM show literally in an intact 
   assert.equal(third.text, 'a<b>c');
   assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/237\.png" border="0"><img src="\/res\/bitmap\/412\.png" border="0"><img/);
   assert.equal(await caption(), '短消息: SIM卡');
+
+  // The help replaces the list; the settings menu also sets the automatic check's period.
+  await link('操作说明');
+  assert.equal(await view().locator('table[cellspacing="1"]').count(), 0);
+  assert.match(await view().locator('body').textContent(), /功能：.*管理和备份手机短消息。.*自动检查短消息只在窗口最小化时才工作。/s);
+  await dispatched(page, async () => {
+    await view().locator('a[href="/sms/setting"]').click();
+    const menu = page.locator('.popupmenu[data-kind="menu"]');
+    await menu.waitFor();
+    await menu.locator('.item', { hasText: '自动检查短消息' }).hover();
+    await page.locator('body > .popupmenu .item', { hasText: '5分钟' }).click();
+  });
+  assert.equal(readIni(app.config).SMS.AutoCheckPeriod, '5');
 });
 
 test('menus by status; mark read and delete change the phone', async () => {
@@ -213,6 +226,14 @@ test('menus by status; mark read and delete change the phone', async () => {
   await messageMenu(1, '答复');
   assert.equal((await rows()).length, 8);
 
+  // Sending from storage asks first; the phone then holds the message as sent.
+  await messageMenu(7, '发送', async () => {
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/\r/g, ''), '是否发送短消息:\n13800138000\nDraft');
+    await answerMessageBox(page, '是(Y)');
+  });
+  assert.equal(await paneText(page, '2020'), '发送短消息成功');
+  assert.equal((await row(7)).status, '已发');
   assert.deepEqual(await messageMenu(2, '标记为“已读”'), ['答复', '转发', '标记为“已读”', '删除']);
   assert.equal((await row(2)).status, '已读');
   assert.match(await summary(), /未读: <b>1<\/b>/);
@@ -227,6 +248,7 @@ test('menus by status; mark read and delete change the phone', async () => {
   await link('手机');
   assert.equal((await rows()).length, 7);
   assert.equal((await row(2)).status, '已读');
+  assert.equal((await row(7)).status, '已发');
   // "id=" with anything but a listed index does nothing.
   for (const id of ['0', '99', '2x', '-2', '']) {
     await dispatched(page, () => page.evaluate((a) => window.__phonaria.navigate(a), `about:blank/sms/id=${id}`));
@@ -312,6 +334,17 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
   assert.equal((await row(1)).text, 'Sent in layout 1');
   assert.equal((await row(2)).text, 'Saved in layout 0');
   assert.equal(readIni(app.config).SMS.RecentFolder, `${folder}/`);
+
+  const empty = path.join(work, 'empty');
+  fs.mkdirSync(empty);
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件夹$/ }).click();
+    await fileDialog('folder', empty);
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/[\r\n]+/g, '|'), `指定的目录中找不到SMI或SMO短消息文件|${empty}/`);
+    await answerMessageBox(page, '确定');
+  });
+  assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
 
   const junk = path.join(work, 'junk.sml');
   fs.writeFileSync(junk, 'not a list');
