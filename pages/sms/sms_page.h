@@ -11,7 +11,6 @@
 
 #include "app/page.h"
 #include "pages/sms/sms_list.h"
-#include "pages/sms/sms_menus.h"
 #include "pages/sms/sms_view.h"
 
 namespace phonaria {

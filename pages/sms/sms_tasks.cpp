@@ -6,12 +6,6 @@
 
 namespace phonaria {
 
-namespace {
-
-std::string Count(int number) { return std::to_string(number); }
-
-}  // namespace
-
 bool SelectListStorage(PhoneLink& link, bool phone_memory) {
   return link.SelectSmsStorage(phone_memory ? "ME" : "SM");
 }
@@ -28,7 +22,7 @@ SmsList ReadStorage(PhoneLink& link, bool phone_memory) {
     return list;
   }
   list.phone_total = status->total;
-  SetStatusText("读取短消息(共" + Count(status->used) + "/" + Count(status->total) + "条)...");
+  SetStatusText("读取短消息(共" + std::to_string(status->used) + "/" + std::to_string(status->total) + "条)...");
   std::optional<std::vector<ListedMessage>> listed = link.ListMessages(SmsListFilter::kAll);
   if (!listed) {
     SetStatusText("读取短消息失败");
@@ -43,7 +37,7 @@ SmsList ReadStorage(PhoneLink& link, bool phone_memory) {
     message.index = entry.index;
     list.Add(std::move(message));
   }
-  SetStatusText("共" + Count(static_cast<int>(list.size())) + "/" + Count(status->total) + "条短消息");
+  SetStatusText("共" + std::to_string(list.size()) + "/" + std::to_string(status->total) + "条短消息");
   list.caption = std::string("短消息: ") + (phone_memory ? "手机" : "SIM卡");
   return list;
 }
@@ -59,7 +53,7 @@ SmsList ReadSmsFolder(PhoneLink& link) {
   const int n = static_cast<int>(entries->size());
   int i = 0;
   for (const FolderEntry& entry : *entries) {
-    SetStatusText("读取短消息(第" + Count(++i) + "/" + Count(n) + "条)...");
+    SetStatusText("读取短消息(第" + std::to_string(++i) + "/" + std::to_string(n) + "条)...");
     std::optional<std::vector<std::uint8_t>> content = link.GetFile(entry.name, kMaxSiemensMessageFileSize);
     if (!content || content->empty()) continue;
     SmsMessage message;
@@ -68,7 +62,7 @@ SmsList ReadSmsFolder(PhoneLink& link) {
     message.index = static_cast<int>(list.size()) + 1;
     list.Add(std::move(message));
   }
-  SetStatusText("共" + Count(static_cast<int>(list.size())) + "条短消息");
+  SetStatusText("共" + std::to_string(list.size()) + "条短消息");
   return list;
 }
 
@@ -91,10 +85,10 @@ std::vector<std::size_t> DeleteEvery(PhoneLink& link, const SmsList& list) {
   const bool storage = list.source == SmsSource::kPhoneStorage;
   if (storage ? !SelectListStorage(link, list.use_phone_memory) : !link.ChangeFolder(kPhoneSmsFolder, false))
     return deleted;
-  const std::string total = Count(static_cast<int>(list.size()));
+  const std::string total = std::to_string(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const SmsMessage& message = list.messages()[i];
-    SetStatusText("删除短消息(" + Count(static_cast<int>(i + 1)) + "/" + total + ")...");
+    SetStatusText("删除短消息(" + std::to_string(i + 1) + "/" + total + ")...");
     if (storage ? link.DeleteMessage(message.index) : link.DeleteFile(message.name)) deleted.push_back(i);
   }
   return deleted;

@@ -52,11 +52,17 @@ function simControl(line) {
 const view = () => viewFrame(page);
 
 // A phone of the test's own and the program on it, showing the message page.
-async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false } = {}) {
+// `contacts` are local address-book cards put into the data folder before the start.
+async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [] } = {}) {
   work = makeTempDir('sms-e2e-');
   if (phone) sim = await startPhonesim(work, faults);
   const device = phone ? sim.device : path.join(work, 'no-such-device');
-  app = await startPhonaria({ settings: { Settings: { Port: 1, COM1: device, Page: 1 }, ...settings }, env, testHooks });
+  const cards = path.join(work, 'program', 'home', 'Phonaria', 'Card');
+  fs.mkdirSync(cards, { recursive: true });
+  contacts.forEach((card, i) => fs.writeFileSync(path.join(cards, `${i}.vcf`), card));
+  app = await startPhonaria({
+    dir: path.join(work, 'program'), settings: { Settings: { Port: 1, COM1: device, Page: 1 }, ...settings }, env, testHooks,
+  });
   page = await app.openShell();
 }
 
@@ -150,7 +156,7 @@ async function fileDialog(kind, file) {
 }
 
 test('phone memory: counts, linked parts, the EMS sound, the report time, and reports hidden but counted', async () => {
-  await launch();
+  await launch({ contacts: ['BEGIN:VCARD\r\nVERSION:2.1\r\nN:<Wang> & Co\r\nTEL;CELL:13912345678\r\nEND:VCARD\r\n'] });
   await link('手机');
   assert.equal(await paneText(page, '2020'), '共8/100条短消息');
   const left = await summary();
@@ -161,6 +167,9 @@ test('phone memory: counts, linked parts, the EMS sound, the report time, and re
   assert.match((await row(4)).html, /^<sup>2\/2<\/sup>/);
   assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/413.png" border="0"> birthday!</b>');
   assert.equal((await row(6)).time, '09-09-28 14:06:00');
+  // A contact's name (outside text, shown as it is) in place of the number it ends with.
+  assert.equal((await row(1)).number, '<Wang> & Co');
+  assert.equal((await row(5)).number, '+491701234567');
   assert.equal((await row(8)).status, '状态');
   assert.equal(await caption(), '短消息: 手机');
   // The note picture loads.
