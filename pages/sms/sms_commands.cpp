@@ -16,10 +16,8 @@ namespace phonaria {
 
 namespace {
 
-constexpr std::string_view kViewSection = "SMS\\View";
-
 bool ReadOption(std::string_view key, bool fallback) {
-  return Settings::Global().GetInt(kViewSection, key, fallback ? 1 : 0) != 0;
+  return Settings::Global().GetInt(kSmsViewSection, key, fallback ? 1 : 0) != 0;
 }
 
 // A listed index: decimal digits only, not 0.
@@ -46,7 +44,7 @@ SmsPage::SmsPage() {
   options_.show_status_report = ReadOption("ShowStatusReport", true);
   options_.show_file_time = ReadOption("ShowFileTime", false);
   options_.show_name = ReadOption("ShowName", true);
-  SetSort(Settings::Global().GetInt(kViewSection, "SortIndex", kColumnTime), ReadOption("Ascending", true));
+  SetSort(Settings::Global().GetInt(kSmsViewSection, "SortIndex", kColumnTime), ReadOption("Ascending", true));
   SetCommands({
       {"read=sim", "读取SIM卡短消息", [this](std::string_view) { return ReadStorageCommand(false); }},
       {"read=mobile", "读取手机短消息", [this](std::string_view) { return ReadStorageCommand(true); }},
@@ -170,7 +168,7 @@ Reply SmsPage::SettingsMenu() {
 
 Reply SmsPage::ToggleOption(bool SmsViewOptions::*option, std::string_view key, bool redraw_if) {
   options_.*option = !(options_.*option);
-  Settings::Global().SetInt(kViewSection, key, options_.*option ? 1 : 0);
+  Settings::Global().SetInt(kSmsViewSection, key, options_.*option ? 1 : 0);
   return redraw_if ? Outcome::kRedraw : Outcome::kKeep;
 }
 

@@ -9,10 +9,6 @@
 
 namespace phonaria {
 
-namespace {
-constexpr std::string_view kViewSection = "SMS\\View";
-}  // namespace
-
 std::unique_ptr<PageModule> MakeSmsPage() { return std::make_unique<SmsPage>(); }
 
 Outcome SmsPage::Land(Outcome outcome, ListChange change) {
@@ -33,8 +29,8 @@ void SmsPage::Apply(const ListChange& change) {
 void SmsPage::Resort() { list_.Sort(sort_column(), sort_ascending()); }
 
 void SmsPage::OnSortChanged(SortChange change) {
-  if (change == SortChange::kColumn) Settings::Global().SetInt(kViewSection, "SortIndex", sort_column());
-  else Settings::Global().SetInt(kViewSection, "Ascending", sort_ascending() ? 1 : 0);
+  if (change == SortChange::kColumn) Settings::Global().SetInt(kSmsViewSection, "SortIndex", sort_column());
+  else Settings::Global().SetInt(kSmsViewSection, "Ascending", sort_ascending() ? 1 : 0);
   Resort();
 }
 

@@ -15,6 +15,9 @@
 
 namespace phonaria {
 
+// The settings section of the view options and the sort.
+inline constexpr std::string_view kSmsViewSection = "SMS\\View";
+
 class SmsPage : public PageModule, public BackgroundCheck {
  public:
   SmsPage();
