@@ -45,13 +45,14 @@ SmsPage::SmsPage() {
   options_.show_file_time = ReadOption("ShowFileTime", false);
   options_.show_name = ReadOption("ShowName", true);
   SetSort(Settings::Global().GetInt(kSmsViewSection, "SortIndex", kColumnTime), ReadOption("Ascending", true));
+  // The background check is not an address: the frame starts it through CheckInBackground
+  // without showing this page, which an address of the page would do.
   SetCommands({
       {"read=sim", "读取SIM卡短消息", [this](std::string_view) { return ReadStorageCommand(false); }},
       {"read=mobile", "读取手机短消息", [this](std::string_view) { return ReadStorageCommand(true); }},
       {"read=smsfolder", "从手机SMS文件夹读取短消息", [this](std::string_view) { return ReadSmsFolderCommand(); }},
       {"read=folder", "从文件夹读取短消息(SMI/SMO文件)", [this](std::string_view) { return ReadFolderCommand(); }},
       {"read=file", "从文件读取短消息", [this](std::string_view) { return OpenFileCommand(); }},
-      {"read=check", "", [this](std::string_view) { return CheckInBackground(); }},
       // Composing needs the compose dialog, which the program does not have yet.
       {"new", "创建新的短消息", [](std::string_view) -> Reply { return Outcome::kKeep; }},
       {"write=file", "保存当前的短消息到文件", [this](std::string_view) { return SaveFileCommand(); }},

@@ -16,7 +16,6 @@ TEST(SmsCommands, LabelsAndCommands) {
       {"read=smsfolder", "从手机SMS文件夹读取短消息"},
       {"read=folder", "从文件夹读取短消息(SMI/SMO文件)"},
       {"read=file", "从文件读取短消息"},
-      {"read=check", std::nullopt},
       {"new", "创建新的短消息"},
       {"write=file", "保存当前的短消息到文件"},
       {"setting", "设置"},
@@ -29,8 +28,10 @@ TEST(SmsCommands, LabelsAndCommands) {
   };
   SmsPage page;
   for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
-  for (const char* known : {"read=check", "id=", "id=x", ""}) EXPECT_TRUE(page.Knows(known)) << known;
-  for (const char* unknown : {"READ=CHECK", "read", "settings", "delete=al"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
+  for (const char* known : {"id=", "id=x", ""}) EXPECT_TRUE(page.Knows(known)) << known;
+  // The background check runs only from the frame, never as an address that would switch pages.
+  for (const char* unknown : {"read=check", "READ=CHECK", "read", "settings", "delete=al"})
+    EXPECT_FALSE(page.Knows(unknown)) << unknown;
   // A new page: an empty list of files, sorted by time ascending, reports listed, names looked up.
   EXPECT_TRUE(page.list().empty());
   EXPECT_EQ(page.list().source, SmsSource::kLocalFiles);
