@@ -86,7 +86,8 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
     const bool bold = m.status == SmsStatus::Unread || m.status == SmsStatus::Unsent ||
                       m.status == SmsStatus::UnreadStatusReport;
     const int envelope = bold ? kBitmapEnvelopeClosed : odd ? kBitmapEnvelopeOpenOdd : kBitmapEnvelopeOpen;
-    html += "<td nowrap>" + ResImageTag(kBitmapResource, envelope) + "&nbsp;" + SmsStatusName(m.status) + "</td>";
+    // Its size given, the browser lays out thousands of rows once, not again as pictures load.
+    html += "<td nowrap>" + ResImageTag(kBitmapResource, envelope, "width=16 height=16") + "&nbsp;" + SmsStatusName(m.status) + "</td>";
     std::optional<std::string> name;
     if (options.show_name && lookup && !m.number.empty()) name = lookup(m.number);
     html += "<td nowrap>" + HtmlEscape(name ? *name : m.number) + "</td>";
