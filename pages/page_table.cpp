@@ -12,6 +12,7 @@
 #include "pages/info/info_page.h"
 #include "pages/pictures/logo_page.h"
 #include "pages/ringtones/ringtone_page.h"
+#include "pages/sms/sms_page.h"
 
 namespace phonaria {
 
@@ -44,7 +45,7 @@ const std::array<PageEntry, 9> kPages = {{
     {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
      .make = MakeInfoPage, .root_command = kSystemFolderCommand},
     {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
-     .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
+     .make = MakeSmsPage, .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
     {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg",
      .make = MakeLogoPage},
     {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",

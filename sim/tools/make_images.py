@@ -17,6 +17,11 @@ def address(number):
     digits = number.lstrip("+")
     return "%02X%02X%s" % (len(digits), 0x91 if intl else 0x81, semi_octets(digits))
 
+def alpha_address(text):
+    """An alphanumeric originator: GSM 7-bit packed, its length in semi-octets."""
+    packed = pack7(septets(text))
+    return "%02X%02X%s" % ((len(text) * 7 + 3) // 4, 0xD0, packed)
+
 def smsc(number):
     body = ("91" if number.startswith("+") else "81") + semi_octets(number.lstrip("+"))
     return "%02X" % (len(body) // 2) + body
@@ -37,7 +42,7 @@ def septets(text):
 def scts(y, mo, d, h, mi, s, tz_quarters=32):
     return semi_octets("%02d%02d%02d%02d%02d%02d" % (y % 100, mo, d, h, mi, s)) + semi_octets("%02d" % tz_quarters)
 
-def deliver(sender, text, when, udh=None, ucs2=False, sc="+8613800100500"):
+def deliver(sender, text, when, udh=None, ucs2=False, sc="+8613800100500", alpha=False):
     first = 0x04 | (0x40 if udh else 0)
     udh_hex = ""
     if udh:
@@ -58,7 +63,8 @@ def deliver(sender, text, when, udh=None, ucs2=False, sc="+8613800100500"):
             ud = pack7(sp)
             udl = len(sp)
         dcs = 0x00
-    return smsc(sc) + "%02X" % first + address(sender) + "00" + "%02X" % dcs + scts(*when) + "%02X" % udl + udh_hex + ud
+    sender_field = alpha_address(sender) if alpha else address(sender)
+    return smsc(sc) + "%02X" % first + sender_field + "00" + "%02X" % dcs + scts(*when) + "%02X" % udl + udh_hex + ud
 
 def submit(dest, text, ref=0, ucs2=False, sc="+8613800100500"):
     if ucs2:
@@ -198,6 +204,49 @@ def main():
           {"Bitmap/a.bmp": small_logo, "Ringing tone/铃声.mid": tune, "SMS/": b"", "eBook/": b"",
            "telecom/pb/1.vcf": vcard("张三", "123456"),
            "telecom/cal/1.vcs": vcal("Meeting", "20091005T090000", "20091005T100000")})
+    sms_image(small_ini)
+
+def message_file(layout, pdus):
+    """A phone message file: layout 0 holds one PDU at offset 6, layout 1 records of a status
+    octet and a PDU, 176 octets each, from offset 16."""
+    if layout == 0:
+        return bytes([0x0B, 0x0B, 0x00, 0, 0, 0]) + bytes.fromhex(pdus[0][1])
+    out = bytes([0x0B, 0x0B, 0x01]) + bytes(13)
+    for status, pdu in pdus:
+        record = bytes([status]) + bytes.fromhex(pdu)
+        out += record + b"\xFF" * (176 - len(record))
+    return out
+
+def sms_image(ini):
+    """The short-message page's tests: every status in phone memory with a linked pair, an EMS
+    sound and a report for the sent message; hostile texts, numbers and headers on the SIM;
+    message files of both layouts and an empty one in the phone's SMS folder."""
+    long_text = ("This is a long message that goes on past one hundred and sixty characters so that "
+                 "the phone must keep it as two linked parts; here is the second half of it, signed Li.")
+    me = [
+        (1, 1, deliver("+8613912345678", "Hello from Wang, see you at 7?", (9, 9, 28, 14, 5, 0))),
+        (2, 0, deliver("+8613687654321", "明天下午三点开会", (9, 9, 29, 9, 30, 0), ucs2=True)),
+        (3, 1, deliver("+8613912345678", long_text[:153], (9, 9, 30, 8, 0, 0), udh=[0x00, 0x03, 0x2A, 0x02, 0x01])),
+        (4, 1, deliver("+8613912345678", long_text[153:], (9, 9, 30, 8, 0, 5), udh=[0x00, 0x03, 0x2A, 0x02, 0x02])),
+        (5, 0, deliver("+491701234567", "Happy birthday!", (9, 10, 1, 0, 0, 1), udh=[0x0B, 0x02, 0x05, 0x03])),
+        (6, 3, submit("+8613912345678", "OK, 7 it is.", ref=17)),
+        (7, 2, submit("13800138000", "Draft", ref=0)),
+        (8, 0, status_report("+8613912345678", 17, (9, 9, 28, 14, 6, 0), (9, 9, 28, 14, 6, 9))),
+    ]
+    sm = [
+        (1, 1, deliver("<b>x</b>&", "</td></tr></table><script>alert(1)</script>&amp;", (9, 9, 1, 1, 1, 1), alpha=True)),
+        (2, 1, deliver("+8613900000001", "<img src=x onerror=alert(1)>\r\n第二行", (9, 9, 2, 2, 2, 2), ucs2=True,
+                       udh=[0x0B, 0x02, 0x08, 0x01, 0x0B, 0x02, 0x02, 0x01])),
+        (3, 1, deliver("+8613900000002", "a<b>c", (9, 9, 3, 3, 3, 3),
+                       udh=[0x0D, 0x02, 0xC8, 0x00, 0x18, 0x01, 0xFF, 0x14, 0x01, 0x00])),
+    ]
+    files = {
+        "SMS/a.smi": message_file(0, [(1, deliver("+8613912345678", "Saved in layout 0", (9, 9, 28, 14, 5, 0)))]),
+        "SMS/b.smo": message_file(1, [(5, submit("+8613912345678", "Sent in layout 1", ref=3))]),
+        "SMS/empty.smi": b"",
+        "eBook/": b"",
+    }
+    image("test-sms", ini, [(1, "+8613912345678", "Wang Wei")], [], sm, me, {}, files)
 
 if __name__ == "__main__":
     main()

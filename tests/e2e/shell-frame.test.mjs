@@ -72,8 +72,11 @@ test('minimising with the automatic check on and restoring keep the visible page
 
 // Icon 130 is the sign that a check ran (and found no phone).
 test('the automatic check runs from the tray without changing the visible page', async () => {
-    // A "minute" of 300 ms: the check fires soon after minimising.
-    await withApp({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' } }, async (app, page) => {
+    // A "minute" of 300 ms: the check fires soon after minimising. The port names a device that
+    // is not there, so the check's silent connection fails at once (a serial port without a
+    // phone behind it would take the connection's full time-outs).
+    const settings = { SMS: { AutoCheckPeriod: 1 }, Settings: { Port: 1, COM1: '/nonexistent/phonaria-no-phone' } };
+    await withApp({ settings, env: { PHONARIA_TEST_MINUTE_MS: '300' } }, async (app, page) => {
       await page.locator('#toolbar .tb', { hasText: '日程' }).click();
       await page.waitForFunction(() => window.__phonaria.state().page === 5);
       await page.evaluate(() => window.__phonaria.reportVisibility(true));

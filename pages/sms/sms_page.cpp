@@ -1,0 +1,53 @@
+#include "pages/sms/sms_page.h"
+
+#include <utility>
+
+#include "app/background_check.h"
+#include "pages/contacts/contact_store.h"
+#include "pages/sms/sms_tasks.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+
+std::unique_ptr<PageModule> MakeSmsPage() { return std::make_unique<SmsPage>(); }
+
+Outcome SmsPage::Land(Outcome outcome, ListChange change) {
+  arrived_ = std::move(change);
+  return outcome;
+}
+
+void SmsPage::OnTaskDone(Outcome /*outcome*/) {
+  ListChange change = std::exchange(arrived_, nullptr);
+  if (change) Apply(change);
+}
+
+void SmsPage::Apply(const ListChange& change) {
+  change(list_);
+  Resort();
+}
+
+void SmsPage::Resort() { list_.Sort(sort_column(), sort_ascending()); }
+
+void SmsPage::OnSortChanged(SortChange change) {
+  if (change == SortChange::kColumn) Settings::Global().SetInt(kSmsViewSection, "SortIndex", sort_column());
+  else Settings::Global().SetInt(kSmsViewSection, "Ascending", sort_ascending() ? 1 : 0);
+  Resort();
+}
+
+Reply SmsPage::CheckInBackground() {
+  // Silent: a check from the tray never shows a box. Without a phone it counts as done too,
+  // so the tray can show that it ran and found no phone.
+  return Reply::Work([] {
+    ReportBackgroundCheck(CountUnread(ConnectPhone(true)));
+    return Outcome::kKeep;
+  });
+}
+
+void SmsPage::Render() {
+  BeginDocument();
+  Write(SmsPageHtml(list_, options_, sort_column(), sort_ascending(),
+                    [](std::string_view number) { return Contacts().LookupName(number); }));
+  EndDocument();
+}
+
+}  // namespace phonaria

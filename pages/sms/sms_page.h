@@ -1,0 +1,69 @@
+// The short-message page ("sms"): messages read from the phone's storage (phone memory or
+// SIM), from the phone's "\SMS" folder, or from local list and message files, in one sortable
+// table (sms_view.h) with a menu per message (reply, forward, send, mark read, delete); it
+// saves the list to a list file (sms_files.h) and performs the tray's background check for
+// new messages. The commands are in sms_commands.cpp, the worker bodies in sms_tasks.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/page.h"
+#include "pages/sms/sms_list.h"
+#include "pages/sms/sms_view.h"
+
+namespace phonaria {
+
+// The settings section of the view options and the sort.
+inline constexpr std::string_view kSmsViewSection = "SMS\\View";
+
+class SmsPage : public PageModule, public BackgroundCheck {
+ public:
+  SmsPage();
+
+  void Render() override;
+  Reply CheckInBackground() override;
+
+  const SmsList& list() const { return list_; }
+  const SmsViewOptions& options() const { return options_; }
+
+ protected:
+  void OnSortChanged(SortChange change) override;
+  Reply OnMenuCommand(int id) override;
+  void OnTaskDone(Outcome outcome) override;
+
+ private:
+  // A change to the list made by a task on the worker, applied on the UI thread.
+  using ListChange = std::function<void(SmsList&)>;
+
+  // Command handlers (sms_commands.cpp), on the UI thread.
+  Reply ReadStorageCommand(bool phone_memory);
+  Reply ReadSmsFolderCommand();
+  Reply ReadFolderCommand();
+  Reply OpenFileCommand();
+  Reply SaveFileCommand();
+  Reply MessageMenu(std::string_view argument);
+  Reply SettingsMenu();
+  Reply DeleteAllCommand();
+  Reply HelpCommand();
+  Reply MarkRead();
+  Reply SendStored();
+  Reply Delete();
+  Reply ToggleOption(bool SmsViewOptions::*option, std::string_view key, bool redraw_if);
+
+  // The end of a task, on the worker: its change waits for OnTaskDone.
+  Outcome Land(Outcome outcome, ListChange change);
+  // Applies a change at once (UI thread) and sorts the list again.
+  void Apply(const ListChange& change);
+  void Resort();
+
+  SmsList list_;
+  SmsViewOptions options_;
+  int selected_index_ = 0;
+  ListChange arrived_;
+};
+
+std::unique_ptr<PageModule> MakeSmsPage();
+
+}  // namespace phonaria

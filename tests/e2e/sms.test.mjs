@@ -1,0 +1,402 @@
+// The short-message page against a simulated S55 (image test-sms): the phone's storage, its
+// SMS folder, list and message files, the per-message menus and the tray's background check.
+// Every test has a phone of its own (a fresh copy of the image) and a program of its own that
+// starts on the message page.
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import {
+  startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, paneText, waitForPane, readIni, makeTempDir,
+  buildDir, sourceDir,
+} from './lib/harness.mjs';
+
+const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
+const imageSource = path.join(sourceDir, 'sim', 'images', 'test-sms');
+
+let work;
+let sim;
+let app;
+let page;
+
+async function startPhonesim(dir, faults = []) {
+  const image = path.join(dir, 'image');
+  fs.cpSync(imageSource, image, { recursive: true });
+  const control = path.join(dir, 'control.sock');
+  const args = ['--image', image, '--control', control, ...faults.flatMap((f) => ['--fault', f])];
+  const child = spawn(phonesimBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  let out = '';
+  const device = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('phonesim printed no device')), 20000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) { clearTimeout(timer); resolve(out.split('\n')[0].trim().split(/\s+/).pop()); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`phonesim exited ${code}`)); });
+  });
+  return { child, exited, device, control, image };
+}
+
+function simControl(line) {
+  return new Promise((resolve, reject) => {
+    const socket = net.createConnection(sim.control, () => socket.write(line + '\n'));
+    let answer = '';
+    socket.on('data', (d) => { answer += d; if (answer.includes('\n')) { socket.end(); resolve(answer.trim()); } });
+    socket.on('error', reject);
+  });
+}
+
+const view = () => viewFrame(page);
+
+// A phone of the test's own and the program on it, showing the message page.
+// `contacts` are local address-book cards put into the data folder before the start.
+async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [] } = {}) {
+  work = makeTempDir('sms-e2e-');
+  if (phone) sim = await startPhonesim(work, faults);
+  const device = phone ? sim.device : path.join(work, 'no-such-device');
+  const cards = path.join(work, 'program', 'home', 'Phonaria', 'Card');
+  fs.mkdirSync(cards, { recursive: true });
+  contacts.forEach((card, i) => fs.writeFileSync(path.join(cards, `${i}.vcf`), card));
+  app = await startPhonaria({
+    dir: path.join(work, 'program'), settings: { Settings: { Port: 1, COM1: device, Page: 1 }, ...settings }, env, testHooks,
+  });
+  page = await app.openShell();
+}
+
+afterEach(async () => {
+  if (app) { await app.stop(); app.cleanup(); app = null; }
+  if (sim) { sim.child.kill('SIGTERM'); await sim.exited; sim = null; }
+  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+});
+
+async function link(text) {
+  await dispatched(page, () => view().locator('a', { hasText: new RegExp(`^${text}$`) }).first().click(), { timeout: 60000 });
+}
+
+// The table's rows as the page shows them: id, status, number, time, content HTML and text.
+async function rows() {
+  return view().locator('body').evaluate(() => {
+    const table = document.querySelector('table[cellspacing="1"]');
+    if (!table) return [];
+    return [...table.querySelectorAll('tr')].slice(1).map((tr) => {
+      const cells = [...tr.children];
+      const a = cells[3].querySelector('a');
+      return {
+        id: Number(a.getAttribute('href').split('=')[1]),
+        status: cells[0].textContent.trim(),
+        number: cells[1].textContent,
+        time: cells[2].textContent,
+        html: a.innerHTML,
+        text: a.textContent,
+        extra: cells.slice(4).map((c) => c.textContent),
+      };
+    });
+  });
+}
+const row = async (id) => (await rows()).find((r) => r.id === id);
+
+// The left column's summary as HTML.
+async function summary() {
+  return view().locator('body').evaluate(() => document.querySelector('td[valign="top"]').innerHTML);
+}
+
+async function caption() {
+  return view().locator('body').evaluate(() => document.querySelector('font[color="#808080"]')?.textContent ?? null);
+}
+
+// The items of the open popup menu, separators left out.
+async function menuItems() {
+  const menu = page.locator('.popupmenu[data-kind="menu"]');
+  await menu.waitFor();
+  return menu.locator(':scope > .item').evaluateAll((items) => items.map((i) => i.dataset.text));
+}
+
+// Opens a message's menu and returns its items; `choose` picks one (else a click beside it
+// closes it).
+async function messageMenu(id, choose, after) {
+  let items;
+  await dispatched(page, async () => {
+    await view().locator(`a[href="/sms/id=${id}"]`).click();
+    items = await menuItems();
+    if (choose) await page.locator(`.popupmenu[data-kind="menu"] .item[data-text="${choose}"]`).click();
+    else await page.locator('.overlay').last().click({ position: { x: 2, y: 2 } });
+    if (after) await after();
+  }, { timeout: 60000 });
+  return items;
+}
+
+async function settingsMenu(item) {
+  await dispatched(page, async () => {
+    await view().locator('a[href="/sms/setting"]').click();
+    const menu = page.locator('.popupmenu[data-kind="menu"]');
+    await menu.waitFor();
+    await menu.locator('.item', { hasText: '显示项目' }).hover();
+    const sub = page.locator('body > .popupmenu');
+    await sub.waitFor();
+    await sub.locator('.item', { hasText: item }).click();
+  });
+}
+
+async function fileDialog(kind, file) {
+  const w = page.locator(`.window[data-kind="${kind}"]`);
+  await w.waitFor();
+  const input = w.locator('input.path');
+  for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
+  if (kind === 'folder') {
+    await input.fill(file);
+    await input.press('Enter');
+    await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, file);
+  } else {
+    await w.locator('input.name').fill(file);
+  }
+  await w.locator('button.ok').click();
+}
+
+test('phone memory: counts, linked parts, the EMS sound, the report time, and reports hidden but counted', async () => {
+  await launch({ contacts: ['BEGIN:VCARD\r\nVERSION:2.1\r\nN:<Wang> & Co\r\nTEL;CELL:13912345678\r\nEND:VCARD\r\n'] });
+  await link('手机');
+  assert.equal(await paneText(page, '2020'), '共8/100条短消息');
+  const left = await summary();
+  assert.match(left, /共8条短消息<br>\s*&nbsp;未读: <b>2<\/b><br>\s*&nbsp;未发: <b>1<\/b><br>\s*&nbsp;已读: 3<br>\s*&nbsp;已发: 1<br>\s*&nbsp;状态: 1<br>/);
+  const all = await rows();
+  assert.equal(all.length, 8);
+  assert.match((await row(3)).html, /^<sup>1\/2<\/sup>This is a long message/);
+  assert.match((await row(4)).html, /^<sup>2\/2<\/sup>/);
+  assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/413.png" border="0"> birthday!</b>');
+  assert.equal((await row(6)).time, '09-09-28 14:06:00');
+  // A contact's name (outside text, shown as it is) in place of the number it ends with.
+  assert.equal((await row(1)).number, '<Wang> & Co');
+  assert.equal((await row(5)).number, '+491701234567');
+  assert.equal((await row(8)).status, '状态');
+  assert.equal(await caption(), '短消息: 手机');
+  // The note picture loads.
+  assert.ok(await view().locator('img[src="/res/bitmap/413.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
+
+  await settingsMenu('状态报告');
+  assert.equal((await rows()).length, 7);
+  assert.equal(await row(8), undefined);
+  assert.match(await summary(), /&nbsp;状态: 1<br>/);
+  assert.equal(readIni(app.config)['SMS\\View'].ShowStatusReport, '0');
+  // Sorting by number, then the other way round.
+  await dispatched(page, () => view().locator('a[href="/sms/sort=1"]').click());
+  let numbers = (await rows()).map((r) => r.number);
+  assert.deepEqual([numbers[0], numbers.at(-1)], ['+491701234567', '13800138000']);
+  await dispatched(page, () => view().locator('a[href="/sms/sortorder=0"]').click());
+  numbers = (await rows()).map((r) => r.number);
+  assert.deepEqual([numbers[0], numbers.at(-1)], ['13800138000', '+491701234567']);
+  assert.equal(readIni(app.config)['SMS\\View'].SortIndex, '1');
+  assert.equal(readIni(app.config)['SMS\\View'].Ascending, '0');
+});
+
+test('hostile texts, numbers and headers on the SIM show literally in an intact table', async () => {
+  await launch();
+  await link('SIM卡');
+  const all = await rows();
+  assert.equal(all.length, 3);
+  assert.equal(await view().locator('table[cellspacing="1"]').count(), 1);
+  assert.equal(await view().locator('script').count(), 0);
+  assert.equal(await view().locator('img[src="x"]').count(), 0);
+  const first = await row(1);
+  assert.equal(first.number, '<b>x</b>&');
+  assert.equal(first.text, '</td></tr></table><script>alert(1)</script>&amp;');
+  const second = await row(2);
+  assert.equal(second.text, '<img src=x onerror=alert(1)>第二行');
+  assert.equal((second.html.match(/413\.png/g) || []).length, 2);
+  const third = await row(3);
+  assert.equal(third.text, 'a<b>c');
+  assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/237\.png" border="0"><img src="\/res\/bitmap\/412\.png" border="0"><img/);
+  assert.equal(await caption(), '短消息: SIM卡');
+
+  // The help replaces the list; the settings menu also sets the automatic check's period.
+  await link('操作说明');
+  assert.equal(await view().locator('table[cellspacing="1"]').count(), 0);
+  assert.match(await view().locator('body').textContent(), /功能：.*管理和备份手机短消息。.*自动检查短消息只在窗口最小化时才工作。/s);
+  await dispatched(page, async () => {
+    await view().locator('a[href="/sms/setting"]').click();
+    const menu = page.locator('.popupmenu[data-kind="menu"]');
+    await menu.waitFor();
+    await menu.locator('.item', { hasText: '自动检查短消息' }).hover();
+    await page.locator('body > .popupmenu .item', { hasText: '5分钟' }).click();
+  });
+  assert.equal(readIni(app.config).SMS.AutoCheckPeriod, '5');
+});
+
+test('menus by status; mark read and delete change the phone', async () => {
+  await launch();
+  await link('手机');
+  assert.deepEqual(await messageMenu(7), ['发送', '重新发送', '转发', '删除']);
+  assert.deepEqual(await messageMenu(6), ['再次发送', '转发', '删除']);
+  assert.deepEqual(await messageMenu(8), ['标记为“已读”', '删除']);
+  assert.deepEqual(await messageMenu(1), ['答复', '转发', '删除']);
+  // Reply opens nothing yet; the page stays.
+  await messageMenu(1, '答复');
+  assert.equal((await rows()).length, 8);
+
+  // Sending from storage asks first; the phone then holds the message as sent.
+  await messageMenu(7, '发送', async () => {
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/\r/g, ''), '是否发送短消息:\n13800138000\nDraft');
+    await answerMessageBox(page, '是(Y)');
+  });
+  assert.equal(await paneText(page, '2020'), '发送短消息成功');
+  assert.equal((await row(7)).status, '已发');
+  assert.deepEqual(await messageMenu(2, '标记为“已读”'), ['答复', '转发', '标记为“已读”', '删除']);
+  assert.equal((await row(2)).status, '已读');
+  assert.match(await summary(), /未读: <b>1<\/b>/);
+  await messageMenu(1, '删除', async () => {
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/\r/g, ''), '是否删除短消息:\n+8613912345678\nHello from Wang, see you at 7?');
+    await answerMessageBox(page, '是(Y)');
+  });
+  assert.equal(await paneText(page, '2020'), '删除短消息成功');
+  assert.equal(await row(1), undefined);
+  // Read again: the phone itself changed.
+  await link('手机');
+  assert.equal((await rows()).length, 7);
+  assert.equal((await row(2)).status, '已读');
+  assert.equal((await row(7)).status, '已发');
+  // "id=" with anything but a listed index does nothing.
+  for (const id of ['0', '99', '2x', '-2', '']) {
+    await dispatched(page, () => page.evaluate((a) => window.__phonaria.navigate(a), `about:blank/sms/id=${id}`));
+    assert.equal(await page.locator('.popupmenu').count(), 0);
+  }
+});
+
+test('delete all with one failing deletion keeps that row and says so', async () => {
+  await launch({ faults: ['error:+CMGD=2'] });
+  await link('SIM卡');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '全部删除' }).click();
+    assert.equal((await messageBox(page)).text, '确认删除全部短消息?');
+    await answerMessageBox(page, '是(Y)');
+  }, { timeout: 60000 });
+  assert.equal(await paneText(page, '2020'), '删除短消息失败');
+  assert.deepEqual((await rows()).map((r) => r.id), [2]);
+  assert.match(await summary(), /共1条短消息/);
+  await link('SIM卡');
+  assert.deepEqual((await rows()).map((r) => r.id), [2]);
+});
+
+test('the phone SMS folder: both layouts, empty file skipped, delete, and a folder that will not open', async () => {
+  await launch();
+  await link('SMS文件夹');
+  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.match(await summary(), /<a href="\/sms\/read=smsfolder">\\SMS<\/a>/);
+  assert.match(await summary(), /<a href="\/explorer\/create=\\Sms">文件管理<\/a>/);
+  await settingsMenu('文件名');
+  const files = (await rows()).map((r) => `${r.status} ${r.text} ${r.extra.join('|')}`).sort();
+  assert.deepEqual(files, ['已发 Sent in layout 1 b.smo', '已读 Saved in layout 0 a.smi']);
+  const a = (await rows()).find((r) => r.extra.includes('a.smi'));
+  await messageMenu(a.id, '删除', () => answerMessageBox(page, '是(Y)'));
+  assert.deepEqual((await rows()).map((r) => r.extra[0]), ['b.smo']);
+  assert.equal(await simControl('fault error:OBEX-SETPATH'), 'ok');
+  await link('SMS文件夹');
+  assert.equal(await paneText(page, '2020'), '打开手机SMS目录失败');
+  assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
+});
+
+test('files: a list saved and opened again, deleting in it, a folder of message files, and junk', async () => {
+  await launch();
+  await link('手机');
+  const before = await rows();
+  const list = path.join(work, 'saved.sml');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^保存$/ }).click();
+    await fileDialog('filedialog', list);
+  });
+  assert.equal(await paneText(page, '2020'), '保存短消息成功');
+  const bytes = fs.readFileSync(list);
+  assert.equal(bytes.subarray(0, 4).toString(), 'FSML');
+  assert.deepEqual([bytes.readUInt32LE(4), bytes.readUInt32LE(8), bytes.readUInt32LE(12)], [0x03000000, 1, 8]);
+
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件$/ }).click();
+    await fileDialog('filedialog', list);
+  });
+  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await caption(), `短消息: ${list}`);
+  // The same rows, but for the report, which a list file keeps as read.
+  const strip = (r) => ({ ...r, id: 0, html: r.status === '状态' ? r.html.replace(/<\/?b>/g, '') : r.html });
+  assert.deepEqual((await rows()).map(strip), before.map(strip));
+  // Deleting in an opened file asks nothing and leaves the file as it was.
+  const unread = (await rows()).find((r) => r.status === '未读');
+  assert.deepEqual(await messageMenu(unread.id, '删除'), ['答复', '转发', '删除']);
+  assert.equal((await rows()).length, 7);
+  assert.equal(await caption(), '短消息: 未保存');
+  assert.ok(fs.readFileSync(list).equals(bytes));
+
+  const folder = path.join(work, 'files');
+  fs.mkdirSync(folder);
+  const phoneFiles = path.join(sim.image, 'files', 'SMS');
+  fs.copyFileSync(path.join(phoneFiles, 'b.smo'), path.join(folder, 'a.smo'));
+  fs.copyFileSync(path.join(phoneFiles, 'a.smi'), path.join(folder, 'b.SMI'));
+  fs.writeFileSync(path.join(folder, 'junk.txt'), 'junk');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件夹$/ }).click();
+    await fileDialog('folder', folder);
+  });
+  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.equal(await caption(), `短消息: ${folder}/`);
+  assert.equal((await row(1)).text, 'Sent in layout 1');
+  assert.equal((await row(2)).text, 'Saved in layout 0');
+  assert.equal(readIni(app.config).SMS.RecentFolder, `${folder}/`);
+
+  const empty = path.join(work, 'empty');
+  fs.mkdirSync(empty);
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件夹$/ }).click();
+    await fileDialog('folder', empty);
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/[\r\n]+/g, '|'), `指定的目录中找不到SMI或SMO短消息文件|${empty}/`);
+    await answerMessageBox(page, '确定');
+  });
+  assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
+
+  const junk = path.join(work, 'junk.sml');
+  fs.writeFileSync(junk, 'not a list');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件$/ }).click();
+    await fileDialog('filedialog', junk);
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/[\r\n]+/g, '|'), `读取短消息失败|${junk}`);
+    await answerMessageBox(page, '确定');
+  });
+  assert.equal(await paneText(page, '2020'), '没有短消息');
+  assert.deepEqual(await rows(), []);
+  assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
+});
+
+test('background check: the tray shows the unread count and notifies once; restoring shows the phone', async () => {
+  await launch({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '手机信息' }).click());
+  await page.evaluate(() => {
+    window.__notes = [];
+    window.Notification = class { constructor(title, options) { window.__notes.push(options.body); } };
+    window.Notification.permission = 'granted';
+  });
+  await page.evaluate(() => window.__phonaria.reportVisibility(true));
+  await page.waitForFunction(() => window.__phonaria.state().news === 3, null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.title), '有3条新的短消息');
+  assert.equal(await page.evaluate(() => window.__phonaria.state().page), 0);
+  // The icon blinks (two changes of the state later) and the notification stays single.
+  for (const icon of [0, 129, 0]) await page.waitForFunction((i) => window.__phonaria.state().trayIcon === i, icon);
+  assert.deepEqual(await page.evaluate(() => window.__notes), ['有3条新的短消息']);
+  await dispatched(page, () => page.evaluate(() => window.__phonaria.reportVisibility(false)), { timeout: 60000 });
+  await page.waitForFunction(() => window.__phonaria.state().page === 1);
+  assert.equal((await rows()).length, 8);
+});
+
+test('background check without a phone: no box and no new document', async () => {
+  await launch({ phone: false, settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
+  const version = await page.evaluate(() => window.__phonaria.state().wantedVersion);
+  await page.evaluate(() => window.__phonaria.reportVisibility(true));
+  // Icon 130: a check has ended (the icon is chosen only while no command runs) without a phone.
+  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130 && !window.__phonaria.state().busy, null,
+    { timeout: 20000 });
+  assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
+  assert.equal(await page.evaluate(() => window.__phonaria.state().wantedVersion), version);
+  assert.equal(await page.evaluate(() => window.__phonaria.state().news), 0);
+});
