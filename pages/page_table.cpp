@@ -10,6 +10,8 @@
 #include "pages/explorer/file_view.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
+#include "pages/vcard/card_folder.h"
+#include "pages/vcard/vcard_page.h"
 
 namespace phonaria {
 
@@ -46,7 +48,7 @@ const std::array<PageEntry, 9> kPages = {{
     {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg"},
     {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg"},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",
-     .at_start = LoadLocalContacts},
+     .make = MakeVCardPage, .install_routes = InstallCardFolderRoutes, .at_start = LoadLocalContacts},
     {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
     {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
     {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",
