@@ -38,7 +38,9 @@ VCardPage::VCardPage() {
 }
 
 void VCardPage::BuildCommands() {
-  const bool book = Contacts().ContactSource() == kContactAddressBook;
+  labels_kind_ = Contacts().ContactSource();
+  labels_help_ = help_;
+  const bool book = labels_kind_ == kContactAddressBook;
   auto read_kind = [this](int kind) {
     return [this, kind](std::string_view) {
       help_ = false;
@@ -72,7 +74,6 @@ void VCardPage::BuildCommands() {
       {"help=", help_ ? "关闭帮助" : "操作说明",
        [this](std::string_view n) -> Reply {
          help_ = n != "0" && !n.empty();
-         BuildCommands();
          return Outcome::kRedraw;
        }},
       {"export", "导出到文件", [this](std::string_view) { return Export(); }},
@@ -84,7 +85,6 @@ void VCardPage::BuildCommands() {
 void VCardPage::SetSource(int kind) {
   Contacts().SetContactSource(kind);
   Settings::Global().SetInt(kViewSection, "Source", kind);
-  BuildCommands();
 }
 
 std::optional<std::size_t> VCardPage::Select(std::string_view argument) const {
@@ -111,6 +111,8 @@ PhoneLink* VCardPage::ContactLink(int kind) {
 
 void VCardPage::Render() {
   const ContactStore& store = Contacts();
+  // Never inside a handler of the table, so the table may be replaced here.
+  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
   if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
   order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
   BeginDocument();
@@ -172,11 +174,9 @@ Reply VCardPage::Add() {
   const bool to_phone = read_.MayWrite(*record);
   return Reply::Work([this, kind, record = std::move(*record), to_phone]() mutable {
     PhoneLink* link = to_phone ? ContactLink(kind) : nullptr;
-    const bool saved = Contacts().Save(record, link ? InLocal | OnPhone : InLocal, link);
-    const bool kept = record.presence != 0;
-    // A local file written before a failed phone write keeps the record, locally.
-    if (kept) Contacts().Append(std::move(record));
-    if (saved) SetStatusText("保存" + Kind(kind) + "成功");
+    const AddResult result = AddRecord(Contacts(), std::move(record), link);
+    const bool kept = result != AddResult::kFailed;
+    if (result == AddResult::kSaved) SetStatusText("保存" + Kind(kind) + "成功");
     else if (kept) SetStatusText("同步" + Kind(kind) + "到手机失败");
     else SetStatusText("保存" + Kind(kind) + "失败");
     if (!kept) return Outcome::kKeep;
@@ -309,22 +309,15 @@ Reply VCardPage::SyncToPhone() {
   const int kind = store.ContactSource();
   if (!CheckRead(kind)) return Outcome::kKeep;
   // Every storage the walk would write to must have been read completely.
-  for (const ContactRecord& r : store.records())
-    if (r.kind == kind && r.valid && r.presence == InLocal && !CheckRead(kind, &r)) return Outcome::kKeep;
+  if (!MayCopyAllToPhone(store, kind, read_)) {
+    Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
+    return Outcome::kKeep;
+  }
   return Reply::Work([this, kind] {
     PhoneLink* link = ContactLink(kind);
     if (!link) return Outcome::kKeep;
-    ContactStore& store = Contacts();
-    int total = 0;
-    for (const ContactRecord& r : store.records()) total += r.kind == kind;
-    int k = 0;
-    bool failed = false;
-    for (std::size_t i = 0; i < store.size() && !failed; ++i) {
-      if (store[i].kind != kind) continue;
-      SetStatusText("同步" + Kind(kind) + ": " + std::to_string(++k) + "/" + std::to_string(total) + "...");
-      if (store[i].valid && store[i].presence == InLocal) failed = !store.Save(store.Edit(i), OnPhone, link);
-    }
-    SetStatusText(failed ? "同步" + Kind(kind) + "失败" : Kind(kind) + "已全部同步到手机");
+    const bool copied = CopyAllToPhone(Contacts(), *link, kind);
+    SetStatusText(copied ? Kind(kind) + "已全部同步到手机" : "同步" + Kind(kind) + "失败");
     keep_scroll_ = true;
     return Outcome::kRedraw;
   });

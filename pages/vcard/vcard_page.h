@@ -29,7 +29,7 @@ class VCardPage : public PageModule {
 
  private:
   // The command table; labels name the shown kind and the help state, so it is rebuilt
-  // when either changes.
+  // (when the page is drawn, never inside one of its own handlers) when either changed.
   void BuildCommands();
   void SetSource(int kind);
 
@@ -64,6 +64,8 @@ class VCardPage : public PageModule {
   PhoneReadState read_;
   int columns_ = 15;
   bool help_ = false;
+  int labels_kind_ = -1;
+  bool labels_help_ = false;
   // The next redraw keeps the scroll position.
   bool keep_scroll_ = false;
   // Store indices in display order, as last drawn; command positions point into it.

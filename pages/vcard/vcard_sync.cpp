@@ -89,6 +89,33 @@ void ReadPhoneContacts(ContactStore& store, PhoneLink& link, int kind, PhoneRead
   SetStatusText("读出电话簿完成");
 }
 
+bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState& read) {
+  if (!read.WasRead(kind)) return false;
+  for (const ContactRecord& r : store.records())
+    if (r.kind == kind && r.valid && r.presence == InLocal && !read.MayWrite(r)) return false;
+  return true;
+}
+
+bool CopyAllToPhone(ContactStore& store, PhoneLink& link, int kind) {
+  const std::string name(KindName(kind));
+  int total = 0;
+  for (const ContactRecord& r : store.records()) total += r.kind == kind;
+  int k = 0;
+  for (std::size_t i = 0; i < store.size(); ++i) {
+    if (store[i].kind != kind) continue;
+    SetStatusText("同步" + name + ": " + std::to_string(++k) + "/" + std::to_string(total) + "...");
+    if (store[i].valid && store[i].presence == InLocal && !store.Save(store.Edit(i), OnPhone, &link)) return false;
+  }
+  return true;
+}
+
+AddResult AddRecord(ContactStore& store, ContactRecord record, PhoneLink* link) {
+  const bool saved = store.Save(record, link ? InLocal | OnPhone : InLocal, link);
+  if (record.presence == 0) return AddResult::kFailed;
+  store.Append(std::move(record));
+  return saved ? AddResult::kSaved : AddResult::kLocalOnly;
+}
+
 std::string MustReadFirstText(int kind) {
   const std::string name(KindName(kind));
   return "同步" + name + "前必须先读出手机中" + name + "。";

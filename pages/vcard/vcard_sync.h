@@ -44,6 +44,19 @@ bool OpenContactSide(PhoneLink& link, int kind);
 // and marks in `read` what was read completely. Status texts tell the progress.
 void ReadPhoneContacts(ContactStore& store, PhoneLink& link, int kind, PhoneReadState& read);
 
+// True when every record of `kind` held only locally may be copied to the phone: the phone
+// was read for its kind and storage.
+bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState& read);
+
+// Copies every valid local-only record of `kind` to the phone, in store order, telling the
+// progress; the first failure ends the walk and gives false.
+bool CopyAllToPhone(ContactStore& store, PhoneLink& link, int kind);
+
+// A new record saved locally and, with a link, on the phone, then kept in the store. A local
+// file written before a failed phone write keeps the record as a local one.
+enum class AddResult { kSaved, kLocalOnly, kFailed };
+AddResult AddRecord(ContactStore& store, ContactRecord record, PhoneLink* link);
+
 // "同步%s前必须先读出手机中%s。" for the kind.
 std::string MustReadFirstText(int kind);
 
