@@ -143,6 +143,19 @@ test('both kinds are read from the phone; hostile texts from it show as text and
   await (await popup).close();
   assert.equal(await page.evaluate(() => window.__phonaria.state().dispatched), before);
 
+  // A contact added through its dialog goes to both sides, beside the card cut short (whose
+  // name on the phone is taken), and pairs with itself when the phone is read again.
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '添加' }).click();
+    await fillDialog({ 1019: '新朋友', 1022: '13911112222', 1029: 'new@example.com', 1027: 'Acme' });
+  }, { timeout: 60000 });
+  assert.equal(await status(), '保存通讯录成功');
+  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
+  assert.ok(fs.readFileSync(path.join(app.systemFolder, 'Card', '0.vcf'), 'latin1').includes('TEL;CELL:13911112222'));
+  await readPhone();
+  assert.deepEqual(await counts(), [4, 1, 4]);
+  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
+
   await showSource('phonebook');
   await readPhone();
   assert.equal(await status(), '读出电话簿完成');
@@ -218,6 +231,57 @@ test('contacts are added and edited through the dialogs, deleted on the phone af
   assert.ok(!(await rows()).some((r) => r[3] === 'Office'));
 });
 
+test('the local, phone and VIP marks toggle each side of local-only, phone-only and both-sides entries', { timeout: TIMEOUT }, async () => {
+  // Local twins of SIM entries of the phone (both sides once read), and local-only entries.
+  const sim = Buffer.from('53494dbfa8', 'hex');  // "SIM卡" in the files' GB18030
+  const entry = (name, number, location = sim) => Buffer.concat([
+    Buffer.from(`BEGIN:VCARD\r\nFN:${name}\r\nTEL;HOME:${number}\r\nSTORE;LOCATION:`), location, Buffer.from('\r\nEND:VCARD\r\n')]);
+  await launch({
+    files: {
+      '1.pb': entry('Wang Wei', '+8613912345678'), '2.pb': entry('Service', '10086'), '3.pb': entry('Anna Schmidt', '+491701234567'),
+      '4.pb': entry('Local A', '801'), '5.pb': entry('Local B', '802'), '6.pb': entry('Local C', '803'),
+    },
+  });
+  await showSource('phonebook');
+  await readPhone();
+  // [name, mark column (0 local, 1 phone, 2 VIP), question asked, marks after (null: gone)]
+  const cases = [
+    ['Local A', 0, '是否删除电话簿', null],
+    ['Office', 0, null, [1, 1, 0]],
+    ['Wang Wei', 0, null, [0, 1, 0]],
+    ['Local B', 1, null, [1, 1, 0]],
+    ['李雷', 1, '是否删除电话簿', null],
+    ['Service', 1, null, [1, 0, 0]],
+    ['Local C', 2, null, [1, 0, 1]],
+    ['韩梅梅', 2, null, [0, 1, 1]],
+    ['Anna Schmidt', 2, null, [1, 1, 1]],
+  ];
+  for (const [name, column, question, after] of cases) {
+    await dispatched(page, async () => {
+      await (await rowOf(name)).locator.locator('td').nth(column).locator('a').click();
+      if (question) {
+        assert.match((await messageBox(page)).text, new RegExp(`^${question}:\\s*${name}$`), name);
+        await answerMessageBox(page, '是');
+      }
+    }, { timeout: 60000 });
+    if (after === null) assert.ok(!(await rows()).some((r) => r[3] === name), name);
+    else assert.deepEqual((await rowOf(name)).row.slice(0, 3), after, name);
+  }
+  // The phone read again: what each toggle left there. A VIP entry is "name!" on the phone.
+  await readPhone();
+  const onPhone = (await rows()).filter((r) => r[1] === 1).map((r) => [r[3], r[2]]).sort();
+  assert.deepEqual(onPhone, [['Anna Schmidt', 1], ['Local B', 0], ['Office', 0], ['Wang Wei', 0], ['张三', 0], ['韩梅梅', 1],
+    ['Émile Zola', 0]].sort());
+
+  // Positions that are no row of the view do nothing at all.
+  for (const bad of ['id=999', 'id=-1', 'id=1x', 'local=', 'onvip=99999999999999999999']) {
+    const before = await page.evaluate(() => window.__phonaria.state().wantedVersion);
+    await dispatched(page, () => page.evaluate((a) => window.__phonaria.navigate(a), `about:blank/vcard/${bad}`));
+    assert.equal(await page.locator('.window').count(), 0, bad);
+    assert.equal(await page.evaluate(() => window.__phonaria.state().wantedVersion), before, bad);
+  }
+});
+
 test('the phonebook goes out and comes back through CSV files; the local folder is listed read-only', { timeout: TIMEOUT }, async () => {
   // Local files as the program writes them: plain values in GB18030 ("手机" is CAD6 BBFA).
   const where = { 手机: Buffer.from('cad6bbfa', 'hex'), SIM卡: Buffer.from('53494dbfa8', 'hex') };
@@ -243,6 +307,18 @@ test('the phonebook goes out and comes back through CSV files; the local folder 
   const header = Buffer.from('22d0d522' + '2c' + '22b8bdd7a222' + '2c' + '22d7a1d5acb5e7bbb022', 'hex');
   assert.deepEqual(fs.readFileSync(path.join(out, 'book.csv')),
     Buffer.concat([header, Buffer.from('\r"Alpha","VIP","111"\r"Beta, Jr",,"222"\r"Gamma",,"333"\r', 'latin1')]));
+
+  // A target that cannot be written says so, and leaves no file behind.
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '导出' }).click();
+    await chooseFile('/proc', 'book.csv');
+    const box = await messageBox(page);
+    assert.equal(box.text.replace(/\s+/g, ' '), '创建文件失败！ /proc/book.csv');
+    assert.equal(box.icon, 'warning');
+    await answerMessageBox(page, '确定');
+  });
+  assert.ok(!fs.existsSync('/proc/book.csv'));
+  assert.deepEqual(fs.readdirSync(out), ['book.csv']);
 
   // Gone, and back from the file into the SIM card.
   await dispatched(page, async () => {
@@ -299,6 +375,19 @@ test('without OBEX the address book fails with its message and the phonebook is 
   await readPhone();
   assert.equal(await status(), '访问通讯录失败');
   assert.deepEqual(await counts(), [0, 0, 0]);
+  // A contact added through its dialog goes to both sides, beside the card cut short (whose
+  // name on the phone is taken), and pairs with itself when the phone is read again.
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '添加' }).click();
+    await fillDialog({ 1019: '新朋友', 1022: '13911112222', 1029: 'new@example.com', 1027: 'Acme' });
+  }, { timeout: 60000 });
+  assert.equal(await status(), '保存通讯录成功');
+  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
+  assert.ok(fs.readFileSync(path.join(app.systemFolder, 'Card', '0.vcf'), 'latin1').includes('TEL;CELL:13911112222'));
+  await readPhone();
+  assert.deepEqual(await counts(), [4, 1, 4]);
+  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
+
   await showSource('phonebook');
   await readPhone();
   assert.equal(await status(), '读出电话簿完成');
