@@ -184,10 +184,11 @@ test('contacts are added and edited through the dialogs, deleted on the phone af
     assert.equal((await messageBox(page)).text, '同步电话簿前必须先读出手机中电话簿。');
     await answerMessageBox(page, '确定');
   });
-  assert.ok(!fs.readFileSync(path.join(app.systemFolder, 'Card', '1.pb'), 'latin1').includes('TEL;HOME:5551'));
 
+  // The phone holds its eight entries only: nothing was written to it.
   await readPhone();
   assert.deepEqual(await counts(), [9, 1, 8]);
+  assert.deepEqual((await rowOf('Local Li')).row.slice(0, 3), [1, 0, 0]);
   // Added after the read: on both sides.
   await dispatched(page, async () => {
     await view().locator('a', { hasText: '添加' }).click();
