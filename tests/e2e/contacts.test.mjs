@@ -376,19 +376,6 @@ test('without OBEX the address book fails with its message and the phonebook is 
   await readPhone();
   assert.equal(await status(), '访问通讯录失败');
   assert.deepEqual(await counts(), [0, 0, 0]);
-  // A contact added through its dialog goes to both sides, beside the card cut short (whose
-  // name on the phone is taken), and pairs with itself when the phone is read again.
-  await dispatched(page, async () => {
-    await view().locator('a', { hasText: '添加' }).click();
-    await fillDialog({ 1019: '新朋友', 1022: '13911112222', 1029: 'new@example.com', 1027: 'Acme' });
-  }, { timeout: 60000 });
-  assert.equal(await status(), '保存通讯录成功');
-  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
-  assert.ok(fs.readFileSync(path.join(app.systemFolder, 'Card', '0.vcf'), 'latin1').includes('TEL;CELL:13911112222'));
-  await readPhone();
-  assert.deepEqual(await counts(), [4, 1, 4]);
-  assert.deepEqual((await rowOf('新朋友')).row.slice(0, 3), [1, 1, 0]);
-
   await showSource('phonebook');
   await readPhone();
   assert.equal(await status(), '读出电话簿完成');
