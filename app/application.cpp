@@ -263,6 +263,8 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
     (void)view.release();
   } else {
     view.reset();
+    for (const PageEntry& page : pages)
+      if (page.at_exit) page.at_exit();
   }
   DeleteTempFolder();
   DisconnectPhone();

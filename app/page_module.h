@@ -120,6 +120,11 @@ class PageModule {
   // The page's commands; "sort=" and "sortorder=" (the sortable tables' headers) are added
   // by the base.
   void SetCommands(std::vector<PageCommand> commands);
+  // The sort setting a page starts with (read from its settings); changes nothing else.
+  void SetSort(int column, bool ascending) {
+    sort_column_ = column;
+    sort_ascending_ = ascending;
+  }
   // The body of a form post being run (empty outside one).
   const std::string& post_data() const { return post_data_; }
   // True while this module's page is the one the view shows.

@@ -63,6 +63,9 @@ struct PageEntry {
   // Runs once at start-up, once the data folder is known and before any page is shown
   // (loading local files, forgetting what lasts only one run).
   void (*at_start)() = nullptr;
+  // Runs once when the main window has closed and no page task runs any more (dropping
+  // what the page's data holds). Not run when a task had to be left behind.
+  void (*at_exit)() = nullptr;
   // Numbers the page's browser part uses, sent to it with the frame's table.
   std::span<const NamedId> ids = {};
   // Never becomes the shown page: its commands run beside whatever is shown (test hooks).

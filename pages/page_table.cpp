@@ -13,6 +13,8 @@
 #include "pages/pictures/logo_page.h"
 #include "pages/ringtones/ringtone_page.h"
 #include "pages/sms/sms_page.h"
+#include "pages/vcard/card_folder.h"
+#include "pages/vcard/vcard_page.h"
 
 namespace phonaria {
 
@@ -40,6 +42,8 @@ void ForgetLastRecipient() { Settings::Global().Delete("SMS\\Default", "Recipien
 
 // The local contacts are in the store from the start: the message pages look names up in it.
 void LoadLocalContacts() { Contacts().LoadLocal(); }
+// With the main window the store goes, phone side and local side alike.
+void ForgetContacts() { Contacts().ForgetPhone(-1); }
 
 const std::array<PageEntry, 9> kPages = {{
     {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
@@ -51,7 +55,8 @@ const std::array<PageEntry, 9> kPages = {{
     {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",
      .make = MakeRingtonePage},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",
-     .at_start = LoadLocalContacts},
+     .make = MakeVCardPage, .install_routes = InstallCardFolderRoutes, .at_start = LoadLocalContacts,
+     .at_exit = ForgetContacts},
     {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
     {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
     {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",

@@ -374,6 +374,13 @@
         if ((a.getAttribute('target') || '').toLowerCase() === '_blank') window.open(raw, '_blank', 'noopener');
         return;
       }
+      if (/^\s*mailto:/i.test(raw) || raw.startsWith('/local/')) {
+        // Mail addresses are the browser's (its mail handler, in a new window); local files
+        // the program lists open in a new tab. Neither is a command of the program.
+        ev.preventDefault();
+        window.open(raw.trim(), '_blank', 'noopener');
+        return;
+      }
       ev.preventDefault();
       navigate(toAddress(raw));
     }, true);

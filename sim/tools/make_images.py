@@ -205,6 +205,7 @@ def main():
            "telecom/pb/1.vcf": vcard("张三", "123456"),
            "telecom/cal/1.vcs": vcal("Meeting", "20091005T090000", "20091005T100000")})
     sms_image(small_ini)
+    contacts_edge(small_ini)
 
 def message_file(layout, pdus):
     """A phone message file: layout 0 holds one PDU at offset 6, layout 1 records of a status
@@ -247,6 +248,24 @@ def sms_image(ini):
         "eBook/": b"",
     }
     image("test-sms", ini, [(1, "+8613912345678", "Wang Wei")], [], sm, me, {}, files)
+
+def contacts_edge(ini):
+    """Contacts with hostile texts, a VIP entry on the SIM card, a card the phone cannot give
+    back whole, and small phonebooks (for faults in the middle of one)."""
+    hostile = ('BEGIN:VCARD\r\nVERSION:2.1\r\nN:<script>alert(1)</script>\r\n'
+               'TEL;CELL:13900000002\r\n'
+               'EMAIL;INTERNET:x" onmouseover="alert(2)@example.com\r\n'
+               'URL:javascript:alert(3)\r\nORG:<b>Evil & Co</b>\r\nEND:VCARD\r\n').encode()
+    safe = vcard("Secure Site", "13900000003", "URL:https://example.com/a?b=1&c=2\r\n")
+    broken = b"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Cut short\r\nTEL;CELL:13900000004\r\n"
+    edge_ini = [kv for kv in ini if not kv[0].startswith("phonebook.")] + [
+        ("phonebook.SM.capacity", "6"), ("phonebook.ME.capacity", "6")]
+    image("contacts-edge", edge_ini,
+          [(1, "+8613900000001", "Li VIP!"), (2, "5551234", "<img src=x onerror=alert(4)>")],
+          [(1, "1001", "One"), (2, "1002", "Two"), (3, "1003", "Three"), (5, "1005", "Five")],
+          [], [], {},
+          {"telecom/pb/0.vcf": broken, "telecom/pb/1.vcf": hostile, "telecom/pb/2.vcf": safe,
+           "telecom/cal/": b""})
 
 if __name__ == "__main__":
     main()

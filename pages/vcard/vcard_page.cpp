@@ -1,0 +1,331 @@
+#include "pages/vcard/vcard_page.h"
+
+#include <charconv>
+#include <utility>
+
+#include "pages/contacts/contact_store.h"
+#include "pages/vcard/card_folder.h"
+#include "pages/vcard/contact_dialogs.h"
+#include "pages/vcard/vcard_view.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+
+namespace {
+
+constexpr std::string_view kViewSection = "Card\\View";
+constexpr int kColumnMenuFirst = 4000;
+
+std::string Kind(int kind) { return std::string(KindName(kind)); }
+
+bool AskDelete(int kind, const ContactRecord& record) {
+  return Ui::MessageBox("是否删除" + Kind(kind) + ":\r\n" + record.name, MessageIcon::kQuestion,
+                        MessageButtons::kYesNo) == MessageAnswer::kYes;
+}
+
+}  // namespace
+
+std::unique_ptr<PageModule> MakeVCardPage() { return std::make_unique<VCardPage>(); }
+
+VCardPage::VCardPage() {
+  Settings& settings = Settings::Global();
+  SetSort(settings.GetInt(kViewSection, "SortIndex", kDefaultSortColumn), settings.GetInt(kViewSection, "Ascending", 1) != 0);
+  columns_ = settings.GetInt(kViewSection, "Columns", kDefaultColumns);
+  Contacts().SetContactSource(settings.GetInt(kViewSection, "Source", kContactAddressBook) == kContactPhonebook
+                                  ? kContactPhonebook
+                                  : kContactAddressBook);
+  BuildCommands();
+}
+
+void VCardPage::BuildCommands() {
+  labels_kind_ = Contacts().ContactSource();
+  labels_help_ = help_;
+  const bool book = labels_kind_ == kContactAddressBook;
+  auto read_kind = [this](int kind) {
+    return [this, kind](std::string_view) {
+      help_ = false;
+      SetSource(kind);
+      return ReadPhone();
+    };
+  };
+  SetCommands({
+      {"setting", "设置显示项目", [this](std::string_view) { return ColumnMenu(); }},
+      {"source=vcard", "通讯录",
+       [this](std::string_view) -> Reply {
+         SetSource(kContactAddressBook);
+         return Outcome::kRedraw;
+       }},
+      {"source=phonebook", "电话簿",
+       [this](std::string_view) -> Reply {
+         SetSource(kContactPhonebook);
+         return Outcome::kRedraw;
+       }},
+      {"read=mobile", "读出手机中的内容", [this](std::string_view) { return ReadPhone(); }},
+      {"read=vcard", "", read_kind(kContactAddressBook)},
+      {"read=phonebook", "", read_kind(kContactPhonebook)},
+      {"new", book ? "添加通讯录" : "添加电话簿", [this](std::string_view) { return Add(); }},
+      {"id=", book ? "编辑通讯录" : "编辑电话簿", [this](std::string_view n) { return EditRecord(n); }},
+      {"local=", "同步到本地/从本地删除", [this](std::string_view n) { return ToggleLocal(n); }},
+      {"mobile=", "同步到手机/从手机删除", [this](std::string_view n) { return TogglePhone(n); }},
+      {"onvip=", "VIP", [this](std::string_view n) { return ToggleVip(n); }},
+      {"delete=all", book ? "删除全部通讯录" : "删除全部电话簿", [this](std::string_view) { return DeleteAll(); }},
+      {"sync=local", "全部同步到本地", [this](std::string_view) { return SyncToLocal(); }},
+      {"sync=mobile", "全部同步到手机", [this](std::string_view) { return SyncToPhone(); }},
+      {"help=", help_ ? "关闭帮助" : "操作说明",
+       [this](std::string_view n) -> Reply {
+         help_ = n != "0" && !n.empty();
+         return Outcome::kRedraw;
+       }},
+      {"export", "导出到文件", [this](std::string_view) { return Export(); }},
+      {"import", "从文件导入", [this](std::string_view) { return Import(); }},
+      {"folder", "", [this](std::string_view) { return OpenFolder(); }},
+  });
+}
+
+void VCardPage::SetSource(int kind) {
+  Contacts().SetContactSource(kind);
+  Settings::Global().SetInt(kViewSection, "Source", kind);
+}
+
+std::optional<std::size_t> VCardPage::Select(std::string_view argument) const {
+  std::size_t position = 0;
+  const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), position);
+  if (argument.empty() || error != std::errc() || end != argument.data() + argument.size()) return std::nullopt;
+  if (position >= order_.size()) return std::nullopt;
+  const std::size_t index = order_[position];
+  const ContactStore& store = Contacts();
+  if (index >= store.size() || !store[index].valid || store[index].kind != store.ContactSource()) return std::nullopt;
+  return index;
+}
+
+bool VCardPage::CheckRead(int kind, const ContactRecord* record) const {
+  if (record ? read_.MayWrite(*record) : read_.WasRead(kind)) return true;
+  Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
+  return false;
+}
+
+PhoneLink* VCardPage::ContactLink(int kind) {
+  PhoneLink* link = ConnectPhone(false);
+  return link && OpenContactSide(*link, kind) ? link : nullptr;
+}
+
+void VCardPage::Render() {
+  const ContactStore& store = Contacts();
+  // Never inside a handler of the table, so the table may be replaced here.
+  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
+  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
+  order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
+  BeginDocument();
+  VCardPageState state;
+  state.kind = store.ContactSource();
+  state.help = help_;
+  state.phone_read = read_.WasRead(state.kind);
+  state.columns = columns_;
+  state.sort_column = sort_column();
+  state.ascending = sort_ascending();
+  state.card_folder = ContactStore::LocalFolder();
+  state.desktop = HasDesktop();
+  state.scroll_top = SavedScrollTop;
+  Write(VCardPageHtml(state, store.records(), order_));
+  EndDocument();
+}
+
+void VCardPage::OnSortChanged(SortChange change) {
+  if (change == SortChange::kColumn) Settings::Global().SetInt(kViewSection, "SortIndex", sort_column());
+  else Settings::Global().SetInt(kViewSection, "Ascending", sort_ascending() ? 1 : 0);
+}
+
+Reply VCardPage::OnMenuCommand(int id) {
+  if (id >= kColumnMenuFirst && id < kColumnMenuFirst + kColumnCount) return ToggleColumn(id - kColumnMenuFirst);
+  return Outcome::kRedraw;
+}
+
+Reply VCardPage::ColumnMenu() {
+  std::vector<MenuItem> items;
+  for (int bit = 0; bit < kColumnCount; ++bit)
+    items.emplace_back(kColumnMenuFirst + bit, std::string(kColumnNames[bit]), false, (columns_ & (1 << bit)) != 0);
+  const int chosen = Ui::PopupMenu(items);
+  if (chosen < kColumnMenuFirst || chosen >= kColumnMenuFirst + kColumnCount) return Outcome::kKeep;
+  return ToggleColumn(chosen - kColumnMenuFirst);
+}
+
+Reply VCardPage::ToggleColumn(int bit) {
+  columns_ ^= 1 << bit;
+  Settings::Global().SetInt(kViewSection, "Columns", columns_);
+  return Outcome::kRedraw;
+}
+
+Reply VCardPage::ReadPhone() {
+  const int kind = Contacts().ContactSource();
+  read_.Forget(kind);
+  Contacts().ForgetPhone(OnPhone);
+  return Reply::Work([this, kind] {
+    if (PhoneLink* link = ContactLink(kind)) ReadPhoneContacts(Contacts(), *link, kind, read_);
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::Add() {
+  const int kind = Contacts().ContactSource();
+  std::optional<ContactRecord> record =
+      kind == kContactAddressBook ? EditContact(std::nullopt) : EditPhonebookEntry(std::nullopt);
+  if (!record) return Outcome::kKeep;
+  // The phone gets the new record too once its side (its storage) was read.
+  const bool to_phone = read_.MayWrite(*record);
+  return Reply::Work([this, kind, record = std::move(*record), to_phone]() mutable {
+    PhoneLink* link = to_phone ? ContactLink(kind) : nullptr;
+    const AddResult result = AddRecord(Contacts(), std::move(record), link);
+    const bool kept = result != AddResult::kFailed;
+    if (result == AddResult::kSaved) SetStatusText("保存" + Kind(kind) + "成功");
+    else if (kept) SetStatusText("同步" + Kind(kind) + "到手机失败");
+    else SetStatusText("保存" + Kind(kind) + "失败");
+    if (!kept) return Outcome::kKeep;
+    keep_scroll_ = true;
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::EditRecord(std::string_view argument) {
+  const std::optional<std::size_t> index = Select(argument);
+  if (!index) return Outcome::kKeep;
+  const ContactRecord& current = Contacts()[*index];
+  std::optional<ContactRecord> edited =
+      current.kind == kContactAddressBook ? EditContact(current) : EditPhonebookEntry(current);
+  if (!edited) return Outcome::kKeep;
+  Contacts().Edit(*index) = std::move(*edited);
+  return SaveInTask(*index);
+}
+
+Reply VCardPage::ToggleVip(std::string_view argument) {
+  const std::optional<std::size_t> index = Select(argument);
+  if (!index) return Outcome::kKeep;
+  ContactRecord& record = Contacts().Edit(*index);
+  record.vip = 1 - record.vip;
+  return SaveInTask(*index);
+}
+
+Reply VCardPage::SaveInTask(std::size_t index) {
+  return Reply::Work([this, index] {
+    ContactRecord& record = Contacts().Edit(index);
+    const int kind = record.kind;
+    PhoneLink* link = (record.presence & OnPhone) ? ContactLink(kind) : nullptr;
+    const int sides = record.presence;
+    // The local file first, then the phone: each failure is told apart.
+    if (!Contacts().Save(record, sides & InLocal, nullptr))
+      SetStatusText("保存" + Kind(kind) + "失败");
+    else if ((sides & OnPhone) && (!link || !Contacts().Save(record, OnPhone, link)))
+      SetStatusText("同步" + Kind(kind) + "到手机失败");
+    keep_scroll_ = true;
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::ToggleLocal(std::string_view argument) {
+  const std::optional<std::size_t> index = Select(argument);
+  if (!index) return Outcome::kKeep;
+  ContactStore& store = Contacts();
+  const int kind = store.ContactSource();
+  if (store[*index].presence & InLocal) {
+    if (!(store[*index].presence & OnPhone) && !AskDelete(kind, store[*index])) return Outcome::kKeep;
+    if (!store.Remove(*index, InLocal, nullptr)) {
+      SetStatusText("无法删除" + Kind(kind));
+      return Outcome::kKeep;
+    }
+  } else if (!store.Save(store.Edit(*index), InLocal, nullptr)) {
+    SetStatusText("同步" + Kind(kind) + "到本地失败");
+    return Outcome::kKeep;
+  }
+  SetStatusText("操作成功");
+  keep_scroll_ = true;
+  return Outcome::kRedraw;
+}
+
+Reply VCardPage::TogglePhone(std::string_view argument) {
+  const int kind = Contacts().ContactSource();
+  if (!CheckRead(kind)) return Outcome::kKeep;
+  const std::optional<std::size_t> index = Select(argument);
+  if (!index) return Outcome::kKeep;
+  const ContactRecord& record = Contacts()[*index];
+  const bool remove = record.presence & OnPhone;
+  if (!remove && !CheckRead(kind, &record)) return Outcome::kKeep;
+  if (remove && !(record.presence & InLocal) && !AskDelete(kind, record)) return Outcome::kKeep;
+  return Reply::Work([this, kind, index = *index, remove] {
+    PhoneLink* link = ContactLink(kind);
+    if (!link) return Outcome::kKeep;
+    ContactStore& store = Contacts();
+    bool done;
+    if (remove) {
+      SetStatusText("删除" + Kind(kind) + "...");
+      done = store.Remove(index, OnPhone, link);
+      if (!done) SetStatusText("删除" + Kind(kind) + "失败");
+    } else {
+      SetStatusText("同步" + Kind(kind) + "中...");
+      done = store.Save(store.Edit(index), OnPhone, link);
+      if (!done) SetStatusText("同步" + Kind(kind) + "到手机失败");
+    }
+    if (!done) return Outcome::kKeep;
+    SetStatusText("操作成功");
+    keep_scroll_ = true;
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::DeleteAll() {
+  const int kind = Contacts().ContactSource();
+  const std::string name = Kind(kind);
+  if (Ui::MessageBox("是否删除全部" + name + "?\r\n（手机" + name + "被读出时，会同时删除手机中的全部" + name + "）",
+                     MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes)
+    return Outcome::kKeep;
+  const bool with_phone = read_.WasRead(kind);
+  return Reply::Work([kind, name, with_phone] {
+    PhoneLink* link = with_phone ? ContactLink(kind) : nullptr;
+    ContactStore& store = Contacts();
+    int total = 0;
+    for (const ContactRecord& r : store.records()) total += r.kind == kind;
+    int k = 0;
+    for (std::size_t i = store.size(); i-- > 0;) {
+      if (store[i].kind != kind) continue;
+      SetStatusText("删除" + name + ": " + std::to_string(++k) + "/" + std::to_string(total) + "...");
+      store.Remove(i, store[i].presence, link);
+    }
+    SetStatusText("删除" + name + "完毕");
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::SyncToLocal() {
+  ContactStore& store = Contacts();
+  const int kind = store.ContactSource();
+  if (!CheckRead(kind)) return Outcome::kKeep;
+  for (std::size_t i = 0; i < store.size(); ++i)
+    if (store[i].kind == kind && store[i].valid && store[i].presence == OnPhone) store.Save(store.Edit(i), InLocal, nullptr);
+  SetStatusText(Kind(kind) + "已全部同步到本地");
+  keep_scroll_ = true;
+  return Outcome::kRedraw;
+}
+
+Reply VCardPage::SyncToPhone() {
+  ContactStore& store = Contacts();
+  const int kind = store.ContactSource();
+  if (!CheckRead(kind)) return Outcome::kKeep;
+  // Every storage the walk would write to must have been read completely.
+  if (!MayCopyAllToPhone(store, kind, read_)) {
+    Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
+    return Outcome::kKeep;
+  }
+  return Reply::Work([this, kind] {
+    PhoneLink* link = ContactLink(kind);
+    if (!link) return Outcome::kKeep;
+    const bool copied = CopyAllToPhone(Contacts(), *link, kind);
+    SetStatusText(copied ? Kind(kind) + "已全部同步到手机" : "同步" + Kind(kind) + "失败");
+    keep_scroll_ = true;
+    return Outcome::kRedraw;
+  });
+}
+
+Reply VCardPage::OpenFolder() {
+  OpenFolderOnDesktop(ContactStore::LocalFolder());
+  return Outcome::kKeep;
+}
+
+}  // namespace phonaria

@@ -1,0 +1,224 @@
+#include "pages/vcard/vcard_view.h"
+
+#include <algorithm>
+
+#include "app/kit/page_html.h"
+#include "app/kit/resources.h"
+#include "formats/ascii_case.h"
+#include "formats/csv_contacts.h"
+#include "formats/text_encoding.h"
+
+namespace phonaria {
+
+const std::array<std::string_view, kColumnCount> kColumnNames = {
+    "私人电话", "公司电话", "移动电话", "传真", "地址", "邮编", "城市", "国家", "公司", "电子邮件", "网页",
+};
+
+std::string_view KindName(int kind) { return kind == kContactAddressBook ? "通讯录" : "电话簿"; }
+
+namespace {
+
+constexpr int kBitmapFolder = 133;
+constexpr int kBitmapPhoneSmall = 179;
+constexpr int kBitmapChecked = 180;
+constexpr int kBitmapUnchecked = 181;
+
+// The field of optional column `bit` (table column 4 + bit).
+const std::string& ColumnField(const ContactRecord& r, int bit) {
+  switch (bit) {
+    case 0: return r.homePhone;
+    case 1: return r.workPhone;
+    case 2: return r.mobilePhone;
+    case 3: return r.fax;
+    case 4: return r.street;
+    case 5: return r.postcode;
+    case 6: return r.city;
+    case 7: return r.country;
+    case 8: return r.organisation;
+    case 9: return r.email;
+    default: return r.url;
+  }
+}
+
+std::string Mark(std::string_view command, std::size_t position, bool set) {
+  return "<td><a href=\"/vcard/" + std::string(command) + "=" + std::to_string(position) + "\">" +
+         ResImageTag(kBitmapResource, set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+}
+
+std::string FieldCell(int bit, const std::string& value) {
+  if (value.empty()) return "<td></td>";
+  const std::string text = HtmlEscape(value);
+  if (bit == 9) return "<td><a href=\"mailto:" + text + "\" target=_blank>" + text + "</a></td>";
+  if (bit == 10) {
+    // An address with its own scheme keeps it; anything else is taken as a web address.
+    const bool has_scheme = StartsWithNoCase(value, "http://") || StartsWithNoCase(value, "https://");
+    return "<td><a href=\"" + std::string(has_scheme ? "" : "http://") + text + "\" target=_blank>" + text +
+           "</a></td>";
+  }
+  return "<td>" + text + "</td>";
+}
+
+void WriteHelp(std::string& html, const VCardPageState& state) {
+  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string folder = HtmlEscape(state.card_folder);
+  // With a desktop the program opens the folder in the file manager; without one the
+  // browser shows the program's read-only listing of it.
+  const std::string link = state.desktop ? "<a href=\"/vcard/folder\">" : "<a href=\"/local/card/\" target=_blank>";
+  html += "<b>功能：</b><br><br>";
+  html += arrow + "管理和备份通讯录、电话簿。<br><br>";
+  html += "<b>操作要点：</b><br><br>";
+  html += arrow + "本地通讯录、电话簿保存在: " + link + folder +
+          "</a>文件夹，可以通过<a href=\"/settings=systemfolder\">设置系统文件夹</a>更改。<br>";
+  html += arrow + "如果出现“访问通讯录失败”的错误，请检查手机是否支持通讯录的文件访问，或重新连接手机后再试。<br>";
+  html += arrow + "如果在读取通讯录时有较长的等待，是因为手机中的通讯录较多，请耐心等待读取完成。<br>";
+  html += arrow + "在程序打开手机通讯录后，请不要在手机上同时修改通讯录，以免两边的内容不一致。<br>";
+  html += arrow + "读出手机通讯录或电话簿后，按‘全部删除’会同时删除手机中的全部内容，请先做好备份。<br>";
+  html += arrow + "导出的CSV文件可以直接被Office Xp的Outlook导入，也可以用Excel等表格程序打开。<br><br>";
+  html += "导入时指定的CSV文件必须按照以下名称定义有效字段（支持以下三种格式，字段可空缺，顺序不限）：<br>";
+  html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" CLASS=\"BodyText\">\n"
+          "<tr><th>标准格式</th><th>Outlook 2000 格式</th><th>Outlook Xp 格式</th></tr>\n";
+  for (const CsvFieldNames& names : kCsvFieldNames) {
+    html += "<tr><td>" + std::string(names.standard) + "</td><td>" + std::string(names.outlook2000) + "</td><td>" +
+            std::string(names.outlookXp) + "</td></tr>\n";
+  }
+  html += "</table>\n";
+}
+
+}  // namespace
+
+std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRecord> records,
+                          std::span<const std::size_t> order) {
+  const std::string_view kind_name = KindName(state.kind);
+  int shown = 0, local = 0, phone = 0;
+  bool some_differ = false;
+  for (const ContactRecord& r : records) {
+    if (r.kind != state.kind) continue;
+    ++shown;
+    if (r.presence & InLocal) ++local;
+    if (r.presence & OnPhone) ++phone;
+    if (r.presence != (InLocal | OnPhone)) some_differ = true;
+  }
+
+  std::string html = PagePieceHtml(PageBegin);
+  if (!state.help) {
+    html += "<b>" + std::string(kind_name) + "</b> 共" + std::to_string(shown) + "个<br>\n";
+    html += "&nbsp;本地: " + std::to_string(local) + "<br>\n";
+    html += "&nbsp;手机: " + std::to_string(phone) + "<br>\n";
+    html += "<br><a href=\"/vcard/read=mobile\">读出手机" + std::string(kind_name) + "</a>";
+  }
+  html += PagePieceHtml(PageColumn);
+  html += TitleBarHtml("通讯录/电话簿");
+  if (!state.help) {
+    html += LinkItemHtml("通讯录", "/vcard/source=vcard", state.kind == kContactAddressBook);
+    html += LinkItemHtml("电话簿", "/vcard/source=phonebook", state.kind == kContactPhonebook);
+    html += LinkItemHtml(std::nullopt, std::nullopt, false);
+    html += LinkItemHtml("添加", "/vcard/new", false);
+    html += LinkItemHtml("导入", "/vcard/import", false);
+    html += LinkItemHtml("导出", "/vcard/export", false);
+    if (shown > 0) {
+      html += LinkItemHtml(std::nullopt, std::nullopt, false);
+      html += LinkItemHtml("全部删除", "/vcard/delete=all", false);
+      if (state.phone_read && some_differ) html += LinkItemHtml(std::nullopt, std::nullopt, false);
+      html += LinkItemHtml("同步到手机", "/vcard/sync=mobile", false);
+      html += LinkItemHtml("同步到本地", "/vcard/sync=local", false);
+      html += LinkItemHtml(std::nullopt, std::nullopt, false);
+    }
+  }
+  html += LinkItemHtml(state.help ? "关闭帮助" : "帮助", state.help ? "/vcard/help=0" : "/vcard/help=1", false);
+  if (!state.help && state.kind == kContactAddressBook) {
+    html += LinkItemHtml(std::nullopt, std::nullopt, false);
+    html += LinkItemHtml("显示" + ResImageTag(kBitmapResource, kBitmapBullet), "/vcard/setting", false);
+  }
+  html += EndLinkBarHtml();
+
+  if (state.help) {
+    WriteHelp(html, state);
+  } else if (shown == 0) {
+    html += EmptyListHtml(kind_name);
+  } else {
+    const int sort_column = state.sort_column;
+    const int ascending = state.ascending ? 1 : 0;
+    html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
+    html += SortHeaderHtml("vcard", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort_column, ascending);
+    html += SortHeaderHtml("vcard", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort_column, ascending);
+    html += SortHeaderHtml("vcard", 20, 2, "VIP", 1, sort_column, ascending);
+    html += SortHeaderHtml("vcard", 60, 3, "姓名", 0, sort_column, ascending);
+    if (state.kind == kContactAddressBook) {
+      for (int bit = 0; bit < kColumnCount; ++bit)
+        if (state.columns & (1 << bit)) html += SortHeaderHtml("vcard", 0, 4 + bit, "<nobr>" + std::string(kColumnNames[bit]) + "</nobr>", 0, sort_column, ascending);
+    } else {
+      html += SortHeaderHtml("vcard", 0, 4, "私人电话", 0, sort_column, ascending);
+      html += SortHeaderHtml("vcard", 50, 5, "存储位置", 0, sort_column, ascending);
+    }
+    html += "</tr>\n";
+    int row = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+      const ContactRecord& r = records[order[position]];
+      if (r.kind != state.kind) continue;
+      html += DataRowHtml(row++, state.phone_read && r.presence != (InLocal | OnPhone));
+      if (!r.valid) {
+        html += "<td></td><td></td><td></td><td nowrap>[无效]</td>";
+      } else {
+        html += Mark("local", position, r.presence & InLocal);
+        html += Mark("mobile", position, r.presence & OnPhone);
+        html += Mark("onvip", position, r.vip == 1);
+        html += "<td nowrap><a href=\"/vcard/id=" + std::to_string(position) + "\">" +
+                (r.name.empty() ? std::string("[无]") : HtmlEscape(r.name)) + "</a></td>";
+      }
+      if (state.kind == kContactAddressBook) {
+        for (int bit = 0; bit < kColumnCount; ++bit)
+          if (state.columns & (1 << bit)) html += FieldCell(bit, ColumnField(r, bit));
+      } else {
+        html += FieldCell(0, r.homePhone) + FieldCell(0, r.location);
+      }
+      html += "</tr>\n";
+    }
+    html += "</table>\n";
+  }
+  if (state.scroll_top != 0) html += ScrollRestoreHtml(state.scroll_top);
+  html += PagePieceHtml(PageEnd);
+  return html;
+}
+
+std::vector<std::size_t> SortedOrder(std::span<const ContactRecord> records, int column, bool ascending,
+                                     int shown_kind) {
+  if (column < 0 || column > 14) column = 3;
+  // Text keys compare in the program's GBK order, so they are converted once, not per comparison.
+  std::vector<std::string> keys(records.size());
+  auto text_of = [&](const ContactRecord& r) -> const std::string& {
+    switch (column) {
+      case 2:
+      case 3: return r.name;
+      case 4: return r.homePhone;
+      case 5: return shown_kind == kContactAddressBook ? r.workPhone : r.location;
+      default: return ColumnField(r, column - 4);
+    }
+  };
+  if (column >= 2)
+    for (std::size_t i = 0; i < records.size(); ++i) keys[i] = Utf8ToGbk(text_of(records[i]));
+  auto compare = [&](std::size_t a, std::size_t b) -> int {
+    const ContactRecord& x = records[a];
+    const ContactRecord& y = records[b];
+    switch (column) {
+      case 0: return (x.presence & InLocal) - (y.presence & InLocal);
+      case 1: return ((x.presence & OnPhone) - (y.presence & OnPhone));
+      case 2:
+        if (x.vip != y.vip) return x.vip - y.vip;
+        break;
+      case 3:
+        if (x.vip != y.vip) return y.vip - x.vip;
+        break;
+      default: break;
+    }
+    return keys[a].compare(keys[b]);
+  };
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = compare(a, b);
+    return ascending ? c < 0 : c > 0;
+  });
+  return order;
+}
+
+}  // namespace phonaria
