@@ -130,11 +130,6 @@ class PageModule {
   // True while this module's page is the one the view shows.
   bool IsShown() const;
 
-  // The sort a page starts with (its saved setting).
-  void SetSort(int column, bool ascending) {
-    sort_column_ = column;
-    sort_ascending_ = ascending;
-  }
   virtual void OnSortChanged(SortChange /*change*/) {}
   virtual Reply OnMenuCommand(int /*id*/) { return Outcome::kKeep; }
   // On the UI thread when this module's task has ended, before the page is redrawn (if the
