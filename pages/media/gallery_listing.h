@@ -14,24 +14,24 @@ namespace phonaria {
 // One picture of a gallery page. The maker's listing fills every field; the other sites
 // only the picture path.
 struct PictureItem {
-  std::string title;
-  std::string path;          // as listed (decoded text)
-  std::string escaped_path;  // the maker's: `path` with non-ASCII characters escaped
-  std::string author;
-  std::string email;
-  std::string note;
+  std::string title = {};
+  std::string path = {};          // as listed (decoded text)
+  std::string escaped_path = {};  // the maker's: `path` with non-ASCII characters escaped
+  std::string author = {};
+  std::string email = {};
+  std::string note = {};
 };
 
 // One ringtone of a gallery page. The maker's listing fills every field but the number
 // (which is its name); the other sites the number, name and file name.
 struct RingtoneItem {
-  std::string number;
-  std::string name;
-  std::string file_name;
-  std::string file_path;  // the maker's: the file name with non-ASCII characters escaped
-  std::string author;
-  std::string email;
-  std::string note;
+  std::string number = {};
+  std::string name = {};
+  std::string file_name = {};
+  std::string file_path = {};  // the maker's: the file name with non-ASCII characters escaped
+  std::string author = {};
+  std::string email = {};
+  std::string note = {};
 };
 
 // The numbers of a page's footer: each set only when found.
