@@ -101,7 +101,7 @@ test("the maker's gallery pages forward and back, shows its lines as text and se
   assert.equal(await cells().count(), 3);
 
   // The first picture, its Chinese name requested escaped, reaches the standby picture as BMP.
-  await dispatched(page, () => cells().first().locator('a').click(), { timeout: 60000 });
+  await dispatched(page, () => cells().first().locator('a[href^="/logo/write="]').click(), { timeout: 60000 });
   await waitForPane(page, '2020', '保存图片成功', 60000);
   const sent = await waitFor('bmp-0', () => sim.object('bmp', 0));
   assert.equal(sent.subarray(0, 2).toString('latin1'), 'BM');
@@ -115,8 +115,8 @@ test("a site's menu opens its category, whose page is downloaded into the site f
     await view().locator('a', { hasText: '新浪' }).click();
     const menu = page.locator('.popupmenu[data-kind="menu"]');
     await menu.waitFor();
-    assert.deepEqual(await menu.locator(':scope > .item').evaluateAll((items) => items.map((i) => i.dataset.text)),
-      ['西门子-待机图片', '西门子-屏保', '', '诺基亚-大待机图片', '诺基亚-经典大图', '诺基亚-手机屏保']);
+    assert.deepEqual(await menu.locator(':scope > .item, :scope > .sep').evaluateAll((items) => items.map((i) => i.dataset.text ?? '-')),
+      ['西门子-待机图片', '西门子-屏保', '-', '诺基亚-大待机图片', '诺基亚-经典大图', '诺基亚-手机屏保']);
     await menu.locator('.item', { hasText: '西门子-待机图片' }).first().click();
   }, { timeout: 60000 });
   assert.equal(await cells().count(), 2);
