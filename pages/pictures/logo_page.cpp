@@ -1,5 +1,6 @@
 #include "pages/pictures/logo_page.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -11,6 +12,9 @@
 #include "formats/gif_reader.h"
 #include "formats/media_kind.h"
 #include "formats/png_to_bmp.h"
+#include "pages/media/gallery_download.h"
+#include "pages/media/gallery_fetch.h"
+#include "pages/media/gallery_sources.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -26,6 +30,8 @@ constexpr std::size_t kMaxPictureBytes = std::size_t{4} << 20;
 // What a read of a picture slot may bring.
 constexpr std::size_t kSlotCapacity = 10000;
 constexpr std::string_view kPhoneFolder = "\\Bitmap";
+// The gallery menu's ids: this + the row.
+constexpr int kMenuRowFirst = 4000;
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -114,6 +120,8 @@ LogoPage::LogoPage() {
       {"refresh", "从手机更新图片", [this](std::string_view) { return Refresh(); }},
       {"save=", "保存当前的图片到文件", [this](std::string_view) { return Save(); }},
       {"delete", "删除当前图片", [this](std::string_view) { return Delete(); }},
+      {"download=page", "下载当前页的图片", [this](std::string_view) { return Download(false); }},
+      {"download=all", "下载当前类别的全部图片", [this](std::string_view) { return Download(true); }},
       {"help", "操作说明", [this](std::string_view) -> Reply {
          source_ = kSourceHelp;
          return Outcome::kRedraw;
@@ -166,23 +174,54 @@ Reply LogoPage::ListFolder() {
 }
 
 Reply LogoPage::ChooseSource(std::string_view number) {
-  // Only the local folder is a source here; the galleries' rows come with their own module.
-  if (number != "0") return Outcome::kKeep;
-  std::string folder = RecentFolder();
-  if (!BrowseForFolder("选择图片所在目录", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("Logo", "RecentFolder", folder);
-  local_folder_ = folder;
-  source_ = kSourceLocal;
+  if (number.size() != 1 || number[0] < '0' || number[0] > '6') return Outcome::kKeep;
+  const int site = number[0] - '0';
+  if (site == 0) {
+    std::string folder = RecentFolder();
+    if (!BrowseForFolder("选择图片所在目录", folder)) return Outcome::kKeep;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    Settings::Global().SetString("Logo", "RecentFolder", folder);
+    local_folder_ = folder;
+    source_ = kSourceLocal;
+    total_ = pages_ = 0;
+    current_ = 1;
+    names_.clear();
+    gallery_items_.clear();
+    RegisterFolders();
+    return LoadPage(1);
+  }
+  if (std::optional<int> row = DirectPictureRow(site)) return ChooseRow(*row);
+  // A site of several categories offers them in a menu (rows without one are separators).
+  std::vector<MenuItem> menu;
+  for (int row = 1; row <= kPictureRows; ++row) {
+    const std::optional<PictureRow> source = PictureSourceRow(row);
+    if (source->site != site) continue;
+    menu.push_back(source->category.empty() ? MenuItem::Separator()
+                                            : MenuItem(kMenuRowFirst + row, std::string(source->category)));
+  }
+  const int id = Ui::PopupMenu(menu);
+  return id ? OnMenuCommand(id) : Reply(Outcome::kKeep);
+}
+
+Reply LogoPage::OnMenuCommand(int id) {
+  const std::optional<PictureRow> row = PictureSourceRow(id - kMenuRowFirst);
+  if (!row || row->category.empty()) return Outcome::kKeep;
+  return ChooseRow(id - kMenuRowFirst);
+}
+
+Reply LogoPage::ChooseRow(int row) {
+  source_ = row;
   total_ = pages_ = 0;
   current_ = 1;
   names_.clear();
-  RegisterFolders();
-  return LoadPage(1);
+  gallery_items_.clear();
+  return LoadGalleryPage(0);
 }
 
 Reply LogoPage::LoadPage(int page) {
-  if (page < 1 || source_ != kSourceLocal) return Outcome::kKeep;
+  if (page < 1) return Outcome::kKeep;
+  if (source_ > kSourceLocal) return LoadGalleryPage(page);
+  if (source_ != kSourceLocal) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
     std::vector<std::string> all = LocalPictureFiles(folder);
     arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
@@ -191,10 +230,82 @@ Reply LogoPage::LoadPage(int page) {
   });
 }
 
+Reply LogoPage::LoadGalleryPage(int page) {
+  const std::optional<PictureRow> row = PictureSourceRow(source_);
+  if (!row) return Outcome::kKeep;
+  return Reply::Work([this, page, number = source_, site = std::string(PictureSiteName(row->site))] {
+    SetStatusText("连接" + site + "中...");
+    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
+    SetStatusText(listing ? std::string() : "连接" + site + "失败");
+    arrival_ = Arrival{.gallery = listing.value_or(PictureListing{}), .gallery_page = page};
+    return Outcome::kRedraw;
+  });
+}
+
+Reply LogoPage::Download(bool whole_category) {
+  const std::optional<PictureRow> row = PictureSourceRow(source_);
+  if (!row) return Outcome::kKeep;
+  std::string folder = Settings::Global().GetString("Logo", "RecentDownloadFolder");
+  if (!BrowseForFolder("选择图片保存目录（程序会自动创建子目录）", folder)) return Outcome::kKeep;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Settings::Global().SetString("Logo", "RecentDownloadFolder", folder);
+  local_folder_ = folder;
+  RegisterFolders();
+  const std::string site(PictureSiteName(row->site));
+  BulkDownloadPlan plan;
+  plan.operation = "正在下载" + site + "-" + std::string(row->category) + (whole_category ? "全部" : "当前页") + "...";
+  plan.unit = "张";
+  plan.folder = folder + site + "-" + std::string(row->category) + "/";
+  plan.max_bytes = kMaxPictureBytes;
+  plan.whole_category = whole_category;
+  const auto files_of = [row = *row](const std::vector<PictureItem>& items) {
+    std::vector<GalleryFile> files;
+    for (const PictureItem& item : items) files.push_back({PictureDownloadName(item), PictureAddress(row, item)});
+    return files;
+  };
+  plan.page_files = files_of(gallery_items_);
+  plan.pages = pages_;
+  plan.read_page = [number = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
+    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
+    if (!listing) return std::nullopt;
+    return files_of(listing->items);
+  };
+  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
+    RunBulkDownloadIn(dialog, plan);
+    return Outcome::kKeep;
+  });
+}
+
+std::vector<PictureCell> LogoPage::Cells() const {
+  std::vector<PictureCell> cells;
+  if (source_ == kSourceLocal) {
+    for (const std::string& name : names_)
+      cells.push_back({LocalItemAddress(local_folder_, name), LocalFileAddress(local_folder_ + name), name});
+    return cells;
+  }
+  const std::optional<PictureRow> row = PictureSourceRow(source_);
+  if (!row) return cells;
+  for (const PictureItem& item : gallery_items_) {
+    // A listed path that would leave the row's base is not shown.
+    std::optional<std::string> address = PictureAddress(*row, item);
+    if (!address) continue;
+    std::string name = item.path;
+    if (row->site == 5) name = name.substr(name.find_last_of("/\\") + 1);
+    PictureCell cell{*address, *address, std::move(name)};
+    if (row->site == 1) cell.maker = MakerLines{item.title, item.author, item.email, item.note};
+    cells.push_back(std::move(cell));
+  }
+  return cells;
+}
+
 Reply LogoPage::Send(std::string_view argument) {
   // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  if (source_ != kSourceLocal || !IsFileOfFolder(address, local_folder_)) return Outcome::kKeep;
+  const std::vector<PictureCell> cells = Cells();
+  const bool shown = source_ > kSourceLocal && std::any_of(cells.begin(), cells.end(), [&](const PictureCell& cell) {
+    return cell.address == address;
+  });
+  if (!shown && (source_ != kSourceLocal || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
   const LogoTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);
@@ -291,6 +402,15 @@ void LogoPage::OnTaskDone(Outcome /*outcome*/) {
     pages_ = PageCountFor(total_);
     current_ = arrival->current;
   }
+  if (arrival->gallery) {
+    gallery_items_ = std::move(arrival->gallery->items);
+    // The first page's footer gives the totals (each only when found).
+    if (arrival->gallery_page == 0) {
+      total_ = arrival->gallery->footer.total.value_or(0);
+      pages_ = arrival->gallery->footer.pages.value_or(0);
+    }
+    current_ = std::max(1, arrival->gallery_page);
+  }
 }
 
 void LogoPage::Render() {
@@ -305,12 +425,16 @@ void LogoPage::Render() {
     if (NonEmptyFile(cache)) model.cached_picture = LocalFileAddress(cache);
   }
   model.folder_names = folder_names_;
-  for (const std::string& name : names_)
-    model.cells.push_back({LocalItemAddress(local_folder_, name), LocalFileAddress(local_folder_ + name), name});
+  model.cells = Cells();
   model.total = total_;
   model.pages = pages_;
   model.current = current_;
   model.source_name = "本地";
+  if (const std::optional<PictureRow> row = PictureSourceRow(source_)) {
+    model.source_name = std::string(PictureSiteName(row->site)) + "-" + std::string(row->category);
+    if (row->site == 1) model.upload_address = SiteWebAddress(1) + "/vextra/upload.asp?type=logo";
+    else model.download_all = model.source_name;
+  }
   BeginDocument();
   Write(LogoPageHtml(model));
   EndDocument();

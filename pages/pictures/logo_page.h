@@ -1,7 +1,8 @@
 // The pictures page ("logo"): the phone's standby picture, screen saver and picture browser
-// (binary objects) and its picture folder "\Bitmap", and pictures from a local folder in a
-// grid of pages; a click on a picture converts it (GIF, PNG) and sends it to the chosen
-// target. The target's picture read or sent last is kept in the data folder's "Logo/".
+// (binary objects) and its picture folder "\Bitmap", and pictures from a local folder or a
+// web gallery in a grid of pages (a gallery page or category can be downloaded); a click on
+// a picture converts it (GIF, PNG) and sends it to the chosen target. The target's picture
+// read or sent last is kept in the data folder's "Logo/".
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/page.h"
+#include "pages/media/gallery_listing.h"
 #include "pages/pictures/logo_view.h"
 
 namespace phonaria {
@@ -38,12 +40,18 @@ class LogoPage : public PageModule {
 
  protected:
   void OnTaskDone(Outcome outcome) override;
+  Reply OnMenuCommand(int id) override;
 
  private:
   Reply ChooseTarget(LogoTarget target);
   Reply ListFolder();
   Reply ChooseSource(std::string_view number);
+  Reply ChooseRow(int row);
   Reply LoadPage(int page);
+  Reply LoadGalleryPage(int page);
+  Reply Download(bool whole_category);
+  // The grid's cells of the page shown.
+  std::vector<PictureCell> Cells() const;
   Reply Send(std::string_view argument);
   Reply Refresh();
   Reply Delete();
@@ -55,12 +63,15 @@ class LogoPage : public PageModule {
     std::optional<std::vector<std::string>> folder_names = {};  // the picture folder, listed
     std::optional<std::vector<std::string>> page_names = {};    // a page of the local folder
     int total = 0, current = 1;
+    std::optional<PictureListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
+    int gallery_page = 0;
   };
 
   LogoTarget target_ = LogoTarget::kStandby;
   int source_ = kSourceNone;
   std::string local_folder_;  // ends with "/"
   std::vector<std::string> names_;  // this page's files of the local folder
+  std::vector<PictureItem> gallery_items_;  // this page's pictures of a gallery row
   int total_ = 0, pages_ = 0, current_ = 1;
   std::vector<std::string> folder_names_;
   bool show_file_names_ = false;

@@ -55,6 +55,17 @@ std::string HelpText() {
   return html;
 }
 
+// Title, author (a mail link when an address is given), note: outside texts, escaped.
+std::string MakerLinesHtml(const MakerLines& lines) {
+  std::string html = "<font color=\"#A0A0A0\"><br>" + HtmlEscape(lines.title) + "<br>";
+  if (!lines.email.empty())
+    html += "<a href=\"" + HtmlEscape("mailto:" + lines.email) + "\">" + HtmlEscape(lines.author) + "</a>";
+  else
+    html += HtmlEscape(lines.author);
+  html += "&nbsp;" + HtmlEscape(lines.note) + "<br>&nbsp;</font>";
+  return html;
+}
+
 std::string Grid(const LogoViewModel& m) {
   std::string html = "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
   for (std::size_t i = 0; i < m.cells.size(); ++i) {
@@ -63,6 +74,7 @@ std::string Grid(const LogoViewModel& m) {
     html += "<td width=\"101\" height=\"66\"><a href=\"/logo/write=" + EscapeAddressPart(cell.address) + "\">";
     html += "<img src=\"" + HtmlEscape(cell.image) + "\" onload=\"imageLoaded(this)\" border=\"0\"></a>";
     if (m.show_file_names) html += "<br><font color=\"#A0A0A0\">" + HtmlEscape(cell.name) + "</font>";
+    if (cell.maker) html += MakerLinesHtml(*cell.maker);
     html += "</td>\n";
     if (i % 5 == 4) html += "</tr>\n";
   }
@@ -70,6 +82,12 @@ std::string Grid(const LogoViewModel& m) {
   if (m.total != 0)
     html += m.source_name + "，共" + std::to_string(m.total) + "张，当前页" + std::to_string(m.cells.size()) + "张";
   html += "</font>&nbsp";
+  if (m.upload_address) {
+    html += "<a href=\"" + HtmlEscape(*m.upload_address) + "\" target=\"_blank\">我有好的图片愿意和大家分享</a>";
+  } else if (m.download_all) {
+    html += "<a href=\"/logo/download=page\">下载本页图片</a>&nbsp";
+    html += "<a href=\"/logo/download=all\">下载全部" + HtmlEscape(*m.download_all) + "</a>";
+  }
   return html;
 }
 

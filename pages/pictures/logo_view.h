@@ -15,11 +15,17 @@ inline constexpr int kSourceHelp = -2;
 inline constexpr int kSourceNone = -1;
 inline constexpr int kSourceLocal = 0;
 
+// The lines under a picture of the maker's gallery.
+struct MakerLines {
+  std::string title, author, email, note;
+};
+
 // One picture of the grid.
 struct PictureCell {
   std::string address;  // what "write=" sends ("file://" + path for a local picture)
-  std::string image;    // where the browser loads it from (a local address)
+  std::string image;    // where the browser loads it from (a local or gallery address)
   std::string name;     // the file name, as found
+  std::optional<MakerLines> maker = std::nullopt;
 };
 
 struct LogoViewModel {
@@ -31,7 +37,11 @@ struct LogoViewModel {
   std::vector<std::string> folder_names;  // the ".bmp" files of the phone's picture folder
   std::vector<PictureCell> cells;
   int total = 0, pages = 0, current = 1;
-  std::string source_name;  // "本地" for a local folder
+  std::string source_name;  // "本地" for a local folder, else site "-" category
+  // Galleries: the maker's upload page (shown instead of the download links), or the
+  // texts of the download links.
+  std::optional<std::string> upload_address;
+  std::optional<std::string> download_all;  // site "-" category
 };
 
 std::string LogoPageHtml(const LogoViewModel& model);

@@ -1,5 +1,6 @@
 #include "pages/ringtones/ringtone_page.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -11,6 +12,9 @@
 #include "app/util/url.h"
 #include "formats/ascii_case.h"
 #include "formats/media_kind.h"
+#include "pages/media/gallery_download.h"
+#include "pages/media/gallery_fetch.h"
+#include "pages/media/gallery_sources.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -86,6 +90,8 @@ RingtonePage::RingtonePage() {
       {"page=last", "显示最后一页", turn("last")},
       {"save", "保存当前的铃声到文件", [this](std::string_view) { return Save(); }},
       {"delete", "删除当前铃声", [this](std::string_view) { return Delete(); }},
+      {"download=page", "下载当前页的铃声", [this](std::string_view) { return Download(false); }},
+      {"download=all", "下载当前类别的全部铃声", [this](std::string_view) { return Download(true); }},
       {"write=", "上传铃声为当前铃声", [this](std::string_view address) { return Upload(address); }},
       {"help=", "操作说明", [this](std::string_view number) -> Reply {
          help_shown_ = number == "1";
@@ -134,23 +140,32 @@ Reply RingtonePage::Toggle() {
 }
 
 Reply RingtonePage::ChooseSource(std::string_view number) {
-  // Only the local folder is a source here; the galleries' rows come with their own module.
-  if (number != "0") return Outcome::kKeep;
+  if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
+  const int source = number[0] - '0';
+  total_ = pages_ = 0;
+  current_ = 1;
+  if (source != kLocalSource) {
+    source_ = source;
+    names_.clear();
+    gallery_items_.clear();
+    return LoadGalleryPage(0);
+  }
   std::string folder = RecentFolder();
   if (!BrowseForFolder("选择铃声所在目录", folder)) return Outcome::kKeep;
   if (folder.empty() || folder.back() != '/') folder += '/';
   Settings::Global().SetString("RingTone", "RecentFolder", folder);
   local_folder_ = folder;
   source_ = kLocalSource;
-  total_ = pages_ = 0;
-  current_ = 1;
   names_.clear();
+  gallery_items_.clear();
   RegisterFolders();
   return LoadPage(1);
 }
 
 Reply RingtonePage::LoadPage(int page) {
-  if (page < 1 || source_ != kLocalSource) return Outcome::kKeep;
+  if (page < 1) return Outcome::kKeep;
+  if (source_ > kLocalSource) return LoadGalleryPage(page);
+  if (source_ != kLocalSource) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
     std::vector<std::string> all = LocalRingtoneFiles(folder);
     arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
@@ -159,10 +174,71 @@ Reply RingtonePage::LoadPage(int page) {
   });
 }
 
+Reply RingtonePage::LoadGalleryPage(int page) {
+  return Reply::Work([this, page, source = source_, site = std::string(RingtoneSourceName(source_))] {
+    SetStatusText("连接" + site + "中...");
+    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
+    SetStatusText(listing ? std::string() : "连接" + site + "失败");
+    arrival_ = Arrival{.gallery = listing.value_or(RingtoneListing{}), .gallery_page = page};
+    return Outcome::kRedraw;
+  });
+}
+
+Reply RingtonePage::Download(bool whole_category) {
+  if (source_ <= kLocalSource) return Outcome::kKeep;
+  std::string folder = Settings::Global().GetString("RingTone", "RecentDownloadFolder");
+  if (!BrowseForFolder("选择铃声保存目录（程序会自动创建子目录）", folder)) return Outcome::kKeep;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Settings::Global().SetString("RingTone", "RecentDownloadFolder", folder);
+  local_folder_ = folder;
+  RegisterFolders();
+  const std::string site(RingtoneSourceName(source_));
+  BulkDownloadPlan plan;
+  plan.operation = "正在下载" + site + "铃声" + (whole_category ? "全部" : "当前页") + "...";
+  plan.unit = "首";
+  plan.folder = folder + site + "/";
+  plan.max_bytes = kMaxTuneBytes;
+  plan.whole_category = whole_category;
+  const auto files_of = [source = source_](const std::vector<RingtoneItem>& items) {
+    std::vector<GalleryFile> files;
+    for (const RingtoneItem& item : items) files.push_back({RingtoneDownloadName(item), RingtoneAddress(source, item)});
+    return files;
+  };
+  plan.page_files = files_of(gallery_items_);
+  plan.pages = pages_;
+  plan.read_page = [source = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
+    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
+    if (!listing) return std::nullopt;
+    return files_of(listing->items);
+  };
+  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
+    RunBulkDownloadIn(dialog, plan);
+    return Outcome::kKeep;
+  });
+}
+
+std::vector<RingtoneRow> RingtonePage::Rows() const {
+  std::vector<RingtoneRow> rows;
+  if (source_ == kLocalSource) {
+    for (const std::string& name : names_) rows.push_back({name, LocalItemAddress(local_folder_, name)});
+    return rows;
+  }
+  for (const RingtoneItem& item : gallery_items_) {
+    // A listed file that would leave the source's base is not shown.
+    std::optional<std::string> address = RingtoneAddress(source_, item);
+    if (!address) continue;
+    rows.push_back({item.name, *address, item.number, item.author, item.email, item.note});
+  }
+  return rows;
+}
+
 Reply RingtonePage::Upload(std::string_view argument) {
-  // Only a file of the page's own folder is ever sent.
+  // Only a tune of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  if (source_ != kLocalSource || !IsFileOfFolder(address, local_folder_)) return Outcome::kKeep;
+  const std::vector<RingtoneRow> rows = Rows();
+  const bool shown = source_ > kLocalSource &&
+                     std::any_of(rows.begin(), rows.end(), [&](const RingtoneRow& row) { return row.address == address; });
+  if (!shown && (source_ != kLocalSource || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
   const RingtoneTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
@@ -208,16 +284,17 @@ Reply RingtonePage::Delete() {
 }
 
 Reply RingtonePage::Play(std::string_view row) {
+  const std::vector<RingtoneRow> rows = Rows();
   std::size_t index = 0;
   for (char c : row) {
-    if (c < '0' || c > '9' || index > names_.size()) return Outcome::kKeep;
+    if (c < '0' || c > '9' || index > rows.size()) return Outcome::kKeep;
     index = index * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (row.empty() || index >= names_.size()) return Outcome::kKeep;
-  const std::string name = names_[index];
+  if (row.empty() || index >= rows.size()) return Outcome::kKeep;
+  const std::string name = rows[index].name;
   const std::optional<std::string> file = PlayFileName(name);
   if (!file) return Outcome::kKeep;
-  return Reply::Work([this, name, file = *file, address = LocalItemAddress(local_folder_, name)] {
+  return Reply::Work([this, name, file = *file, address = rows[index].address] {
     std::error_code ec;
     fs::create_directories(PlayFolder(), ec);
     SetStatusText("检查链接...");
@@ -253,6 +330,15 @@ void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
     pages_ = PageCountFor(total_);
     current_ = arrival->current;
   }
+  if (arrival->gallery) {
+    gallery_items_ = std::move(arrival->gallery->items);
+    // The first page's footer gives the totals (each only when found).
+    if (arrival->gallery_page == 0) {
+      total_ = arrival->gallery->footer.total.value_or(0);
+      pages_ = arrival->gallery->footer.pages.value_or(0);
+    }
+    current_ = std::max(1, arrival->gallery_page);
+  }
   if (arrival->toggled) listening_ = !listening_;
   if (arrival->play_address) CallPageScript("playsound", *arrival->play_address, arrival->play_name);
 }
@@ -265,11 +351,17 @@ void RingtonePage::Render() {
   model.help_shown = help_shown_;
   model.listening = listening_;
   model.folder_names = folder_names_;
-  for (const std::string& name : names_) model.rows.push_back({name, LocalItemAddress(local_folder_, name)});
+  model.rows = Rows();
   model.total = total_;
   model.pages = pages_;
   model.current = current_;
-  model.source_name = "本地";
+  model.source_name = std::string(RingtoneSourceName(source_ < 0 ? 0 : source_));
+  if (source_ == 1) {
+    model.kind = RingtoneListKind::kMaker;
+    model.upload_address = SiteWebAddress(1) + "/vextra/upload.asp?type=ringtone";
+  } else if (source_ > 1) {
+    model.kind = RingtoneListKind::kGallery;
+  }
   model.player_html = ReadHtmlResource("ringtone_player").value_or(std::string());
   BeginDocument();
   Write(RingtonePageHtml(model));

@@ -1,5 +1,6 @@
 // The ringtones page ("ringtone"): the phone's current ringtone (a binary object) and its
-// ringtone folder "\Ringing tone", MIDI files from a local folder in pages, uploaded to the
+// ringtone folder "\Ringing tone", MIDI files from a local folder or a web gallery in pages
+// (a gallery page or all its pages can be downloaded), uploaded to the
 // chosen target or played in the page's floating player (rendered to WAV first, the browser
 // cannot play MIDI); the phone can also play, save and delete its current ringtone.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/page.h"
+#include "pages/media/gallery_listing.h"
 #include "pages/ringtones/ringtone_view.h"
 
 namespace phonaria {
@@ -37,6 +39,10 @@ class RingtonePage : public PageModule {
   Reply Toggle();
   Reply ChooseSource(std::string_view number);
   Reply LoadPage(int page);
+  Reply LoadGalleryPage(int page);
+  Reply Download(bool whole_category);
+  // The list's rows of the page shown.
+  std::vector<RingtoneRow> Rows() const;
   Reply Upload(std::string_view argument);
   Reply Save();
   Reply Delete();
@@ -51,12 +57,15 @@ class RingtonePage : public PageModule {
     bool toggled = false;
     std::optional<std::string> play_address = {};  // the rendered sound to play
     std::string play_name = {};
+    std::optional<RingtoneListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
+    int gallery_page = 0;
   };
 
   RingtoneTarget target_ = RingtoneTarget::kCurrent;
   int source_ = -1;
   std::string local_folder_;  // ends with "/"
   std::vector<std::string> names_;
+  std::vector<RingtoneItem> gallery_items_;
   int total_ = 0, pages_ = 0, current_ = 1;
   std::vector<std::string> folder_names_;
   bool help_shown_ = false;

@@ -32,20 +32,42 @@ std::string HelpText() {
 }
 
 std::string Table(const RingtoneViewModel& m) {
+  const bool maker = m.kind == RingtoneListKind::kMaker;
+  const bool gallery = m.kind == RingtoneListKind::kGallery;
   std::string html = "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
-  for (std::string_view caption : {"名称", "试听", "上传"}) html += SortHeaderHtml("ringtone", 0, -1, caption, 0, 0, 0);
+  std::vector<std::string_view> captions;
+  if (gallery) captions.push_back("编号");
+  captions.push_back("名称");
+  if (maker) captions.insert(captions.end(), {"作者", "备注"});
+  captions.insert(captions.end(), {"试听", "上传"});
+  for (std::string_view caption : captions) html += SortHeaderHtml("ringtone", 0, -1, caption, 0, 0, 0);
   html += "</tr>\n";
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
     const RingtoneRow& row = m.rows[i];
     html += DataRowHtml(static_cast<int>(i));
+    if (gallery) html += "<td nowrap>" + HtmlEscape(row.number) + "</td>";
     html += "<td nowrap>" + HtmlEscape(row.name) + "</td>";
+    if (maker) {
+      html += "<td nowrap>";
+      if (!row.email.empty())
+        html += "<a href=\"" + HtmlEscape("mailto:" + row.email) + "\">" + HtmlEscape(row.author) + "</a>";
+      else
+        html += HtmlEscape(row.author);
+      html += "</td><td nowrap>" + HtmlEscape(row.note) + "</td>";
+    }
     html += "<td nowrap><a href=\"/ringtone/play=" + std::to_string(i) + "\">试听</a></td>\n";
     html += "<td nowrap><a href=\"/ringtone/write=" + EscapeAddressPart(row.address) + "\">上传</a></td>\n";
     html += "</tr>";
   }
   html += "</table><hr><font color=\"#808080\">";
-  if (m.total != 0) html += m.source_name + "铃声，共" + std::to_string(m.total) + "首，";
+  if (m.total != 0) html += HtmlEscape(m.source_name) + "铃声，共" + std::to_string(m.total) + "首，";
   html += "当前页" + std::to_string(m.rows.size()) + "首</font>&nbsp";
+  if (maker) {
+    html += "<a href=\"" + HtmlEscape(m.upload_address) + "\" target=\"_blank\">我有好的铃声愿意和大家分享</a>";
+  } else if (gallery) {
+    html += "<a href=\"/ringtone/download=page\">下载本页铃声</a>&nbsp";
+    html += "<a href=\"/ringtone/download=all\">下载全部" + HtmlEscape(m.source_name) + "铃声</a>";
+  }
   return html;
 }
 

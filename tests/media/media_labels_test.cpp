@@ -50,7 +50,9 @@ TEST_F(MediaLabels, PicturesPage) {
       {"delete", "删除当前图片"},
       {"help", "操作说明"},
       {"showfilename", "显示文件名"},
-      {"download=page", std::nullopt},
+      {"download=page", "下载当前页的图片"},
+      {"download=all", "下载当前类别的全部图片"},
+      {"download=", std::nullopt},
       {"Refresh", std::nullopt},
   };
   LogoPage page;
@@ -74,7 +76,9 @@ TEST_F(MediaLabels, RingtonesPage) {
       {"help=1", "操作说明"},
       {"play=0", "试听"},
       {"play", std::nullopt},
-      {"download=all", std::nullopt},
+      {"download=page", "下载当前页的铃声"},
+      {"download=all", "下载当前类别的全部铃声"},
+      {"download=", std::nullopt},
   };
   RingtonePage page;
   for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;

@@ -1,0 +1,160 @@
+// The web galleries of the pictures and ringtones pages against a local stand-in for their
+// sites (lib/gallery-server.mjs) and a simulated S55: the maker's gallery paged forward and
+// back with its lines as text, a picture of it sent to the phone, another site's menu and a
+// page of it downloaded twice, and a gallery ringtone played. Each test has its own sites,
+// phone and program.
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir } from './lib/harness.mjs';
+import { startPhonesim } from './lib/phonesim.mjs';
+import { startGalleryServer } from './lib/gallery-server.mjs';
+
+let work;
+let sim;
+let sites;
+let app;
+let page;
+
+const view = () => viewFrame(page);
+
+afterEach(async () => {
+  if (app) { await app.stop(); app.cleanup(); app = null; }
+  if (sim) { await sim.stop(); sim = null; }
+  if (sites) { await sites.close(); sites = null; }
+  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+});
+
+// The sites, a phone and the program on page `pageIndex` (2 pictures, 3 ringtones).
+async function launch(pageIndex, caption) {
+  work = makeTempDir('galleries-e2e-');
+  sites = await startGalleryServer();
+  sim = await startPhonesim(work);
+  app = await startPhonaria({
+    settings: { Settings: { Port: 1, COM1: sim.device, Page: pageIndex }, Gallery: sites.settings() },
+  });
+  page = await app.openShell();
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: caption }).click());
+}
+
+async function click(text) {
+  await dispatched(page, () => view().locator('a', { hasText: text }).first().click(), { timeout: 60000 });
+}
+
+async function bodyText() {
+  return view().locator('body').innerText();
+}
+
+async function waitFor(what, check, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Answers the open folder picker with `folder`.
+async function pickFolder(folder) {
+  const w = page.locator('.window[data-kind="folder"]');
+  await w.waitFor();
+  const input = w.locator('input.path');
+  for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
+  await input.fill(folder);
+  await input.press('Enter');
+  await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, folder);
+  await w.locator('button.ok').click();
+}
+
+const cells = () => view().locator('td[width="101"]');
+
+test("the maker's gallery pages forward and back, shows its lines as text and sends a picture", async () => {
+  await launch(2, '图片');
+  await click('主站');
+  assert.equal(await cells().count(), 3);
+  const text = await bodyText();
+  assert.match(text, /第1\/2页/);
+  assert.match(text, /主站-图片，共5张，当前页3张/);
+  // Title, author and note; the hostile entry's markup shows as text.
+  assert.ok(text.includes('星空'));
+  assert.ok(text.includes('<script>alert(1)</script>'));
+  assert.ok(text.includes('<img src=x onerror=alert(2)>'));
+  assert.equal(await view().locator('script:has-text("alert")').count(), 0);
+  assert.equal(await view().locator('img[onerror]').count(), 0);
+  // Mail links only where an address is given; the author "c" is plain.
+  const mails = await view().locator('a[href^="mailto:"]').evaluateAll((links) => links.map((a) => [a.getAttribute('href'), a.textContent]));
+  assert.deepEqual(mails, [['mailto:ming@mail.example', '小明'], [`mailto:a"b'@mail.example`, '<b>x</b>']]);
+  // The upload page opens in a new window instead of the download links.
+  const upload = view().locator('a', { hasText: '我有好的图片愿意和大家分享' });
+  assert.equal(await upload.getAttribute('href'), sites.base + '/vextra/upload.asp?type=logo');
+  assert.equal(await upload.getAttribute('target'), '_blank');
+  assert.equal(await view().locator('a', { hasText: '下载本页图片' }).count(), 0);
+
+  await click('下页');
+  assert.match(await bodyText(), /第2\/2页/);
+  assert.equal(await cells().count(), 1);
+  assert.ok((await bodyText()).includes('page two'));
+  await click('上页');
+  assert.match(await bodyText(), /第1\/2页/);
+  assert.equal(await cells().count(), 3);
+
+  // The first picture, its Chinese name requested escaped, reaches the standby picture as BMP.
+  await dispatched(page, () => cells().first().locator('a[href^="/logo/write="]').click(), { timeout: 60000 });
+  await waitForPane(page, '2020', '保存图片成功', 60000);
+  const sent = await waitFor('bmp-0', () => sim.object('bmp', 0));
+  assert.equal(sent.subarray(0, 2).toString('latin1'), 'BM');
+  assert.equal(sent.readInt32LE(18), 1);
+  assert.ok(sites.requested.includes('/vextra/logo/%D0%C7%BF%D5.gif'));
+});
+
+test("a site's menu opens its category, whose page is downloaded into the site folder, then ignored", async () => {
+  await launch(2, '图片');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '新浪' }).click();
+    const menu = page.locator('.popupmenu[data-kind="menu"]');
+    await menu.waitFor();
+    assert.deepEqual(await menu.locator(':scope > .item, :scope > .sep').evaluateAll((items) => items.map((i) => i.dataset.text ?? '-')),
+      ['西门子-待机图片', '西门子-屏保', '-', '诺基亚-大待机图片', '诺基亚-经典大图', '诺基亚-手机屏保']);
+    await menu.locator('.item', { hasText: '西门子-待机图片' }).first().click();
+  }, { timeout: 60000 });
+  assert.equal(await cells().count(), 2);
+  assert.match(await bodyText(), /新浪-西门子-待机图片，共25张，当前页2张/);
+  assert.match(await bodyText(), /第1\/3页/);
+  assert.equal(await view().locator('a', { hasText: '下载全部新浪-西门子-待机图片' }).count(), 1);
+
+  const folder = path.join(work, 'downloads');
+  fs.mkdirSync(folder);
+  for (const expected of ['总计2张(下载:2 忽略:0 错误:0)', '总计2张(下载:0 忽略:2 错误:0)']) {
+    await dispatched(page, async () => {
+      await view().locator('a', { hasText: '下载本页图片' }).click();
+      await pickFolder(folder);
+    }, { timeout: 60000 });
+    await waitForPane(page, '2020', expected, 60000);
+  }
+  const site = path.join(folder, '新浪-西门子-待机图片');
+  assert.deepEqual(fs.readdirSync(site).sort(), ['s2a.gif', 's2b.gif']);
+  assert.equal(fs.readFileSync(path.join(site, 's2a.gif')).subarray(0, 6).toString('latin1'), 'GIF89a');
+});
+
+test('a gallery ringtone of another site pages and plays in the player', async () => {
+  await launch(3, '铃声');
+  await click('TOM');
+  assert.match(await bodyText(), /第1\/2页/);
+  const numbers = await view().locator('table.BodyText tr td:first-child').allInnerTexts();
+  assert.deepEqual(numbers.slice(-2), ['4001', '4002']);
+  assert.equal(await view().locator('a', { hasText: '下载全部TOM铃声' }).count(), 1);
+  await click('下页');
+  assert.ok((await bodyText()).includes('Song F'));
+  await click('上页');
+
+  await dispatched(page, () => view().locator('a', { hasText: '试听' }).first().click(), { timeout: 60000 });
+  await page.waitForFunction(() => {
+    const audio = document.querySelector('#view').contentDocument.querySelector('#player_audio');
+    return audio && audio.readyState >= 1 && audio.duration > 0;
+  }, null, { timeout: 60000 });
+  const name = await view().locator('#media_name').textContent();
+  assert.equal(name, 'Song D');
+  assert.ok(sites.requested.includes('/ring/4001.mid'));
+});

@@ -1,0 +1,390 @@
+// The web galleries against a local stand-in for every site: one GBK fixture page per site
+// and source (tests/fixtures/galleries/, named after the request), pictures and tunes made
+// up for any other address, one file cut short. The settings point every site at it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/settings/settings.h"
+#include "app/util/download.h"
+#include "pages/media/gallery_download.h"
+#include "pages/media/gallery_fetch.h"
+#include "pages/media/gallery_listing.h"
+#include "pages/media/gallery_sources.h"
+#include "pages/pictures/logo_view.h"
+#include "pages/ringtones/ringtone_view.h"
+
+namespace phonaria {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(PHONARIA_TEST_SOURCE_DIR) / "tests/fixtures/galleries";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The fixture of a request: its target without the "/", each character other than a
+// letter, a digit, "." and "-" made "_", then ".html".
+std::string FixtureName(const std::string& target) {
+  std::string name;
+  for (char c : target.substr(1)) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+  return name + ".html";
+}
+
+class GallerySites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dir_ = fs::temp_directory_path() / ("gallery-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(Settings::Global().Open((dir_ / "settings.ini").string()));
+    for (int site = 1; site <= 6; ++site) Settings::Global().SetString("Gallery", "Site" + std::to_string(site), Base());
+  }
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+    Settings::Global().Open((dir_ / "unused.ini").string());
+    fs::remove_all(dir_);
+  }
+
+  void Serve(const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex_);
+      requested_.insert(req.target);
+    }
+    const std::string name = FixtureName(req.target);
+    if (fs::is_regular_file(kFixtures / name)) {
+      std::string page = ReadFile(kFixtures / name);
+      for (std::size_t at; (at = page.find("{{BASE}}")) != std::string::npos;) page.replace(at, 8, Base());
+      res.set_content(page, "text/html");
+    } else if (req.path.ends_with("cut.gif")) {
+      // The connection drops after part of the announced length.
+      res.set_content_provider(1000, "image/gif", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;
+        sink.write("GIF89a", 6);
+        return true;
+      });
+    } else if (req.path.ends_with(".gif")) {
+      res.set_content("GIF89a" + req.path, "image/gif");
+    } else if (req.path.ends_with(".mid") || req.path.ends_with(".midi")) {
+      res.set_content(std::string("MThd\0\0\0\6", 8) + req.path, "audio/midi");
+    } else {
+      res.status = 404;
+    }
+  }
+  bool Requested(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    return requested_.count(target) != 0;
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  fs::path dir_;
+  std::mutex mutex_;
+  std::set<std::string> requested_;
+};
+
+std::vector<std::string> PicturePaths(const PictureListing& listing) {
+  std::vector<std::string> paths;
+  for (const PictureItem& item : listing.items) paths.push_back(item.path);
+  return paths;
+}
+
+TEST_F(GallerySites, MakersListingGivesItsEntriesUntilOneDoesNotMatch) {
+  std::optional<PictureListing> listing = FetchGalleryPage(1, 0);
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->items.size(), 3u);  // "[a,b]" ends the list
+  const PictureItem& plain = listing->items[1];
+  EXPECT_EQ(plain.title, "a");
+  EXPECT_EQ(plain.path, "b.gif");
+  EXPECT_EQ(plain.author, "c");
+  EXPECT_EQ(plain.email, "");
+  EXPECT_EQ(plain.note, "e");
+  EXPECT_EQ(listing->footer.total, 5);
+  EXPECT_EQ(listing->footer.pages, 2);
+  // A later page reads no footer.
+  std::optional<PictureListing> second = FetchGalleryPage(1, 2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(PicturePaths(*second), std::vector<std::string>{"second.gif"});
+  EXPECT_FALSE(second->footer.pages);
+
+  // The Chinese file name is requested with its GBK bytes escaped.
+  const PictureRow row = *PictureSourceRow(1);
+  const std::optional<std::string> address = PictureAddress(row, listing->items[0]);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(*address, Base() + "/vextra/logo/%D0%C7%BF%D5.gif");
+  ASSERT_TRUE(FetchUrl(*address));
+  EXPECT_TRUE(Requested("/vextra/logo/%D0%C7%BF%D5.gif"));
+}
+
+TEST_F(GallerySites, EverySiteGivesItsPathsAndCounts) {
+  struct Case {
+    int row;
+    std::vector<std::string> paths;
+    std::optional<int> total, pages;
+  };
+  const Case cases[] = {
+      {2, {"s2a.gif", "s2b.gif"}, 25, 3},
+      {3, {}, std::nullopt, std::nullopt},  // no "最后一页": nothing, images or not
+      {8, {"s3a.gif", "s3b.gif"}, std::nullopt, 4},
+      {15, {"s4a.gif", "s4b.gif"}, std::nullopt, kMaxGalleryPages},  // a huge footer number is capped
+      {16, {"s5a.gif", "sub/s5b.gif"}, 12, 2},
+      {17, {"s6a.gif", "s6b.gif"}, 5, 3},
+  };
+  for (const Case& c : cases) {
+    std::optional<PictureListing> listing = FetchGalleryPage(c.row, 0);
+    ASSERT_TRUE(listing) << c.row;
+    EXPECT_EQ(PicturePaths(*listing), c.paths) << c.row;
+    EXPECT_EQ(listing->footer.total, c.total) << c.row;
+    EXPECT_EQ(listing->footer.pages, c.pages) << c.row;
+  }
+  // Every picture's address is below its row's base, the elsewhere-hosted one included.
+  const PictureRow five = *PictureSourceRow(16);
+  EXPECT_EQ(PictureAddress(five, FetchGalleryPage(16, 1)->items[1]), Base() + "/images/modpic/sub/s5b.gif");
+  // A page that cannot be downloaded fails the read.
+  EXPECT_FALSE(FetchGalleryPage(17, 2));
+}
+
+TEST_F(GallerySites, EveryRingtoneSourceGivesItsTunesAndAddresses) {
+  struct Case {
+    int source;
+    std::vector<std::string> numbers, names, addresses;
+    std::optional<int> total, pages;
+  };
+  const std::string b = Base();
+  const Case cases[] = {
+      {1, {"春天", "A.B"}, {"春天", "A.B"}, {b + "/vextra/ringtone/%B4%BA%CC%EC.mid", b + "/vextra/ringtone/x.mid"}, 2, 1},
+      // The header row is skipped.
+      {2, {"2001", "2002"}, {"Song A", "Song B"}, {b + "/sms/midi/2001.mid", b + "/sms/midi/2002.mid"}, 8, 2},
+      // The number keeps its blanks, the file name not; the addresses end in "i".
+      {3, {" 3001 ", "3002"}, {"Song C", "Song C2"}, {b + "/i/midi/2/3001.midi", b + "/i/midi/2/3002.midi"}, std::nullopt, 2},
+      {4, {"4001", "4002"}, {"Song D", "Song E"}, {b + "/ring/4001.mid", b + "/ring/4002.mid"}, 6, 2},
+  };
+  for (const Case& c : cases) {
+    std::optional<RingtoneListing> listing = FetchRingtonePage(c.source, 0);
+    ASSERT_TRUE(listing) << c.source;
+    std::vector<std::string> numbers, names, addresses;
+    for (const RingtoneItem& item : listing->items) {
+      numbers.push_back(item.number);
+      names.push_back(item.name);
+      addresses.push_back(RingtoneAddress(c.source, item).value_or("none"));
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.source;
+    EXPECT_EQ(names, c.names) << c.source;
+    EXPECT_EQ(addresses, c.addresses) << c.source;
+    EXPECT_EQ(listing->footer.total, c.total) << c.source;
+    EXPECT_EQ(listing->footer.pages, c.pages) << c.source;
+  }
+  const RingtoneItem maker = FetchRingtonePage(1, 0)->items[0];
+  EXPECT_EQ(maker.author, "作者甲");
+  EXPECT_EQ(maker.email, "jia@mail.example");
+  EXPECT_EQ(maker.note, "好听");
+}
+
+// The files of a picture listing as a bulk download takes them.
+std::vector<GalleryFile> FilesOf(int row, const PictureListing& listing) {
+  std::vector<GalleryFile> files;
+  for (const PictureItem& item : listing.items)
+    files.push_back({PictureDownloadName(item), PictureAddress(*PictureSourceRow(row), item)});
+  return files;
+}
+
+TEST_F(GallerySites, WholeCategorySkipsAPageThatFailsAndARerunIgnoresEverything) {
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "119911-西门子-标准待机图").string() + "/";
+  plan.whole_category = true;
+  plan.pages = FetchGalleryPage(17, 0)->footer.pages.value_or(0);
+  ASSERT_EQ(plan.pages, 3);
+  plan.read_page = [](int page) -> std::optional<std::vector<GalleryFile>> {
+    std::optional<PictureListing> listing = FetchGalleryPage(17, page);
+    if (!listing) return std::nullopt;
+    return FilesOf(17, *listing);
+  };
+  std::vector<std::string> steps;
+  BulkDownloadReport report;
+  report.step = [&](int position, const std::string& progress, const std::string& totals) {
+    steps.push_back(std::to_string(position) + " " + progress + " " + totals);
+  };
+  DownloadCounts counts = RunBulkDownload(plan, report);
+  EXPECT_EQ(counts.downloaded, 3);
+  EXPECT_EQ(counts.errors, 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"1 已完成 33% 1/3页 总计2张(下载:2 忽略:0 错误:0)",
+                                             "2 已完成 66% 2/3页 总计2张(下载:2 忽略:0 错误:0)",
+                                             "3 已完成 100% 3/3页 总计3张(下载:3 忽略:0 错误:0)"}));
+  for (const char* name : {"s6a.gif", "s6b.gif", "s6e.gif"})
+    EXPECT_EQ(ReadFile(plan.folder + name), std::string("GIF89a/collect/logo/") + name);
+
+  counts = RunBulkDownload(plan, report);
+  EXPECT_EQ(counts.ignored, 3);
+  EXPECT_EQ(counts.downloaded + counts.errors, 0);
+  EXPECT_EQ(TotalsText(counts, "张"), "总计3张(下载:0 忽略:3 错误:0)");
+}
+
+TEST_F(GallerySites, PageDownloadKeepsHostileNamesInsideAndLeavesNothingOfACutFile) {
+  std::optional<PictureListing> listing = FetchGalleryPage(18, 0);
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->items.size(), 4u);
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "site").string() + "/";
+  plan.page_files = FilesOf(18, *listing);
+  int cancelled_asked = 0;
+  BulkDownloadReport report;
+  report.cancelled = [&] { return ++cancelled_asked, false; };
+  const DownloadCounts counts = RunBulkDownload(plan, report);
+  // The escaping and climbing paths are never requested; the cut file is an error.
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.errors, 3);
+  EXPECT_EQ(cancelled_asked, 4);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "down" / "site")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"ok6.gif"});
+  EXPECT_FALSE(Requested("/collect/logo/..%2F..%2Fescape.gif"));
+  EXPECT_TRUE(Requested("/collect/logo/cut.gif"));
+  EXPECT_FALSE(fs::exists(dir_ / "escape.gif"));
+  EXPECT_FALSE(fs::exists(dir_ / "up.gif"));
+
+  // The dialog's cancel stops before the next file.
+  report.cancelled = [] { return true; };
+  EXPECT_EQ(RunBulkDownload(plan, report).downloaded + RunBulkDownload(plan, report).ignored, 0);
+}
+
+TEST(GalleryNames, OnePlainNameInsideTheSiteFolder) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> name;
+  };
+  const Case pictures[] = {
+      {"b.gif", "b.gif"},           {"a/b/c.gif", "c.gif"},     {"..\\..\\win.gif", "win.gif"},
+      {"/etc/passwd", "passwd"},    {"x/..", std::nullopt},     {"bad\x01name.gif", "bad_name.gif"},
+      {"trail/", std::nullopt},     {"星空.gif", "星空.gif"},
+  };
+  for (const Case& c : pictures) EXPECT_EQ(PictureDownloadName({.path = c.path}), c.name) << c.path;
+
+  struct TuneCase {
+    std::string file_name, name;
+    std::optional<std::string> local;
+  };
+  const TuneCase tunes[] = {
+      {"x", "A.B", "x-A.mid"},  // the name's extension goes
+      {"2001", "Song A", "2001-Song A.mid"},
+      {"ring/4001", "Song D", "4001-Song D.mid"},
+      {"x", "../../etc/cron", "cron.mid"},
+      {"x", "a\\..\\b", "b.mid"},
+      {"x", "\x1b[31m", "x-_[31m.mid"},
+  };
+  for (const TuneCase& c : tunes)
+    EXPECT_EQ(RingtoneDownloadName({.name = c.name, .file_name = c.file_name}), c.local) << c.name;
+}
+
+TEST(GalleryAddresses, OnlyBelowTheBase) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> part;
+  };
+  const Case cases[] = {
+      {"a/b.gif", "a/b.gif"},
+      {"%D0%C7.gif", "%D0%C7.gif"},
+      {"星空.gif", "%D0%C7%BF%D5.gif"},
+      {"a b\"<>.gif", "a%20b%22%3C%3E.gif"},
+      {"../x.gif", std::nullopt},
+      {"a/%2e%2E/x.gif", std::nullopt},
+      {"a%2Fb.gif", std::nullopt},
+      {"a\\b.gif", std::nullopt},
+      {"a%5cb.gif", std::nullopt},
+      {"a%0Ab.gif", std::nullopt},
+      {"./x.gif", std::nullopt},
+      {"x?y#z", "x%3Fy%23z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddressPathBelow(c.path), c.part) << c.path;
+}
+
+TEST(GalleryListing, MakersEntriesAndFooterNumbers) {
+  const PictureRule maker{1, "Logo", ""};
+  // Pieces beyond the fourth comma stay in the note; a "]" before the fourth comma ends.
+  PictureListing listing = ParsePictureListing(maker, "Logo[t,p.gif,a,m,n,more][x,y]Total:7Pages:", true);
+  ASSERT_EQ(listing.items.size(), 1u);
+  EXPECT_EQ(listing.items[0].note, "n,more");
+  EXPECT_EQ(listing.footer.total, 7);
+  EXPECT_EQ(listing.footer.pages, 0);  // found, but no digits
+  // Without the start marker nothing is found; without entries no footer is read.
+  EXPECT_TRUE(ParsePictureListing(maker, "[t,p.gif,a,m,n]Total:7", true).items.empty());
+  EXPECT_FALSE(ParsePictureListing(maker, "Logo nothing Total:7", true).footer.total);
+  // Numbers saturate.
+  EXPECT_EQ(ReadCount("99999999999999999999x", 0), kMaxGalleryCount);
+  EXPECT_EQ(ReadCount("12ab", 0), 12);
+  EXPECT_EQ(ReadCount("ab", 0), 0);
+  EXPECT_EQ(EscapeNonAscii("a星/b"), "a%D0%C7/b");
+  // GBK bytes are decoded and the lines joined before the markers are matched.
+  EXPECT_EQ(ListingText("\xD0\xC7\r\n\xBF\xD5\n!"), "星空!");
+}
+
+TEST(GalleryDocuments, OutsideStringsShowAsText) {
+  const std::string hostile = "<script>x</script>\"'&";
+  LogoViewModel logo;
+  logo.source = 1;
+  logo.cells.push_back({"http://h/vextra/logo/q%22'.gif", "http://h/vextra/logo/q%22'.gif", hostile,
+                        MakerLines{hostile, hostile, "a\"b'@m.example", hostile}});
+  logo.total = 1;
+  logo.pages = 1;
+  logo.source_name = "主站-图片";
+  logo.upload_address = "http://h/vextra/upload.asp?type=logo";
+  const std::string html = LogoPageHtml(logo);
+  EXPECT_EQ(html.find("<script>x"), std::string::npos);
+  EXPECT_EQ(html.find("q%22'"), std::string::npos);
+  EXPECT_NE(html.find("href=\"mailto:a&quot;b&#39;@m.example\">&lt;script&gt;x&lt;/script&gt;&quot;&#39;&amp;</a>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<a href=\"http://h/vextra/upload.asp?type=logo\" target=\"_blank\">我有好的图片愿意和大家分享</a>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("download="), std::string::npos);
+  // Without a mail address the author is plain text.
+  logo.cells[0].maker->email.clear();
+  EXPECT_EQ(LogoPageHtml(logo).find("mailto:"), std::string::npos);
+  // Another site: the download links, no upload link.
+  logo.upload_address.reset();
+  logo.download_all = "新浪-西门子-屏保";
+  const std::string other = LogoPageHtml(logo);
+  EXPECT_NE(other.find("<a href=\"/logo/download=page\">下载本页图片</a>&nbsp<a href=\"/logo/download=all\">下载全部新浪-西门子-屏保</a>"),
+            std::string::npos);
+
+  RingtoneViewModel tunes;
+  tunes.kind = RingtoneListKind::kMaker;
+  tunes.rows.push_back({hostile, "http://h/vextra/ringtone/x.mid", hostile, hostile, "m'@x", hostile});
+  tunes.upload_address = "http://h/vextra/upload.asp?type=ringtone";
+  const std::string list = RingtonePageHtml(tunes);
+  EXPECT_EQ(list.find("<script>x"), std::string::npos);
+  EXPECT_NE(list.find("<a href=\"mailto:m&#39;@x\">"), std::string::npos);
+  EXPECT_NE(list.find(">作者<"), std::string::npos);
+  EXPECT_EQ(list.find(">编号<"), std::string::npos);
+  tunes.kind = RingtoneListKind::kGallery;
+  tunes.source_name = "搜狐";
+  const std::string gallery = RingtonePageHtml(tunes);
+  EXPECT_NE(gallery.find(">编号<"), std::string::npos);
+  EXPECT_EQ(gallery.find(">作者<"), std::string::npos);
+  EXPECT_NE(gallery.find("<a href=\"/ringtone/download=all\">下载全部搜狐铃声</a>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace phonaria
