@@ -374,9 +374,9 @@
         if ((a.getAttribute('target') || '').toLowerCase() === '_blank') window.open(raw, '_blank', 'noopener');
         return;
       }
-      if (/^\s*mailto:/i.test(raw) || raw.startsWith('/local/')) {
+      if (/^\s*mailto:/i.test(raw) || raw.startsWith('/local/') || raw.startsWith('/card-folder/')) {
         // Mail addresses are the browser's (its mail handler, in a new window); local files
-        // the program lists open in a new tab. Neither is a command of the program.
+        // and the contact folder's listing open in a new tab. None is a command of the program.
         ev.preventDefault();
         window.open(raw.trim(), '_blank', 'noopener');
         return;

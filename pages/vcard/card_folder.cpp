@@ -72,7 +72,7 @@ bool OpenFolderOnDesktop(const std::string& folder) {
 }
 
 void InstallCardFolderRoutes(httplib::Server& server) {
-  server.Get("/local/card/(.*)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/card-folder/(.*)", [](const httplib::Request& req, httplib::Response& res) {
     const std::string folder = ContactStore::LocalFolder();
     const std::string name = req.matches[1];
     Secure(res);

@@ -63,7 +63,7 @@ void WriteHelp(std::string& html, const VCardPageState& state) {
   const std::string folder = HtmlEscape(state.card_folder);
   // With a desktop the program opens the folder in the file manager; without one the
   // browser shows the program's read-only listing of it.
-  const std::string link = state.desktop ? "<a href=\"/vcard/folder\">" : "<a href=\"/local/card/\" target=_blank>";
+  const std::string link = state.desktop ? "<a href=\"/vcard/folder\">" : "<a href=\"/card-folder/\" target=_blank>";
   html += "<b>功能：</b><br><br>";
   html += arrow + "管理和备份通讯录、电话簿。<br><br>";
   html += "<b>操作要点：</b><br><br>";

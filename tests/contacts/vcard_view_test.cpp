@@ -111,7 +111,7 @@ TEST(VCardView, AnEmptyKindAndTheHelpAndTheColumns) {
   state.help = true;
   state.card_folder = "/home/u/<Phonaria>/Card/";
   html = Html(state, {});
-  EXPECT_NE(html.find("<a href=\"/local/card/\" target=_blank>/home/u/&lt;Phonaria&gt;/Card/</a>"),
+  EXPECT_NE(html.find("<a href=\"/card-folder/\" target=_blank>/home/u/&lt;Phonaria&gt;/Card/</a>"),
             std::string::npos);
   EXPECT_NE(html.find("<td>住宅地址 国家/地区</td>"), std::string::npos);
   EXPECT_NE(html.find("/vcard/help=0\">关闭帮助"), std::string::npos);

@@ -350,7 +350,7 @@ test('the phonebook goes out and comes back through CSV files; the local folder 
   // The help's folder link: the program's listing in a new tab, confined to the folder.
   await click('帮助');
   const tab = page.context().waitForEvent('page');
-  await view().locator('a[href="/local/card/"]').click();
+  await view().locator('a[href="/card-folder/"]').click();
   const listing = await tab;
   await listing.waitForLoadState();
   const names = await listing.locator('li').allTextContents();
@@ -358,8 +358,8 @@ test('the phonebook goes out and comes back through CSV files; the local folder 
   await listing.locator('a').first().click();
   await listing.waitForLoadState();
   assert.match(await listing.locator('body').innerText(), /BEGIN:VCARD/);
-  for (const bad of ['../../Phonaria.ini', '..%2F..%2FPhonaria.ini', '%2E%2E', 'nothing.pb']) {
-    const code = await page.evaluate(async (u) => (await fetch(u)).status, `/local/card/${bad}`);
+  for (const bad of ['../../Phonaria.ini', '..%2F..%2FPhonaria.ini', '%2E%2E%2FPhonaria.ini', 'nothing.pb']) {
+    const code = await page.evaluate(async (u) => (await fetch(u)).status, `/card-folder/${bad}`);
     assert.equal(code, 404, bad);
   }
 });
