@@ -4,8 +4,8 @@
 
 namespace phonaria {
 
-InputDialog::InputDialog(std::string caption, std::string prompt, std::string text)
-    : RemoteDialog(std::move(caption), 186, 62) {
+InputDialog::InputDialog(std::string caption, std::string prompt, std::string text, Rule accept)
+    : RemoteDialog(std::move(caption), 186, 62), accept_(std::move(accept)) {
   AddControl(MakeControl(kPrompt, ControlKind::Static, 7, 7, 172, 9, std::move(prompt)));
   AddControl(MakeControl(kEdit, ControlKind::Edit, 7, 19, 172, 13, std::move(text)));
   DialogControl ok = MakeControl(kIdOk, ControlKind::Button, 75, 41, 50, 14, "确定");
@@ -14,7 +14,7 @@ InputDialog::InputDialog(std::string caption, std::string prompt, std::string te
   AddControl(MakeControl(kIdCancel, ControlKind::Button, 129, 41, 50, 14, "取消"));
   On(kEdit, "change", [this](const DialogEvent&) { Update(); });
   On(kIdOk, "click", [this](const DialogEvent&) {
-    if (Acceptable(GetText(kEdit))) EndDialog(kIdOk);
+    if (Accepts(GetText(kEdit))) EndDialog(kIdOk);
   });
 }
 
@@ -23,12 +23,16 @@ bool InputDialog::Acceptable(std::string_view text) {
   return !name.empty() && name.find_first_of("/\\:*?\"<>|") == std::string_view::npos;
 }
 
+bool InputDialog::Accepts(std::string_view text) const {
+  return Acceptable(text) && (!accept_ || accept_(TrimBlanks(text)));
+}
+
 void InputDialog::OnInitDialog() {
   Update();
   SetFocus(kEdit);
 }
 
-void InputDialog::Update() { Enable(kIdOk, Acceptable(GetText(kEdit))); }
+void InputDialog::Update() { Enable(kIdOk, Accepts(GetText(kEdit))); }
 
 std::optional<std::string> InputDialog::Run() {
   if (DoModal() != kIdOk) return std::nullopt;

@@ -1,8 +1,10 @@
 // A small modal dialog asking for one name: caption, prompt, an edit, OK and Cancel. OK is
 // enabled only while the trimmed text is a name (not empty, none of / \ : * ? " < > |);
-// the same rule is checked again when OK arrives, whatever the browser showed.
+// the same rule is checked again when OK arrives, whatever the browser showed. A caller may
+// narrow the rule further (`accept` gets the trimmed text).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +18,9 @@ class InputDialog : public RemoteDialog {
   static constexpr int kPrompt = 1047;
   static constexpr int kEdit = 1042;
 
-  InputDialog(std::string caption, std::string prompt, std::string text = {});
+  using Rule = std::function<bool(std::string_view)>;
+
+  InputDialog(std::string caption, std::string prompt, std::string text = {}, Rule accept = {});
 
   // The trimmed text when OK closed the dialog, else nullopt.
   std::optional<std::string> Run();
@@ -27,7 +31,10 @@ class InputDialog : public RemoteDialog {
   void OnInitDialog() override;
 
  private:
+  bool Accepts(std::string_view text) const;
   void Update();
+
+  Rule accept_;
 };
 
 }  // namespace phonaria
