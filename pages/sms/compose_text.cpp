@@ -1,5 +1,6 @@
 #include "pages/sms/compose_text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/util/text.h"

@@ -2,6 +2,7 @@
 // the size cap and the names that may become files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
