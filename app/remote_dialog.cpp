@@ -246,6 +246,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
   DeliveryHold hold(dialog_id);
   RemoteDialog* dialog = hold.dialog();
   if (!dialog || !dialog->IsOpen()) return;
+  bool redraw = false;  // a list's selection is drawn by the program, so it is sent back
   {
     // The browser's view of the control comes first: typed text, ticks, selections.
     std::lock_guard lock(dialog->mutex_);
@@ -269,6 +270,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
         case ControlKind::Report:
           if (type == "select" || type == "dblclick") {
             ApplyReportSelection(c, value);
+            redraw = true;
           }
           break;
         case ControlKind::Tree:
@@ -276,6 +278,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
             int item = std::atoi(value.c_str());
             c.selected = std::any_of(c.tree.begin(), c.tree.end(), [item](const TreeItem& t) { return t.id == item; })
                              ? item : 0;
+            redraw = true;
           }
           break;
         case ControlKind::Combo:
@@ -290,6 +293,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
       }
     }
   }
+  if (redraw) dialog->Publish();
   dialog->OnEvent({control, type});
 }
 

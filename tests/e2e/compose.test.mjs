@@ -211,8 +211,8 @@ test('picker: named and unknown rows, groups saved, overwritten, refused, restor
   assert.deepEqual(fs.readdirSync(cards).filter((f) => f.endsWith('.group')), ['朋友.group']);
 
   // The same name again asks first; No keeps the file.
-  await ctl(picker, 1040).locator('tr', { hasText: '123' }).click();
-  await ctl(picker, 1040).locator('tr.sel', { hasText: '123' }).waitFor();
+  await ctl(picker, 1040).locator('tr[data-row="1"]').click();
+  await ctl(picker, 1040).locator('tr.sel[data-row="1"]').waitFor();
   await ctl(picker, 1040).press('Delete');
   await page.waitForFunction(() => document.querySelectorAll('.window [data-ctl="1040"] tr').length === 2);
   await ctl(picker, 1044).click();
