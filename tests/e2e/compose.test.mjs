@@ -17,6 +17,8 @@ let page;
 
 const view = () => viewFrame(page);
 const WANG = 'BEGIN:VCARD\r\nVERSION:2.1\r\nN:Wang\r\nTEL;CELL:13912345678\r\nEND:VCARD\r\n';
+const ZHAO = 'BEGIN:VCARD\r\nVERSION:2.1\r\nN:zhao\r\nTEL;HOME:5550001\r\nTEL;WORK:5550002\r\nCATEGORIES:VIP\r\nEND:VCARD\r\n';
+const ABE = 'BEGIN:VCARD\r\nVERSION:2.1\r\nN:abe\r\nTEL;FAX:5550003\r\nEND:VCARD\r\n';
 
 // The program on the message page, with a phone of its own unless `phone` is false, and
 // `contacts` as local address-book cards.
@@ -168,7 +170,7 @@ test('insert object: at the caret, over the selection, undoable; headings insert
 });
 
 test('picker: named and unknown rows, groups saved, overwritten, refused, restored and deleted; then stored on the phone', async () => {
-  await launch({ contacts: [WANG] });
+  await launch({ contacts: [WANG, ZHAO, ABE] });
   const dialog = await openNew();
   await ctl(dialog, 1001).fill('group message');
   await ctl(dialog, 1002).fill('13912345678; 123');
@@ -180,9 +182,28 @@ test('picker: named and unknown rows, groups saved, overwritten, refused, restor
   assert.deepEqual(await reportRows(picker, 1040), [['Wang', '13912345678'], ['?', '123']]);
   const tree = ctl(picker, 1039);
   assert.deepEqual(await tree.locator('li .label').allTextContents(), ['通讯录', '电话簿', '通讯组']);
+  // The VIP first, then by name ignoring case; each number with the picture of its kind.
   await tree.locator('li', { hasText: '通讯录' }).locator('.toggle').click();
-  await tree.locator('li', { hasText: 'Wang' }).locator('.toggle').click();
-  assert.equal(await tree.locator('li', { hasText: '13912345678' }).locator('img').getAttribute('src'), '/res/icons/recipient-3.svg');
+  for (const name of ['zhao', 'Wang']) await tree.locator('li', { hasText: name }).locator('.toggle').click();
+  await tree.locator('li', { hasText: '5550002' }).waitFor();
+  assert.deepEqual(await tree.locator('li').evaluateAll((items) => items.map((li) =>
+    [li.querySelector('.label').textContent, li.querySelector('img').getAttribute('src').replace(/.*recipient-(\d)\.svg/, '$1')])), [
+    ['通讯录', '5'], ['zhao', '4'], ['5550001', '1'], ['5550002', '2'], ['abe', '0'], ['Wang', '0'], ['13912345678', '3'],
+    ['电话簿', '5'], ['通讯组', '5'],
+  ]);
+  // Numbers are added from the tree; a number already listed is not added twice.
+  await tree.locator('li', { hasText: '5550002' }).dblclick();
+  await page.waitForFunction(() => document.querySelectorAll('.window [data-ctl="1040"] tr').length === 4);
+  await tree.locator('li', { hasText: '13912345678' }).click();
+  await waitEnabled(ctl(picker, 1041), true);
+  await ctl(picker, 1041).click();
+  await tree.locator('li', { hasText: '5550002' }).dblclick();
+  await ctl(picker, 1040).locator('tr[data-row="2"]').click();
+  await ctl(picker, 1040).locator('tr.sel[data-row="2"]').waitFor();
+  assert.deepEqual(await reportRows(picker, 1040), [['Wang', '13912345678'], ['?', '123'], ['zhao', '5550002']]);
+  await waitEnabled(ctl(picker, 1042), true);
+  await ctl(picker, 1042).click();
+  await page.waitForFunction(() => document.querySelectorAll('.window [data-ctl="1040"] tr').length === 3);
 
   // Save as group: a name with "*" cannot be confirmed, nor a forged "a/b".
   await ctl(picker, 1044).click();
