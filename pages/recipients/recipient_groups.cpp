@@ -30,6 +30,23 @@ std::vector<std::string> Lines(std::string_view bytes) {
 
 }  // namespace
 
+std::vector<std::string> SplitRecipients(std::string_view text) {
+  std::vector<std::string> entries;
+  bool any = false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(';', start);
+    const std::string_view entry = TrimBlanks(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+    entries.emplace_back(entry);
+    any = any || !entry.empty();
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!any) return {std::string()};
+  std::erase_if(entries, [](const std::string& e) { return e.empty(); });
+  return entries;
+}
+
 std::vector<Recipient> ParseGroupFile(std::string_view bytes) {
   const std::vector<std::string> lines = Lines(bytes);
   std::vector<Recipient> recipients;

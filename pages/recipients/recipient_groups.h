@@ -1,4 +1,4 @@
-// Recipient groups: "<name>.group" files in the contacts folder, a name line and a number
+// Recipients of a message: the recipients text, and groups: "<name>.group" files in the contacts folder, a name line and a number
 // line per recipient. Lines are written with CR CR LF after them, as the program always has;
 // any mix of CR and LF reads alike. Text is GB18030 on disk.
 #pragma once
@@ -18,6 +18,10 @@ struct Recipient {
 
   bool operator==(const Recipient&) const = default;
 };
+
+// The recipients text cut at ";" and trimmed. Empty entries are dropped when any entry is
+// not empty, so a trailing ";" adds nobody; an all-empty text gives one empty entry.
+std::vector<std::string> SplitRecipients(std::string_view text);
 
 // Group files are small; a longer file is not read (it adds nobody).
 inline constexpr std::size_t kGroupFileCap = 64 * 1024;

@@ -62,18 +62,8 @@ RecipientPicker::RecipientPicker(const std::string& recipients) : RemoteDialog("
   AddControl(std::move(ok));
   AddControl(MakeControl(kIdCancel, ControlKind::Button, 243, 184, 50, 14, "取消"));
 
-  for (const std::string& number : [&recipients] {
-         std::vector<std::string> pieces;
-         std::size_t start = 0;
-         while (true) {
-           const std::size_t end = recipients.find(';', start);
-           pieces.emplace_back(TrimBlanks(std::string_view(recipients).substr(start, end == std::string::npos ? std::string::npos : end - start)));
-           if (end == std::string::npos) break;
-           start = end + 1;
-         }
-         return pieces;
-       }()) {
-    // An empty piece (an empty field, a trailing ";") names nobody.
+  for (const std::string& number : SplitRecipients(recipients)) {
+    // An empty entry (an empty field) names nobody.
     if (number.empty()) continue;
     AddRow(Contacts().LookupName(number).value_or("?"), number);
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/util/text.h"
 #include "formats/sms_pdu.h"
 #include "formats/text_encoding.h"
 
@@ -43,23 +42,6 @@ std::string WithCrLf(std::string_view text) {
     }
   }
   return out;
-}
-
-std::vector<std::string> SplitRecipients(std::string_view text) {
-  std::vector<std::string> entries;
-  bool any = false;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(';', start);
-    const std::string_view entry = TrimBlanks(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-    entries.emplace_back(entry);
-    any = any || !entry.empty();
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  if (!any) return {std::string()};
-  std::erase_if(entries, [](const std::string& e) { return e.empty(); });
-  return entries;
 }
 
 std::string EscapeSettingText(std::string_view text) {

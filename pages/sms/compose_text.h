@@ -1,6 +1,6 @@
 // What the compose dialog and the send task compute from plain values: the message counter,
-// line breaks as the phone counts them, the recipient list, the insert-object table and the
-// remembered text's form in the settings file.
+// line breaks as the phone counts them, the insert-object table and the remembered text's
+// form in the settings file.
 #pragma once
 
 #include <string>
@@ -23,10 +23,6 @@ std::string CounterText(const MessageCount& count);
 
 // The text with every line break as CR LF (a browser's text box gives LF alone).
 std::string WithCrLf(std::string_view text);
-
-// The recipients text cut at ";" and trimmed. Empty entries are dropped when any entry is
-// not empty, so a trailing ";" adds nobody; an all-empty text gives one empty entry.
-std::vector<std::string> SplitRecipients(std::string_view text);
 
 // A text kept on one settings line: "\" as "\\", CR as "\r", LF as "\n"; and back.
 std::string EscapeSettingText(std::string_view text);

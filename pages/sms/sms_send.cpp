@@ -2,7 +2,7 @@
 
 #include "app/ui.h"
 #include "formats/sms_pdu.h"
-#include "pages/sms/compose_text.h"
+#include "pages/recipients/recipient_groups.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {

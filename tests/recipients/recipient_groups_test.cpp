@@ -1,4 +1,4 @@
-// Group files: the exact bytes written, what is read from any line ends, incomplete pairs,
+// The recipients text; group files: the exact bytes written, what is read from any line ends, incomplete pairs,
 // the size cap and the names that may become files.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,15 @@ namespace phonaria {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(RecipientText, RecipientsDropEmptyEntriesUnlessAllAreEmpty) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitRecipients("111; 222 ;"), (V{"111", "222"}));
+  EXPECT_EQ(SplitRecipients(" ;;333"), (V{"333"}));
+  EXPECT_EQ(SplitRecipients(""), (V{""}));
+  EXPECT_EQ(SplitRecipients(" ; "), (V{""}));
+  EXPECT_EQ(SplitRecipients("abc;1"), (V{"abc", "1"}));
+}
 
 TEST(RecipientGroups, WritesNameAndNumberLinesWithCrCrLf) {
   const std::vector<Recipient> rows = {{"张三", "13912345678"}, {"?", "123"}};

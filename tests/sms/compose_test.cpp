@@ -1,5 +1,5 @@
-// The compose dialog's pure rules: counter, line breaks, recipients, the remembered text's
-// settings form and the insert-object table.
+// The compose dialog's pure rules: counter, line breaks, the remembered text's settings form
+// and the insert-object table.
 #include <gtest/gtest.h>
 
 #include "pages/sms/compose_text.h"
@@ -36,15 +36,6 @@ TEST(ComposeText, LineBreaksBecomeCrLf) {
   EXPECT_EQ(WithCrLf("a\nb"), "a\r\nb");
   EXPECT_EQ(WithCrLf("a\r\nb\rc\n"), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(WithCrLf("\n\n"), "\r\n\r\n");
-}
-
-TEST(ComposeText, RecipientsDropEmptyEntriesUnlessAllAreEmpty) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(SplitRecipients("111; 222 ;"), (V{"111", "222"}));
-  EXPECT_EQ(SplitRecipients(" ;;333"), (V{"333"}));
-  EXPECT_EQ(SplitRecipients(""), (V{""}));
-  EXPECT_EQ(SplitRecipients(" ; "), (V{""}));
-  EXPECT_EQ(SplitRecipients("abc;1"), (V{"abc", "1"}));
 }
 
 TEST(ComposeText, RememberedTextKeepsLineBreaksAndBackslashes) {
