@@ -15,6 +15,9 @@ namespace phonaria {
 namespace {
 
 // Tree pictures by number: contact, home, work, mobile, VIP contact, folder, fax.
+// The labels' ids only tell them apart when drawn.
+constexpr int kTreeLabel = 1101, kListLabel = 1102;
+
 constexpr int kIconContact = 0, kIconHome = 1, kIconWork = 2, kIconMobile = 3, kIconVip = 4, kIconFolder = 5,
               kIconFax = 6;
 
@@ -40,27 +43,27 @@ std::string GroupPath(const std::string& name) {
 
 }  // namespace
 
-RecipientPicker::RecipientPicker(const std::string& recipients) : RemoteDialog("收信人", 300, 206) {
-  AddControl(MakeControl(0, ControlKind::Static, 7, 7, 130, 9, "请从列表中选择收信人号码:"));
-  AddControl(MakeControl(kTree, ControlKind::Tree, 7, 18, 124, 158));
-  DialogControl add = MakeControl(kAdd, ControlKind::Button, 135, 70, 28, 14, ">>");
+RecipientPicker::RecipientPicker(const std::string& recipients) : RemoteDialog("收信人", 320, 206) {
+  AddControl(MakeControl(kTreeLabel, ControlKind::Static, 7, 7, 130, 9, "请从列表中选择收信人号码:"));
+  AddControl(MakeControl(kTree, ControlKind::Tree, 7, 18, 120, 158));
+  DialogControl add = MakeControl(kAdd, ControlKind::Button, 133, 70, 50, 14, ">>");
   add.enabled = false;
   AddControl(std::move(add));
-  DialogControl remove = MakeControl(kRemove, ControlKind::Button, 135, 90, 28, 14, "<<");
+  DialogControl remove = MakeControl(kRemove, ControlKind::Button, 133, 90, 50, 14, "<<");
   remove.enabled = false;
   AddControl(std::move(remove));
-  AddControl(MakeControl(0, ControlKind::Static, 168, 7, 100, 9, "收信人:"));
-  DialogControl list = MakeControl(kList, ControlKind::Report, 168, 18, 125, 158);
+  AddControl(MakeControl(kListLabel, ControlKind::Static, 189, 7, 100, 9, "收信人:"));
+  DialogControl list = MakeControl(kList, ControlKind::Report, 189, 18, 124, 158);
   list.columns = {"姓名", "号码"};
   list.multi_select = true;
   AddControl(std::move(list));
-  AddControl(MakeControl(kDeleteGroup, ControlKind::Button, 7, 184, 44, 14, "删除组"));
-  AddControl(MakeControl(kClear, ControlKind::Button, 55, 184, 44, 14, "清空"));
-  AddControl(MakeControl(kSaveGroup, ControlKind::Button, 103, 184, 50, 14, "保存为组"));
-  DialogControl ok = MakeControl(kIdOk, ControlKind::Button, 189, 184, 50, 14, "确定");
+  AddControl(MakeControl(kDeleteGroup, ControlKind::Button, 7, 184, 50, 14, "删除组"));
+  AddControl(MakeControl(kClear, ControlKind::Button, 61, 184, 50, 14, "清空"));
+  AddControl(MakeControl(kSaveGroup, ControlKind::Button, 115, 184, 50, 14, "保存为组"));
+  DialogControl ok = MakeControl(kIdOk, ControlKind::Button, 209, 184, 50, 14, "确定");
   ok.default_button = true;
   AddControl(std::move(ok));
-  AddControl(MakeControl(kIdCancel, ControlKind::Button, 243, 184, 50, 14, "取消"));
+  AddControl(MakeControl(kIdCancel, ControlKind::Button, 263, 184, 50, 14, "取消"));
 
   for (const std::string& number : SplitRecipients(recipients)) {
     // An empty entry (an empty field) names nobody.

@@ -8,6 +8,11 @@
 
 namespace phonaria {
 
+namespace {
+// Labels and the rule need ids of their own only to be told apart when drawn.
+constexpr int kCounterLabel = 1101, kValidityLabel = 1102, kRule = 1103;
+}  // namespace
+
 ComposeDialog::ComposeDialog(bool remember) : RemoteDialog("新短消息", 240, 168), remember_(remember) {
   const Settings& settings = Settings::Global();
   message.text = UnescapeSettingText(settings.GetString(kSmsComposeSection, "Message"));
@@ -17,11 +22,11 @@ ComposeDialog::ComposeDialog(bool remember) : RemoteDialog("新短消息", 240, 
   message.validity_index = validity >= 0 && validity <= 4 ? validity : 2;
   message.auto_split = settings.GetInt(kSmsComposeSection, "AutoSplit", 0) != 0;
 
-  AddControl(MakeControl(kPick, ControlKind::Button, 7, 7, 45, 14, "收信人(&R)"));
-  AddControl(MakeControl(kRecipients, ControlKind::Edit, 56, 7, 176, 14));
-  AddControl(MakeControl(0, ControlKind::Static, 7, 28, 30, 9, "字数:"));
+  AddControl(MakeControl(kPick, ControlKind::Button, 7, 7, 50, 14, "收信人(&R)"));
+  AddControl(MakeControl(kRecipients, ControlKind::Edit, 61, 7, 171, 14));
+  AddControl(MakeControl(kCounterLabel, ControlKind::Static, 7, 28, 30, 9, "字数:"));
   AddControl(MakeControl(kCounter, ControlKind::Static, 38, 28, 100, 9, "0/160 (英文)"));
-  AddControl(MakeControl(0, ControlKind::Static, 139, 28, 45, 9, "有效期限："));
+  AddControl(MakeControl(kValidityLabel, ControlKind::Static, 139, 28, 45, 9, "有效期限："));
   DialogControl validity_list = MakeControl(kValidity, ControlKind::Combo, 184, 26, 48, 70);
   validity_list.items = {"1小时", "12小时", "1天", "1周", "最大值"};
   AddControl(std::move(validity_list));
@@ -30,7 +35,7 @@ ComposeDialog::ComposeDialog(bool remember) : RemoteDialog("新短消息", 240, 
   AddControl(MakeControl(kAutoSplit, ControlKind::Check, 72, 123, 48, 10, "自动分割"));
   AddControl(MakeControl(kFlash, ControlKind::Check, 123, 123, 40, 10, "免提"));
   AddControl(MakeControl(kInsert, ControlKind::Button, 172, 122, 60, 14, "插入对象..."));
-  AddControl(MakeControl(0, ControlKind::Line, 7, 141, 225, 1));
+  AddControl(MakeControl(kRule, ControlKind::Line, 7, 141, 225, 1));
   AddControl(MakeControl(kStore, ControlKind::Button, 7, 147, 50, 14, "保存(&W)"));
   AddControl(MakeControl(kSend, ControlKind::Button, 61, 147, 50, 14, "发送(&T)"));
   DialogControl both = MakeControl(kStoreAndSend, ControlKind::Button, 115, 147, 63, 14, "保存并发送(&S)");

@@ -3,7 +3,7 @@
 namespace phonaria {
 
 InsertObjectDialog::InsertObjectDialog() : RemoteDialog("请选择要插入的对象", 243, 212) {
-  AddControl(MakeControl(0, ControlKind::Static, 7, 7, 229, 9, "请选择接收者的手机型号和要插入的对象："));
+  AddControl(MakeControl(kPrompt, ControlKind::Static, 7, 7, 229, 9, "请选择接收者的手机型号和要插入的对象："));
   DialogControl siemens = MakeControl(kSiemens, ControlKind::Radio, 7, 20, 60, 10, "&SIEMENS");
   siemens.checked = true;
   AddControl(std::move(siemens));

@@ -16,6 +16,7 @@ class InsertObjectDialog : public RemoteDialog {
   static constexpr int kSiemens = 1048;
   static constexpr int kNokia = 1049;
   static constexpr int kList = 1045;
+  static constexpr int kPrompt = 1101;  // the label's id only tells it apart when drawn
 
   InsertObjectDialog();
 
