@@ -76,8 +76,34 @@ const char* KindName(ControlKind kind) {
     case ControlKind::Progress: return "progress";
     case ControlKind::Button: return "button";
     case ControlKind::Line: return "line";
+    case ControlKind::Tree: return "tree";
   }
   return "static";
+}
+
+// A report's selection from the browser: one row index, or with multi-select the indexes
+// separated by ","; rows out of range and heading rows are left out.
+void ApplyReportSelection(DialogControl& c, const std::string& value) {
+  const int count = static_cast<int>(c.rows.size());
+  auto selectable = [&c, count](int row) {
+    return row >= 0 && row < count && std::find(c.header_rows.begin(), c.header_rows.end(), row) == c.header_rows.end();
+  };
+  std::vector<int> rows;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(',', start);
+    if (end == std::string::npos) end = value.size();
+    const std::string piece = value.substr(start, end - start);
+    if (!piece.empty()) {
+      int row = std::atoi(piece.c_str());
+      if (selectable(row) && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+    }
+    start = end + 1;
+    if (!c.multi_select) break;
+  }
+  std::sort(rows.begin(), rows.end());
+  c.selected = rows.empty() ? -1 : rows.front();
+  if (c.multi_select) c.selection = std::move(rows);
 }
 }  // namespace
 
@@ -112,6 +138,20 @@ std::string RemoteDialog::ToJson() const {
     if (c.kind == ControlKind::Report) {
       j["columns"] = c.columns;
       j["rows"] = c.rows;
+      if (!c.row_images.empty()) j["images"] = c.row_images;
+      if (!c.header_rows.empty()) j["headers"] = c.header_rows;
+      if (c.multi_select) {
+        j["multi"] = true;
+        j["selection"] = c.selection;
+      }
+    }
+    if (c.kind == ControlKind::Tree) {
+      nlohmann::json items = nlohmann::json::array();
+      for (const TreeItem& item : c.tree)
+        items.push_back({{"id", item.id}, {"parent", item.parent}, {"text", item.text}, {"image", item.image},
+                         {"expanded", item.expanded}});
+      j["items"] = std::move(items);
+      j["selected"] = c.selected;
     }
     if (c.kind == ControlKind::Progress) {
       j["min"] = c.range_min;
@@ -122,6 +162,9 @@ std::string RemoteDialog::ToJson() const {
   }
   nlohmann::json dialog = {{"kind", "dialog"}, {"id", id_}, {"caption", caption_},
                            {"w", width_}, {"h", height_}, {"controls", controls}};
+  if (focus_serial_) dialog["focus"] = {{"serial", focus_serial_}, {"control", focus_}};
+  if (replace_serial_)
+    dialog["replace"] = {{"serial", replace_serial_}, {"control", replace_control_}, {"text", replace_text_}};
   return JsonText(dialog);
 }
 
@@ -203,6 +246,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
   DeliveryHold hold(dialog_id);
   RemoteDialog* dialog = hold.dialog();
   if (!dialog || !dialog->IsOpen()) return;
+  bool redraw = false;  // a list's selection is drawn by the program, so it is sent back
   {
     // The browser's view of the control comes first: typed text, ticks, selections.
     std::lock_guard lock(dialog->mutex_);
@@ -223,9 +267,22 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
             c.checked = true;
           }
           break;
+        case ControlKind::Report:
+          if (type == "select" || type == "dblclick") {
+            ApplyReportSelection(c, value);
+            redraw = true;
+          }
+          break;
+        case ControlKind::Tree:
+          if (type == "select" || type == "dblclick") {
+            int item = std::atoi(value.c_str());
+            c.selected = std::any_of(c.tree.begin(), c.tree.end(), [item](const TreeItem& t) { return t.id == item; })
+                             ? item : 0;
+            redraw = true;
+          }
+          break;
         case ControlKind::Combo:
         case ControlKind::ListBox:
-        case ControlKind::Report:
           if (type == "select" || type == "dblclick") {
             int index = std::atoi(value.c_str());
             c.selected = index >= -1 && index < static_cast<int>(c.kind == ControlKind::Report ? c.rows.size() : c.items.size()) ? index : -1;
@@ -236,6 +293,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
       }
     }
   }
+  if (redraw) dialog->Publish();
   dialog->OnEvent({control, type});
 }
 
@@ -301,7 +359,48 @@ int RemoteDialog::GetSelection(int id) const {
   return c ? c->selected : -1;
 }
 void RemoteDialog::SetRows(int id, std::vector<std::vector<std::string>> rows) {
-  PHONARIA_DIALOG_SET(c->rows = std::move(rows); c->selected = -1)
+  PHONARIA_DIALOG_SET(c->rows = std::move(rows); c->selected = -1; c->selection.clear())
+}
+void RemoteDialog::SetRowImages(int id, std::vector<std::string> images) {
+  PHONARIA_DIALOG_SET(c->row_images = std::move(images))
+}
+void RemoteDialog::SetHeaderRows(int id, std::vector<int> rows) { PHONARIA_DIALOG_SET(c->header_rows = std::move(rows)) }
+std::vector<int> RemoteDialog::GetMultiSelection(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  if (!c) return {};
+  if (c->multi_select) return c->selection;
+  return c->selected >= 0 ? std::vector<int>{c->selected} : std::vector<int>{};
+}
+std::vector<std::vector<std::string>> RemoteDialog::GetRows(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c ? c->rows : std::vector<std::vector<std::string>>{};
+}
+void RemoteDialog::SetTree(int id, std::vector<TreeItem> items) {
+  PHONARIA_DIALOG_SET(c->tree = std::move(items); c->selected = 0)
+}
+std::vector<TreeItem> RemoteDialog::GetTree(int id) const {
+  std::lock_guard lock(mutex_);
+  const DialogControl* c = Find(controls_, id);
+  return c ? c->tree : std::vector<TreeItem>{};
+}
+void RemoteDialog::SetFocus(int id) {
+  {
+    std::lock_guard lock(mutex_);
+    focus_ = id;
+    focus_serial_ = std::max(focus_serial_, replace_serial_) + 1;
+  }
+  Publish();
+}
+void RemoteDialog::ReplaceSelection(int id, std::string text) {
+  {
+    std::lock_guard lock(mutex_);
+    replace_control_ = id;
+    replace_text_ = std::move(text);
+    replace_serial_ = std::max(focus_serial_, replace_serial_) + 1;
+  }
+  Publish();
 }
 void RemoteDialog::SetRange(int id, int min, int max) { PHONARIA_DIALOG_SET(c->range_min = min; c->range_max = max) }
 void RemoteDialog::SetPos(int id, int pos) { PHONARIA_DIALOG_SET(c->pos = pos) }

@@ -13,7 +13,19 @@
 
 namespace phonaria {
 
-enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line };
+enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line, Tree };
+
+// One item of a tree control: `parent` is the id of the item above it (0 at the root); the
+// picture is an address (empty: none).
+struct TreeItem {
+  int id = 0;
+  int parent = 0;
+  std::string text;
+  std::string image;
+  bool expanded = false;
+
+  bool operator==(const TreeItem&) const = default;
+};
 
 struct DialogControl {
   int id = 0;
@@ -30,6 +42,13 @@ struct DialogControl {
   std::vector<std::string> columns;              // report list
   std::vector<std::vector<std::string>> rows;    // report list
   int range_min = 0, range_max = 100, pos = 0;   // progress bar
+  // Report list: a picture address per row drawn before its first cell (empty: none), the
+  // rows that are headings (drawn apart, never selected), and several selected rows.
+  std::vector<std::string> row_images;
+  std::vector<int> header_rows;
+  bool multi_select = false;
+  std::vector<int> selection;  // report with multi_select: the selected rows, ascending
+  std::vector<TreeItem> tree;  // tree: items in drawing order; `selected` is an item id
 };
 
 // A control at a dialog-unit rectangle; set the other fields afterwards as needed.
@@ -47,7 +66,7 @@ inline DialogControl MakeControl(int id, ControlKind kind, int x, int y, int w, 
 
 struct DialogEvent {
   int control = 0;
-  std::string type;   // "click", "change", "select", "dblclick", "focus"
+  std::string type;   // "click", "change", "select", "dblclick", "focus", "delete" (Delete key in a list)
 };
 
 // The ids of a dialog's OK and Cancel buttons, which are also the codes DoModal returns for
@@ -97,6 +116,20 @@ class RemoteDialog {
   void SetRange(int id, int min, int max);
   void SetPos(int id, int pos);
   int GetPos(int id) const;
+  // Report list extras (see DialogControl); setting the rows again clears the selection.
+  void SetRowImages(int id, std::vector<std::string> images);
+  void SetHeaderRows(int id, std::vector<int> rows);
+  std::vector<int> GetMultiSelection(int id) const;
+  std::vector<std::vector<std::string>> GetRows(int id) const;
+  // Tree: items (selection cleared), the selected item id (0: none).
+  void SetTree(int id, std::vector<TreeItem> items);
+  std::vector<TreeItem> GetTree(int id) const;
+  // Moves the keyboard focus to a control when the browser draws the dialog next.
+  void SetFocus(int id);
+  // Replaces the selection of an edit in the browser by `text` (at the caret when nothing is
+  // selected) as typing would, so the browser can undo it; the edit's new text comes back as
+  // its "change" event.
+  void ReplaceSelection(int id, std::string text);
 
   int dialog_id() const { return id_; }
 
@@ -118,6 +151,12 @@ class RemoteDialog {
   bool open_ = false;
   bool ended_ = false;
   int end_code_ = 0;
+  // One-shot requests to the browser, told apart by a serial number that grows.
+  int focus_ = 0;
+  int focus_serial_ = 0;
+  int replace_control_ = 0;
+  int replace_serial_ = 0;
+  std::string replace_text_;
   // Events being delivered to this dialog (guarded by the registry's lock); the destructor
   // waits for them, so a worker's dialog never goes away under its own event handler.
   int deliveries_ = 0;

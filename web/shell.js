@@ -558,7 +558,8 @@
           break;
         }
         case 'combo': case 'listbox': el = document.createElement('select'); if (c.kind === 'listbox') el.size = 4; break;
-        case 'report': el = document.createElement('div'); el.className = 'report-wrap'; break;
+        case 'report': el = document.createElement('div'); el.className = 'report-wrap'; el.tabIndex = 0; break;
+        case 'tree': el = document.createElement('div'); el.className = 'tree-wrap'; el.tabIndex = 0; break;
         case 'progress': el = document.createElement('progress'); break;
         case 'button': el = document.createElement('button'); break;
         case 'line': el = document.createElement('div'); break;
@@ -581,6 +582,8 @@
         el.addEventListener('dblclick', () => dialogEvent(d, c.id, 'dblclick', el.selectedIndex));
       } else if (c.kind === 'button') {
         el.addEventListener('click', () => dialogEvent(d, c.id, 'click', ''));
+      } else if (c.kind === 'report') {
+        el.addEventListener('keydown', (ev) => { if (ev.key === 'Delete') { ev.preventDefault(); dialogEvent(d, c.id, 'delete', ''); } });
       }
     }
     el.hidden = !c.visible;
@@ -611,15 +614,85 @@
         const head = document.createElement('tr');
         for (const col of c.columns || []) { const th = document.createElement('th'); th.textContent = col; head.append(th); }
         table.append(head);
+        const headers = new Set(c.headers || []);
+        const chosen = new Set(c.multi ? (c.selection || []) : [c.selected]);
         (c.rows || []).forEach((row, i) => {
           const tr = document.createElement('tr');
-          if (i === c.selected) tr.className = 'sel';
-          for (const cell of row) { const td = document.createElement('td'); td.textContent = cell; tr.append(td); }
-          tr.addEventListener('click', () => dialogEvent(d, c.id, 'select', i));
-          tr.addEventListener('dblclick', () => dialogEvent(d, c.id, 'dblclick', i));
+          tr.dataset.row = i;
+          if (chosen.has(i)) tr.className = 'sel';
+          const image = (c.images || [])[i];
+          row.forEach((cell, k) => {
+            const td = document.createElement('td');
+            if (k === 0 && image) { const img = document.createElement('img'); img.src = image; img.alt = ''; td.append(img); }
+            td.append(cell);
+            tr.append(td);
+          });
+          if (headers.has(i)) {
+            tr.classList.add('heading');
+            if (row.length < (c.columns || []).length && tr.lastChild) tr.lastChild.colSpan = (c.columns || []).length - row.length + 1;
+          } else {
+            tr.addEventListener('click', (ev) => {
+              let value = i;
+              if (c.multi && (ev.ctrlKey || ev.metaKey)) {
+                const next = new Set(chosen);
+                if (next.has(i)) next.delete(i); else next.add(i);
+                value = [...next].sort((a, b) => a - b).join(',');
+              } else if (c.multi && ev.shiftKey && c.selected >= 0) {
+                const lo = Math.min(c.selected, i), hi = Math.max(c.selected, i);
+                value = Array.from({ length: hi - lo + 1 }, (_, k) => lo + k).filter((r) => !headers.has(r)).join(',');
+              }
+              dialogEvent(d, c.id, 'select', value);
+            });
+            tr.addEventListener('dblclick', () => dialogEvent(d, c.id, 'dblclick', i));
+          }
           table.append(tr);
         });
         el.replaceChildren(table);
+        break;
+      }
+      case 'tree': {
+        // Expanded items are the browser's own once drawn; the program's flag opens an item.
+        const open = el._open || (el._open = new Set());
+        const items = c.items || [];
+        for (const it of items) if (it.expanded) open.add(it.id);
+        const children = new Map();
+        for (const it of items) { if (!children.has(it.parent)) children.set(it.parent, []); children.get(it.parent).push(it); }
+        const list = document.createElement('ul');
+        list.className = 'tree';
+        const add = (parent, depth) => {
+          for (const it of children.get(parent) || []) {
+            const li = document.createElement('li');
+            li.dataset.item = it.id;
+            li.style.paddingLeft = `${depth * 16}px`;
+            const has = children.has(it.id);
+            const toggle = document.createElement('span');
+            toggle.className = 'toggle';
+            toggle.textContent = has ? (open.has(it.id) ? '−' : '+') : ' ';
+            toggle.addEventListener('click', (ev) => {
+              ev.stopPropagation();
+              if (open.has(it.id)) open.delete(it.id); else open.add(it.id);
+              renderControl(d, el._last, el);
+            });
+            li.append(toggle);
+            if (it.image) { const img = document.createElement('img'); img.src = it.image; img.alt = ''; li.append(img); }
+            const label = document.createElement('span');
+            label.className = 'label';
+            label.textContent = it.text;
+            if (it.id === c.selected) label.classList.add('sel');
+            li.append(label);
+            li.addEventListener('click', (ev) => { ev.stopPropagation(); dialogEvent(d, c.id, 'select', it.id); });
+            li.addEventListener('dblclick', (ev) => {
+              ev.stopPropagation();
+              if (has) { if (open.has(it.id)) open.delete(it.id); else open.add(it.id); renderControl(d, el._last, el); }
+              dialogEvent(d, c.id, 'dblclick', it.id);
+            });
+            list.append(li);
+            if (has && open.has(it.id)) add(it.id, depth + 1);
+          }
+        };
+        add(0, 0);
+        el._last = c;
+        el.replaceChildren(list);
         break;
       }
       case 'progress':
@@ -665,6 +738,22 @@
       const el = renderControl(m.id, c, parts.controls.get(c.id));
       if (!parts.controls.has(c.id)) { parts.controls.set(c.id, el); parts.body.append(el); }
     }
+    // One-shot requests (focus, replacing an edit's selection), each applied once.
+    const done = parts.serial || 0;
+    const requests = [m.focus, m.replace].filter((r) => r && r.serial > done).sort((a, b) => a.serial - b.serial);
+    for (const r of requests) {
+      const el = parts.controls.get(r.control);
+      if (!el) continue;
+      el.focus();
+      if (r.text !== undefined) {
+        // insertText keeps the browser's undo history and reports the change as typing does.
+        if (!document.execCommand('insertText', false, r.text)) {
+          el.setRangeText(r.text, el.selectionStart, el.selectionEnd, 'end');
+          el.dispatchEvent(new Event('input'));
+        }
+      }
+    }
+    for (const r of requests) parts.serial = Math.max(parts.serial || 0, r.serial);
     return parts.overlay;
   }
 

@@ -47,4 +47,7 @@ void InsertAfterChars(std::string& text, std::size_t count, std::string_view ins
 // byte becomes one "%XX".
 void EscapeNonAscii(std::string_view text, std::string& out);
 
+// The text without leading and trailing blanks (space, tab, CR, LF).
+std::string_view TrimBlanks(std::string_view text);
+
 }  // namespace phonaria

@@ -6,7 +6,10 @@
 
 #include "app/frame_ids.h"
 #include "app/main_frame.h"
+#include "pages/contacts/contact_store.h"
+#include "pages/sms/compose_dialog.h"
 #include "pages/sms/sms_files.h"
+#include "pages/sms/sms_send.h"
 #include "pages/sms/sms_menus.h"
 #include "pages/sms/sms_page.h"
 #include "pages/sms/sms_tasks.h"
@@ -53,8 +56,7 @@ SmsPage::SmsPage() {
       {"read=smsfolder", "从手机SMS文件夹读取短消息", [this](std::string_view) { return ReadSmsFolderCommand(); }},
       {"read=folder", "从文件夹读取短消息(SMI/SMO文件)", [this](std::string_view) { return ReadFolderCommand(); }},
       {"read=file", "从文件读取短消息", [this](std::string_view) { return OpenFileCommand(); }},
-      // Composing needs the compose dialog, which the program does not have yet.
-      {"new", "创建新的短消息", [](std::string_view) -> Reply { return Outcome::kKeep; }},
+      {"new", "创建新的短消息", [this](std::string_view) { return Compose(std::nullopt); }},
       {"write=file", "保存当前的短消息到文件", [this](std::string_view) { return SaveFileCommand(); }},
       {"setting", "设置", [this](std::string_view) { return SettingsMenu(); }},
       {"id=", "发送/删除/编辑短消息", [this](std::string_view index) { return MessageMenu(index); }},
@@ -198,13 +200,39 @@ Reply SmsPage::OnMenuCommand(int id) {
       return Delete();
     case kSmsMenuSendAgain:
     case kSmsMenuForward:
-    case kSmsMenuReply:
-      // These open the compose dialog with the message's number and text; the program does
-      // not have that dialog yet, so they end here, leaving the page as it is.
-      return Outcome::kKeep;
+    case kSmsMenuReply: {
+      const SmsMessage& message = *list_.Find(selected_index_);
+      const std::string text = message.JoinedText();
+      if (id == kSmsMenuSendAgain) return Compose(std::pair{message.number, text});
+      if (id == kSmsMenuForward) return Compose(std::pair{std::string(), "Fw: [" + message.number + "]\r\n" + text});
+      return Compose(std::pair{message.number, "Re: " + text});
+    }
     default:
       return Outcome::kKeep;
   }
+}
+
+Reply SmsPage::Compose(std::optional<std::pair<std::string, std::string>> prefill) {
+  ComposedMessage message;
+  {
+    ComposeDialog dialog(!prefill);
+    if (prefill) {
+      dialog.message.recipients = std::move(prefill->first);
+      dialog.message.text = std::move(prefill->second);
+    }
+    if (!dialog.Run()) return Outcome::kKeep;
+    message = dialog.message;
+  }
+  return Reply::Work([this, message = std::move(message), phone_memory = list_.use_phone_memory] {
+    PhoneLink* link = ConnectPhone(false);
+    if (!link) return Outcome::kKeep;
+    const SendReport report =
+        SendMessages(*link, message, [](std::string_view number) { return Contacts().LookupName(number); });
+    if (!report.stored) return Outcome::kKeep;
+    // What was stored is shown: the storage is read again, its own texts following the end text.
+    SmsList read = ReadStorage(*link, phone_memory);
+    return Land(Outcome::kRedraw, [read = std::move(read)](SmsList& list) mutable { list = std::move(read); });
+  });
 }
 
 Reply SmsPage::MarkRead() {

@@ -32,7 +32,7 @@ bool HasExtension(const std::string& name, std::string_view extension) {
 bool SaveSmsList(const std::string& path, const SmsList& list) {
   const auto source = static_cast<std::uint32_t>(std::max(0, static_cast<int>(list.source)));
   const std::vector<std::uint8_t> bytes = WriteSmsListFile(list.messages(), source);
-  return WriteLocalFileWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return WriteLocalFileWhole(path, bytes);
 }
 
 OpenedSmsFile OpenSmsFile(const std::string& path) {

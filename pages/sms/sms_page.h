@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "app/page.h"
@@ -51,6 +53,9 @@ class SmsPage : public PageModule, public BackgroundCheck {
   Reply SendStored();
   Reply Delete();
   Reply ToggleOption(bool SmsViewOptions::*option, std::string_view key, bool redraw_if);
+  // Opens the compose dialog (prefilled unless `prefill` is empty: then a new message with
+  // the remembered settings) and sends what it returns.
+  Reply Compose(std::optional<std::pair<std::string, std::string>> prefill);
 
   // The end of a task, on the worker: its change waits for OnTaskDone.
   Outcome Land(Outcome outcome, ListChange change);

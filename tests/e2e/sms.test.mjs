@@ -231,8 +231,12 @@ test('menus by status; mark read and delete change the phone', async () => {
   assert.deepEqual(await messageMenu(6), ['再次发送', '转发', '删除']);
   assert.deepEqual(await messageMenu(8), ['标记为“已读”', '删除']);
   assert.deepEqual(await messageMenu(1), ['答复', '转发', '删除']);
-  // Reply opens nothing yet; the page stays.
-  await messageMenu(1, '答复');
+  // Reply opens the compose dialog; leaving it leaves the page as it was.
+  await messageMenu(1, '答复', async () => {
+    const dialog = page.locator('.window[data-kind="dialog"]', { has: page.locator('.caption', { hasText: '新短消息' }) });
+    await dialog.waitFor();
+    await dialog.locator('button[data-ctl="2"]').click();
+  });
   assert.equal((await rows()).length, 8);
 
   // Sending from storage asks first; the phone then holds the message as sent.
