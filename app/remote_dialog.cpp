@@ -76,6 +76,7 @@ const char* KindName(ControlKind kind) {
     case ControlKind::Progress: return "progress";
     case ControlKind::Button: return "button";
     case ControlKind::Line: return "line";
+    case ControlKind::Group: return "group";
   }
   return "static";
 }
@@ -113,6 +114,8 @@ std::string RemoteDialog::ToJson() const {
       j["columns"] = c.columns;
       j["rows"] = c.rows;
     }
+    if (c.kind == ControlKind::DateTime && c.date_mode != DateTimeMode::kText)
+      j["mode"] = c.date_mode == DateTimeMode::kDate ? "date" : "time";
     if (c.kind == ControlKind::Progress) {
       j["min"] = c.range_min;
       j["max"] = c.range_max;

@@ -13,7 +13,11 @@
 
 namespace phonaria {
 
-enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line };
+enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line, Group };
+
+// How a DateTime control is edited. Its text on the wire is one fixed form per mode, whatever
+// the browser shows: kDate "yyyy-mm-dd", kTime "H:mm" (hour without a leading zero).
+enum class DateTimeMode { kText, kDate, kTime };
 
 struct DialogControl {
   int id = 0;
@@ -30,6 +34,7 @@ struct DialogControl {
   std::vector<std::string> columns;              // report list
   std::vector<std::vector<std::string>> rows;    // report list
   int range_min = 0, range_max = 100, pos = 0;   // progress bar
+  DateTimeMode date_mode = DateTimeMode::kText;  // DateTime controls
 };
 
 // A control at a dialog-unit rectangle; set the other fields afterwards as needed.
