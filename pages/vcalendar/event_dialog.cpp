@@ -23,13 +23,13 @@ bool InRange(const DateTime& t) {
 }
 
 std::string DateText(const DateTime& t) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day});
   return text;
 }
 
 std::string TimeText(const DateTime& t) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%u:%02u", unsigned{t.hour}, unsigned{t.minute});
   return text;
 }
