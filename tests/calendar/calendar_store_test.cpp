@@ -62,7 +62,7 @@ TEST_F(CalendarStoreTest, LoadsInNumberOrderAndFillsTheFirstGap) {
   // Written through a temporary file that is renamed: nothing else is left in the folder.
   int files = 0;
   for (const auto& item : fs::directory_iterator(dir_ / "Calendar")) files += item.is_regular_file();
-  EXPECT_EQ(files, 3);
+  EXPECT_EQ(files, 4);  // 1, 2, 3 and note.txt
 }
 
 TEST_F(CalendarStoreTest, PhoneEntriesPairOnlyWithIdenticalLocalOnesAndAreForgotten) {
