@@ -110,7 +110,7 @@ test('the phone is read, an entry is added through the dialog, its alarm toggled
   const meeting = await rowOf('Meeting');
   await dispatched(page, async () => {
     await meeting.locator.locator('a[href^="/vcalendar/mobile="]').click();
-    assert.deepEqual(await messageBox(page), { text: '是否删除日程:\r\nMeeting', icon: 'question', buttons: ['是(Y)', '否(N)'] });
+    assert.deepEqual(await messageBox(page), { text: '是否删除日程:\nMeeting', icon: 'question', buttons: ['是(Y)', '否(N)'] });
     await answerMessageBox(page, '是');
   });
   assert.equal(await status(), '操作成功');
