@@ -75,7 +75,7 @@ test('books made from GBK and UTF-8 texts show page 1 and follow their links ins
   assert.match(text, /gbk_001\.wmlc NEXT\s+中文中文/);
   assert.doesNotMatch(text, /PREV/);
   await dispatched(page, () => view().locator('a', { hasText: 'NEXT' }).click());
-  assert.match(await body(), /gbk_002\.wmlc NEXT PREV/);
+  assert.match(await body(), /gbk_002\.wml NEXT PREV/);
 
   fs.writeFileSync(path.join(books, 'plain.txt'), 'a <b>x</b>  y\r\n\r\nsecond\r\n');
   await make(path.join(books, 'plain.txt'));
@@ -104,7 +104,7 @@ test('books made from GBK and UTF-8 texts show page 1 and follow their links ins
   });
   assert.match(await body(), /out_001\.wmlc NEXT\s+start/);
   await dispatched(page, () => view().locator('a', { hasText: 'NEXT' }).click());
-  assert.match(await body(), /out_002\.wmlc\s+inside/);
+  assert.match(await body(), /out_002\.wml\s+inside/);
 });
 
 test('books are added to the phone and listed; the folder setting is used; unsafe names are refused', { timeout: TIMEOUT }, async () => {
