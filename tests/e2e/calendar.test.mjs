@@ -8,6 +8,7 @@ import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, makeTempDir, sourceDir,
 } from './lib/harness.mjs';
+import { startPhonesim } from './lib/phonesim.mjs';
 
 const TIMEOUT = 120000;
 const HOSTILE = 'BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nCATEGORIES:PHONE CALL\r\n' +
@@ -16,9 +17,11 @@ const HOSTILE = 'BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nCATEGORIES:PH
 let app;
 let page;
 let dir;
+let sim;
 
 afterEach(async () => {
   if (app) { await app.stop(); app.cleanup(); app = null; }
+  if (sim) { await sim.stop(); sim = null; }
 });
 
 const view = () => viewFrame(page);
@@ -137,4 +140,35 @@ test('an empty phone calendar reads as none of none; a one-time entry in the pas
     await control(2).click();
   });
   assert.match(await view().locator('body').innerText(), /没有日程/);
+});
+
+test('on a phone without the file extension a failed count leaves the calendar unread and nothing is copied', { timeout: TIMEOUT }, async () => {
+  dir = makeTempDir('calendar-e2e-');
+  sim = await startPhonesim(dir, { image: 'test-small', args: ['--model', 'S35'] });
+  const calendar = path.join(dir, 'program', 'home', 'Phonaria', 'Calendar');
+  fs.mkdirSync(calendar, { recursive: true });
+  fs.writeFileSync(path.join(calendar, '1.vcs'),
+    'BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nCATEGORIES:MEETING\r\nDESCRIPTION:local one\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n');
+  app = await startPhonaria({ dir: path.join(dir, 'program'), settings: { Settings: { Port: 1, COM1: sim.device, Page: 5 } } });
+  page = await app.openShell();
+  page.on('dialog', (d) => { assert.fail(`a script ran: ${d.message()}`); });
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '日程' }).click());
+  assert.equal(await sim.control('fault error:^SBNR=?'), 'ok');
+  await click('读出手机日程');
+  assert.equal(await status(), '读取日程信息失败');
+  await dispatched(page, async () => {
+    await view().locator('a[href="/vcalendar/sync=mobile"]').click();
+    assert.equal((await messageBox(page)).text, '同步日程前必须先读出手机中的日程。');
+    await answerMessageBox(page, '确定');
+  });
+  assert.equal(sim.file('telecom/cal/2.vcs'), null);
+
+  // Once read, the local entry goes to the first free object.
+  assert.equal(await sim.control('clear'), 'ok');
+  await click('读出手机日程');
+  assert.match(await status(), /^从手机读出共1\/\d+条日程$/);
+  await click('同步到手机');
+  assert.equal(await status(), '日程已全部同步到手机');
+  assert.match(String(sim.file('telecom/cal/2.vcs')), /DESCRIPTION:local one\r\n/);
+  assert.deepEqual((await rowOf('local one')).row.slice(0, 2), [1, 1]);
 });
