@@ -156,7 +156,11 @@ Reply EbookPage::Read(std::string_view argument) {
     name = dialog.GetPathName();
     read_folder_.clear();
   }
-  if (read_folder_.empty()) read_folder_ = FolderOf(name);
+  if (read_folder_.empty()) {
+    // A bare name with no book open has no folder to be read in.
+    if (!fs::path(name).is_absolute()) return Outcome::kKeep;
+    read_folder_ = FolderOf(name);
+  }
   // A link names a page beside the one shown: only its file name counts, so "../" and
   // folders in a deck's links never leave the book's folder.
   name = fs::path(name).filename().string();
