@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ui.h"
+#include "pages/list_sync/list_sync.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -93,12 +94,9 @@ bool ReadPhoneCalendar(CalendarStore& store, PhoneLink& link) {
 }
 
 bool CopyAllToPhone(CalendarStore& store, PhoneLink& link) {
-  const std::size_t total = store.size();
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    SetStatusText("同步日程: " + std::to_string(i + 1) + "/" + std::to_string(total) + "...");
-    if (store[i].valid && store[i].presence == InLocal && !store.Save(store.Edit(i), OnPhone, &link)) return false;
-  }
-  return true;
+  return CopyLocalOnlyToPhone(
+      store, link, [](const CalendarEntry&) { return true; },
+      [](int k, int total) { SetStatusText("同步日程: " + std::to_string(k) + "/" + std::to_string(total) + "..."); });
 }
 
 }  // namespace phonaria

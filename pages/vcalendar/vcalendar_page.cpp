@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "pages/list_sync/list_sync.h"
 #include "pages/vcalendar/calendar_sync.h"
 #include "pages/vcalendar/calendar_view.h"
 #include "pages/vcalendar/event_dialog.h"
@@ -204,13 +205,10 @@ Reply VCalendarPage::DeleteAll() {
   const bool with_phone = phone_read_;
   return Reply::Work([this, with_phone] {
     PhoneLink* link = with_phone ? CalendarLink() : nullptr;
-    const std::size_t total = store_.size();
-    std::size_t k = 0;
-    for (std::size_t i = store_.size(); i-- > 0;) {
-      SetStatusText("删除日程: " + std::to_string(++k) + "/" + std::to_string(total) + "...");
-      // Without the phone only the local files go; phone entries stay listed.
-      store_.Remove(i, store_[i].presence, link);
-    }
+    // Without the phone only the local files go; phone entries stay listed.
+    RemoveAll(
+        store_, link, [](const CalendarEntry&) { return true; },
+        [](int k, int total) { SetStatusText("删除日程: " + std::to_string(k) + "/" + std::to_string(total) + "..."); });
     SetStatusText("删除日程完成");
     return Outcome::kRedraw;
   });
