@@ -77,6 +77,7 @@ const char* KindName(ControlKind kind) {
     case ControlKind::Button: return "button";
     case ControlKind::Line: return "line";
     case ControlKind::Tree: return "tree";
+    case ControlKind::Group: return "group";
   }
   return "static";
 }
@@ -153,6 +154,8 @@ std::string RemoteDialog::ToJson() const {
       j["items"] = std::move(items);
       j["selected"] = c.selected;
     }
+    if (c.kind == ControlKind::DateTime && c.date_mode != DateTimeMode::kText)
+      j["mode"] = c.date_mode == DateTimeMode::kDate ? "date" : "time";
     if (c.kind == ControlKind::Progress) {
       j["min"] = c.range_min;
       j["max"] = c.range_max;

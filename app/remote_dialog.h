@@ -13,7 +13,7 @@
 
 namespace phonaria {
 
-enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line, Tree };
+enum class ControlKind { Static, Edit, MultiEdit, Check, Radio, Combo, ListBox, Report, DateTime, Progress, Button, Line, Tree, Group };
 
 // One item of a tree control: `parent` is the id of the item above it (0 at the root); the
 // picture is an address (empty: none).
@@ -26,6 +26,10 @@ struct TreeItem {
 
   bool operator==(const TreeItem&) const = default;
 };
+
+// How a DateTime control is edited. Its text on the wire is one fixed form per mode, whatever
+// the browser shows: kDate "yyyy-mm-dd", kTime "H:mm" (hour without a leading zero).
+enum class DateTimeMode { kText, kDate, kTime };
 
 struct DialogControl {
   int id = 0;
@@ -49,6 +53,7 @@ struct DialogControl {
   bool multi_select = false;
   std::vector<int> selection;  // report with multi_select: the selected rows, ascending
   std::vector<TreeItem> tree;  // tree: items in drawing order; `selected` is an item id
+  DateTimeMode date_mode = DateTimeMode::kText;  // DateTime controls
 };
 
 // A control at a dialog-unit rectangle; set the other fields afterwards as needed.

@@ -5,6 +5,7 @@
 #include "app/settings/settings.h"
 
 #include "pages/contacts/contact_store.h"
+#include "pages/ebook/ebook_page.h"
 #include "pages/explorer/explorer_page.h"
 #include "pages/explorer/file_pane_routes.h"
 #include "pages/explorer/file_view.h"
@@ -13,6 +14,7 @@
 #include "pages/pictures/logo_page.h"
 #include "pages/ringtones/ringtone_page.h"
 #include "pages/sms/sms_page.h"
+#include "pages/vcalendar/vcalendar_page.h"
 #include "pages/vcard/card_folder.h"
 #include "pages/vcard/vcard_page.h"
 
@@ -57,8 +59,10 @@ const std::array<PageEntry, 9> kPages = {{
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",
      .make = MakeVCardPage, .install_routes = InstallCardFolderRoutes, .at_start = LoadLocalContacts,
      .at_exit = ForgetContacts},
-    {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg"},
-    {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg"},
+    {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg",
+     .make = MakeVCalendarPage},
+    {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg",
+     .make = MakeEbookPage},
     {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",
      .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true, .ids = kFilePaneIds},
     {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/308.svg",

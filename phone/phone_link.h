@@ -167,6 +167,13 @@ class PhoneLink {
   // ---- Binary objects ----
   // Calendar: the joined entry text, nullopt on failure or when empty.
   std::optional<std::string> ReadCalendarObject(int index);
+  // The same, telling a failed command apart from a free index.
+  struct CalendarSlot {
+    enum class State { kFailed, kEmpty, kEntry };
+    State state = State::kFailed;
+    std::string text;  // kEntry only
+  };
+  CalendarSlot ReadCalendarSlot(int index);
   // Bitmaps and melodies: nullopt when the command failed; empty when the
   // answer was malformed or held no object. A bitmap part that does not fit
   // in what is left of `capacity` ends the read with the parts before it.

@@ -9,6 +9,13 @@ std::optional<std::string> PhoneLink::ReadCalendarObject(int index) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+PhoneLink::CalendarSlot PhoneLink::ReadCalendarSlot(int index) {
+  const auto bytes = objects_.Read(BinaryObjectKind::kCalendar, index);
+  if (!bytes) return {};
+  if (bytes->empty()) return {CalendarSlot::State::kEmpty, {}};
+  return {CalendarSlot::State::kEntry, std::string(bytes->begin(), bytes->end())};
+}
+
 std::optional<std::vector<std::uint8_t>> PhoneLink::ReadBitmapObject(int index, std::size_t capacity) {
   return objects_.Read(BinaryObjectKind::kBitmap, index, capacity);
 }

@@ -548,7 +548,17 @@
       switch (c.kind) {
         case 'edit': el = document.createElement('input'); el.type = c.password ? 'password' : 'text'; break;
         case 'multiedit': el = document.createElement('textarea'); break;
-        case 'datetime': el = document.createElement('input'); el.type = 'text'; break;
+        case 'datetime':
+          // A date travels as yyyy-mm-dd, which the browser's date input also uses; a time as H:mm.
+          el = document.createElement('input');
+          el.type = c.mode === 'date' ? 'date' : 'text';
+          if (c.mode === 'time') { el.placeholder = 'H:mm'; el.pattern = '[0-9]{1,2}:[0-9]{2}'; }
+          break;
+        case 'group': {
+          el = document.createElement('fieldset');
+          el.append(document.createElement('legend'));
+          break;
+        }
         case 'check': case 'radio': {
           el = document.createElement('label');
           const box = document.createElement('input');
@@ -706,6 +716,9 @@
         if (c.default) el.dataset.default = '1';
         break;
       case 'line':
+        break;
+      case 'group':
+        el.querySelector('legend').replaceChildren(mnemonic(c.text));
         break;
       default:
         el.replaceChildren(mnemonic(c.text));

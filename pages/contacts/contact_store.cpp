@@ -13,6 +13,7 @@
 #include "app/settings/settings.h"
 #include "app/util/files.h"
 #include "formats/ascii_case.h"
+#include "pages/list_sync/list_sync.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -24,11 +25,7 @@ namespace {
 std::string_view Extension(int kind) { return kind == kContactAddressBook ? ".vcf" : ".pb"; }
 
 // The number a file name or phone id starts with; -1 when it starts with no digit.
-int LeadingNumber(std::string_view name) {
-  int value = -1;
-  auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
-  return error == std::errc() ? value : -1;
-}
+int NumberOf(std::string_view name) { return LeadingNumber(name).value_or(-1); }
 
 // The storage of a phonebook entry, as the phone names it.
 std::string_view PhonebookStorage(const ContactRecord& record) { return record.IsOnSim() ? "SM" : "ME"; }
@@ -70,7 +67,7 @@ void ContactStore::LoadLocal() {
     }
     // The folder's own order means nothing; the numbers give a stable one.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return std::pair(LeadingNumber(a), std::string_view(a)) < std::pair(LeadingNumber(b), std::string_view(b));
+      return std::pair(NumberOf(a), std::string_view(a)) < std::pair(NumberOf(b), std::string_view(b));
     });
     for (std::string& name : names) {
       MappedFile file = MapFileReadOnly(folder + name);
@@ -105,7 +102,7 @@ bool ContactStore::Save(ContactRecord& record, int where, PhoneLink* link) {
       if (!link->PutFile(id, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {}))
         return false;
     } else {
-      const int position = LeadingNumber(id);
+      const int position = NumberOf(id);
       if (position < 1 || !link->SelectPhonebook(PhonebookStorage(record))) return false;
       const std::string name = record.vip == 1 ? record.name + "!" : record.name;
       if (!link->WritePhonebookEntry(position, name, record.homePhone)) return false;
@@ -132,7 +129,7 @@ bool ContactStore::Remove(std::size_t index, int where, PhoneLink* link) {
     if (record.kind == kContactAddressBook) {
       if (!link->DeleteFile(record.phoneId)) return false;
     } else {
-      const int position = LeadingNumber(record.phoneId);
+      const int position = NumberOf(record.phoneId);
       if (position < 1 || !link->SelectPhonebook(PhonebookStorage(record)) ||
           !link->WritePhonebookEntry(position, std::nullopt, ""))
         return false;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pages/contacts/contact_store.h"
+#include "pages/list_sync/list_sync.h"
 #include "pages/vcard/card_folder.h"
 #include "pages/vcard/contact_dialogs.h"
 #include "pages/vcard/vcard_view.h"
@@ -279,15 +280,11 @@ Reply VCardPage::DeleteAll() {
   const bool with_phone = read_.WasRead(kind);
   return Reply::Work([kind, name, with_phone] {
     PhoneLink* link = with_phone ? ContactLink(kind) : nullptr;
-    ContactStore& store = Contacts();
-    int total = 0;
-    for (const ContactRecord& r : store.records()) total += r.kind == kind;
-    int k = 0;
-    for (std::size_t i = store.size(); i-- > 0;) {
-      if (store[i].kind != kind) continue;
-      SetStatusText("删除" + name + ": " + std::to_string(++k) + "/" + std::to_string(total) + "...");
-      store.Remove(i, store[i].presence, link);
-    }
+    RemoveAll(
+        Contacts(), link, [kind](const ContactRecord& r) { return r.kind == kind; },
+        [&name](int k, int total) {
+          SetStatusText("删除" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
+        });
     SetStatusText("删除" + name + "完毕");
     return Outcome::kRedraw;
   });

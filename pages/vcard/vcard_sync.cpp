@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ui.h"
+#include "pages/list_sync/list_sync.h"
 #include "pages/vcard/vcard_view.h"
 #include "phone/phone_link.h"
 
@@ -98,15 +99,11 @@ bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState
 
 bool CopyAllToPhone(ContactStore& store, PhoneLink& link, int kind) {
   const std::string name(KindName(kind));
-  int total = 0;
-  for (const ContactRecord& r : store.records()) total += r.kind == kind;
-  int k = 0;
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    if (store[i].kind != kind) continue;
-    SetStatusText("同步" + name + ": " + std::to_string(++k) + "/" + std::to_string(total) + "...");
-    if (store[i].valid && store[i].presence == InLocal && !store.Save(store.Edit(i), OnPhone, &link)) return false;
-  }
-  return true;
+  return CopyLocalOnlyToPhone(
+      store, link, [kind](const ContactRecord& r) { return r.kind == kind; },
+      [&name](int k, int total) {
+        SetStatusText("同步" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
+      });
 }
 
 AddResult AddRecord(ContactStore& store, ContactRecord record, PhoneLink* link) {

@@ -7,6 +7,7 @@
 #include "formats/ascii_case.h"
 #include "formats/csv_contacts.h"
 #include "formats/text_encoding.h"
+#include "pages/list_sync/list_sync.h"
 
 namespace phonaria {
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kBitmapFolder = 133;
 constexpr int kBitmapPhoneSmall = 179;
-constexpr int kBitmapChecked = 180;
-constexpr int kBitmapUnchecked = 181;
 
 // The field of optional column `bit` (table column 4 + bit).
 const std::string& ColumnField(const ContactRecord& r, int bit) {
@@ -41,8 +40,7 @@ const std::string& ColumnField(const ContactRecord& r, int bit) {
 }
 
 std::string Mark(std::string_view command, std::size_t position, bool set) {
-  return "<td><a href=\"/vcard/" + std::string(command) + "=" + std::to_string(position) + "\">" +
-         ResImageTag(kBitmapResource, set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+  return PresenceMarkHtml("vcard", command, position, set);
 }
 
 std::string FieldCell(int bit, const std::string& value) {
@@ -155,7 +153,7 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     for (std::size_t position = 0; position < order.size(); ++position) {
       const ContactRecord& r = records[order[position]];
       if (r.kind != state.kind) continue;
-      html += DataRowHtml(row++, state.phone_read && r.presence != (InLocal | OnPhone));
+      html += DataRowHtml(row++, RowDiffers(state.phone_read, r.presence));
       if (!r.valid) {
         html += "<td></td><td></td><td></td><td nowrap>[无效]</td>";
       } else {

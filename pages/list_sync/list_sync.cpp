@@ -1,0 +1,30 @@
+#include "pages/list_sync/list_sync.h"
+
+#include <charconv>
+
+#include "app/kit/page_html.h"
+#include "app/kit/resources.h"
+#include "formats/contact_record.h"
+
+namespace phonaria {
+
+namespace {
+constexpr int kBitmapChecked = 180;
+constexpr int kBitmapUnchecked = 181;
+}  // namespace
+
+std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set) {
+  return "<td><a href=\"/" + std::string(page_key) + "/" + std::string(command) + "=" + std::to_string(position) +
+         "\">" + ResImageTag(kBitmapResource, set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+}
+
+bool RowDiffers(bool phone_read, int presence) { return phone_read && presence != (InLocal | OnPhone); }
+
+std::optional<int> LeadingNumber(std::string_view name) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
+  if (error != std::errc() || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace phonaria

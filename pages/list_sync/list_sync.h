@@ -1,0 +1,61 @@
+// Pieces shared by the list pages whose records are held locally, on the phone, or both
+// (contacts, calendar): the linked check marks of a table row, whether a row is drawn as
+// differing, the number a record's file name or phone id starts with, and the walks over a
+// whole store (copy to the phone, delete all).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/contact_record.h"  // presence bits InLocal / OnPhone
+
+namespace phonaria {
+
+class PhoneLink;
+
+// A table cell with a check mark (ticked or not) linked to "/<page>/<command>=<position>".
+std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set);
+
+// A row is drawn as differing once the phone was read and the record is not on both sides.
+bool RowDiffers(bool phone_read, int presence);
+
+// The decimal number a name starts with ("12.vcs" -> 12); nullopt when it starts with no
+// digit, so that a malformed id never stands for object or position 0.
+std::optional<int> LeadingNumber(std::string_view name);
+
+// The walks work on any store with size(), operator[], Edit(i), Save(record, where, link)
+// and Remove(i, where, link); `take(record)` says which records the walk covers and
+// `progress(k, total)` is told before each of them.
+
+// Copies every valid local-only record the walk covers to the phone, in store order; the
+// first failure ends the walk with false.
+template <typename Store, typename Take, typename Progress>
+bool CopyLocalOnlyToPhone(Store& store, PhoneLink& link, Take take, Progress progress) {
+  int total = 0;
+  for (std::size_t i = 0; i < store.size(); ++i) total += take(store[i]) ? 1 : 0;
+  int k = 0;
+  for (std::size_t i = 0; i < store.size(); ++i) {
+    if (!take(store[i])) continue;
+    progress(++k, total);
+    if (store[i].valid && store[i].presence == InLocal && !store.Save(store.Edit(i), OnPhone, &link)) return false;
+  }
+  return true;
+}
+
+// Deletes every record the walk covers, from the last to the first, on every side it is
+// held (the phone side only with a link).
+template <typename Store, typename Take, typename Progress>
+void RemoveAll(Store& store, PhoneLink* link, Take take, Progress progress) {
+  int total = 0;
+  for (std::size_t i = 0; i < store.size(); ++i) total += take(store[i]) ? 1 : 0;
+  int k = 0;
+  for (std::size_t i = store.size(); i-- > 0;) {
+    if (!take(store[i])) continue;
+    progress(++k, total);
+    store.Remove(i, store[i].presence, link);
+  }
+}
+
+}  // namespace phonaria
