@@ -1,9 +1,14 @@
 // Connecting, identification, the AT transaction and the BFB switch, against phonesim.
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 
 #include "tests/phone/sim_fixture.h"
 
@@ -100,6 +105,73 @@ TEST_F(SimLinkTest, ModelDecidesFramedModeAndSpeed) {
     EXPECT_EQ(battery->charge, 80);
     TearDown();
   }
+}
+
+// Connects in a child process that may not open the device (mode 000; root drops to "nobody"
+// first, as it may open anything) and returns the error, the last status text and message.
+std::vector<std::string> ConnectWithoutPermission(const std::function<PhoneLink*()>& connect,
+                                                  RecordingHost& host) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    bool dropped = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+    std::string report = "dropped privileges failed";
+    if (dropped) {
+      connect();
+      report = std::to_string(static_cast<int>(GlobalPhoneLink().last_error())) + "\n" +
+               (host.statuses.empty() ? "" : host.statuses.back()) + "\n" +
+               (host.messages.empty() ? "" : host.messages.back());
+    }
+    [[maybe_unused]] ssize_t n = ::write(out[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = report.find('\n', start);
+    parts.push_back(report.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+TEST_F(SimLinkTest, ADeviceThisUserMayNotOpenSaysWhichGroupToJoin) {
+  StartPhone("S55");
+  const std::string device = phone_->device_path();
+  struct stat before{};
+  ASSERT_EQ(::stat(device.c_str(), &before), 0);
+  // As root the device is given the usual serial group, so the advice names it.
+  std::string group;
+  if (::geteuid() == 0) {
+    const struct group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    ASSERT_EQ(::chown(device.c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+    group = "dialout";
+  } else {
+    const struct group* owner = ::getgrgid(before.st_gid);
+    ASSERT_NE(owner, nullptr);
+    group = owner->gr_name;
+  }
+  ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+  const std::vector<std::string> report = ConnectWithoutPermission([this] { return Connect(); }, *host_);
+  ASSERT_EQ(::chmod(device.c_str(), before.st_mode & 07777), 0);
+  ASSERT_EQ(::chown(device.c_str(), static_cast<uid_t>(-1), before.st_gid), 0);
+
+  const std::string advice = "没有权限打开设备 " + device + "。请把当前用户加入设备所属的 " + group +
+                             " 组（命令：sudo usermod -aG " + group + " $USER），然后注销并重新登录再试。";
+  EXPECT_EQ(report, (std::vector<std::string>{std::to_string(static_cast<int>(LinkError::kNoPermission)), advice,
+                                              advice}));
+  // The phone itself is fine: with the permission back, the same settings connect.
+  EXPECT_NE(Connect(), nullptr);
 }
 
 TEST_F(SimLinkTest, UnknownMakerIsRefusedAndTheLinkClosed) {
