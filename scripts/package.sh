@@ -15,6 +15,11 @@ mkdir -p "$src"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf - | tar -xf - -C "$src"
+# debhelper gives the build a fresh $HOME: name the compiler cache's folder, or it starts empty.
+if command -v ccache >/dev/null; then
+  CCACHE_DIR=$(ccache -k cache_dir)
+  export CCACHE_DIR
+fi
 start=$(date +%s)
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) noautodbgsym" dpkg-buildpackage -b -us -uc --no-sign >../build.log 2>&1) ||
   { tail -n 40 "$out/build.log" >&2; exit 1; }
