@@ -110,7 +110,7 @@ test('reading the information shows the simulated phone', { timeout: TIMEOUT }, 
     const view = viewFrame(page);
     const value = (label) => rowValue(page, label);
     assert.equal(await value('生产厂商'), 'SIEMENS');
-    assert.equal(await value('手机型号'), 'S55');
+    assert.equal(await rowValue(page, '手机型号'), 'S55');
     assert.equal(await value('手机版本'), '21');
     assert.equal(await value('序列号(IMEI)'), '350123456789012');
     assert.equal(await value('IMSI'), '460001234567890');
@@ -276,7 +276,7 @@ test('the connection test finds the phones and tells the other devices apart', {
     assert.equal(ini.BaudRate, '115200');
     // The phone found is the one used from now on.
     await runTask(page, () => navigate(page, 'about:blank/info/read'), '读取信息完成');
-    assert.equal(await value('手机型号'), 'S55');
+    assert.equal(await rowValue(page, '手机型号'), 'S55');
   } finally {
     await app.stop();
     app.cleanup();
