@@ -1,6 +1,8 @@
 // The program's one phone link: connect on first use, identify, switch to BFB mode.
 #include <string>
 
+#include "phone/serial_port.h"
+
 #include "formats/ascii_case.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
@@ -19,6 +21,12 @@ constexpr std::string_view kNoPhone =
 
 }  // namespace
 
+std::string NoPermissionText(const std::string& path) {
+  const std::string group = DeviceGroupName(path);
+  return "没有权限打开设备 " + path + "。请把当前用户加入设备所属的 " + group + " 组（命令：sudo usermod -aG " +
+         group + " $USER），然后注销并重新登录再试。";
+}
+
 PhoneLink& GlobalPhoneLink() {
   static PhoneLink link;
   return link;
@@ -32,7 +40,11 @@ PhoneLink* ConnectPhone(bool silent) {
   if (!silent) host.SetStatusText(kConnecting);
 
   if (!link.Open(settings.port, settings.baud_rate, settings.dtr)) {
-    if (!silent) {
+    if (!silent && link.last_error() == LinkError::kNoPermission) {
+      const std::string text = NoPermissionText(settings.DevicePath(settings.port));
+      host.MessageBox(text, MessageIcon::kInformation, MessageButtons::kOk);
+      host.SetStatusText(text);
+    } else if (!silent) {
       host.MessageBox(link.last_error() == LinkError::kPortInUse ? kPortBusy : kNoPhone,
                       MessageIcon::kInformation, MessageButtons::kOk);
       host.SetStatusText(kOpenFailed);

@@ -7,6 +7,7 @@ namespace phonaria {
 enum class LinkError {
   kNone,
   kPortInUse,     // another program holds the device
+  kNoPermission,  // the device exists but this user may not open it (not in its group)
   kNoDevice,      // no such device, or nothing answers on the infrared device
   kDeviceFailed,  // any other failure of the device
 };

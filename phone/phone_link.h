@@ -235,6 +235,9 @@ class PhoneLink {
 // without any exchange. silent = true shows nothing. nullptr on failure; when
 // the port could not be opened, GlobalPhoneLink().last_error() tells why.
 PhoneLink* ConnectPhone(bool silent);
+// What the program tells a user who may not open the device at `path`: the fix is
+// membership of the device's group (usually "dialout").
+std::string NoPermissionText(const std::string& path);
 // Closes the global link (leaving BFB mode first) when it is open.
 void DisconnectPhone();
 bool IsPhoneConnected();

@@ -1,9 +1,11 @@
 #include "phone/serial_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,9 +40,10 @@ LinkError ErrorOfErrno(int error) {
   switch (error) {
     case EBUSY:
     case EWOULDBLOCK:
+      return LinkError::kPortInUse;
     case EACCES:
     case EPERM:
-      return LinkError::kPortInUse;
+      return LinkError::kNoPermission;
     case ENOENT:
     case ENODEV:
     case ENXIO:
@@ -59,6 +62,19 @@ int MillisLeft(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::string DeviceGroupName(const std::string& path) {
+  constexpr const char* kUsualGroup = "dialout";
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return kUsualGroup;
+  std::vector<char> buffer(4096);
+  group entry{};
+  group* found = nullptr;
+  if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->gr_name == nullptr || *found->gr_name == '\0')
+    return kUsualGroup;
+  return found->gr_name;
+}
 
 LinkError SerialPort::Open(const std::string& path, int baud, bool dtr) {
   Close();

@@ -14,6 +14,10 @@
 
 namespace phonaria {
 
+// The group that owns the device at `path`, whose members may open it ("dialout" for the
+// usual serial and USB-serial devices; also "dialout" when the device cannot be examined).
+std::string DeviceGroupName(const std::string& path);
+
 class SerialPort {
  public:
   // 'w' bytes written, 'r' bytes read, 'b' line speed set (decimal text).
@@ -25,7 +29,8 @@ class SerialPort {
   ~SerialPort() { Close(); }
 
   // Opens `path` exclusively with the line settings: kNone, or why it failed
-  // (kPortInUse when another program holds it, kNoDevice when it is missing).
+  // (kPortInUse when another program holds it, kNoDevice when it is missing,
+  // kNoPermission when this user may not open it).
   LinkError Open(const std::string& path, int baud, bool dtr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

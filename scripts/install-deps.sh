@@ -13,6 +13,8 @@ packages=(
   fonts-noto-cjk  # the labels and pages are Chinese: without a CJK font they show as boxes
   # Peers the tests run; a test whose peer is missing fails and names the package.
   obexftp gammu libwbxml2-utils imagemagick iproute2
+  # The Debian package and its test: build tools, validators of the desktop files, manual pages.
+  debhelper dpkg-dev desktop-file-utils appstream man-db groff-base curl
 )
 
 missing=()

@@ -6,9 +6,9 @@
 
 namespace phonaria {
 
-// $PHONARIA_DATA_DIR when set; else "share/phonaria" beside the folder of the running
-// executable when it holds the resources (an installed program); else the source tree the
-// program was built from. Never ends with "/".
+// "share/phonaria" beside the folder of the running executable when it holds the resources
+// (the installed program: <prefix>/bin and <prefix>/share/phonaria; a build tree has the
+// same layout, made by the build); else $PHONARIA_DATA_DIR. Never ends with "/".
 std::string DataDir();
 
 }  // namespace phonaria

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+  // The page pieces come from res/html; this program sits deeper than the build's programs.
+  setenv("PHONARIA_DATA_DIR", PHONARIA_BUILD_DATA_DIR, 0);
   constexpr int kRows = 5000;
   constexpr int kRounds = 30;
 

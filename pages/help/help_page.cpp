@@ -80,9 +80,9 @@ std::string HelpPageHtml(int state, std::string_view fetched, const HelpAddresse
     row("<b>使用要求</b>", std::nullopt);
     row("<br>", std::nullopt);
     row("适用机型", "本软件目前只适用于SIEMENS手机。", true);
-    row("操作系统", "Windows 98以上版本。", true);
-    row("浏览器", "Internet Explorer 5.0以上版本。", true);
-    row("连接方式", "数据线或红外线", true);
+    row("操作系统", "Linux 桌面系统。", true);
+    row("浏览器", "当前版本的 Chromium、Firefox 等浏览器。", true);
+    row("连接方式", "数据线（串口或 USB 转串口）或红外线", true);
     row("<br>", std::nullopt);
     row("<b>软件功能</b>", std::nullopt);
     row("<br>", std::nullopt);

@@ -5,6 +5,7 @@
 
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
+#include "phone/serial_port.h"
 
 namespace phonaria {
 
@@ -70,9 +71,19 @@ void ReadingsRows(std::string& html, const PhoneReadings& r) {
                            : std::string());
 }
 
-void DetectionRows(std::string& html, const DetectionTable& d, int current_port) {
+// The name a port is posted and saved as: "红外线" or "COM1".."COM8".
+std::string PortName(int port) { return port == 0 ? std::string("红外线") : Format("COM%i", port); }
+
+// The name with the device behind it, escaped, as the user picks it: "COM5 (/dev/ttyUSB0)".
+std::string PortLabelHtml(int port, const ConnectionSettings& c) {
+  const std::string device = c.DevicePath(port);
+  return device.empty() ? PortName(port) : PortName(port) + " (" + HtmlEscape(device) + ")";
+}
+
+void DetectionRows(std::string& html, const DetectionTable& d, const ConnectionSettings& c) {
+  const int current_port = c.port;
   for (int i = 0; i < kDetectPorts; ++i) {
-    std::string label = i == 0 ? std::string("红外线") : Format("COM%i", i);
+    std::string label = PortLabelHtml(i, c);
     if (i == current_port) label = "<b>" + label + "</b>";
     const int status = d.PortStatus[i];
     if (status == kPortMissing) label = "<font color=\"#808080\">" + label + "</font>";
@@ -87,6 +98,10 @@ void DetectionRows(std::string& html, const DetectionTable& d, int current_port)
         break;
       case kPortMissing:
         value = "<font color=\"#808080\">不可用</font>";
+        break;
+      case kPortNoPermission:
+        value = "没有权限&nbsp;<font color=\"#808080\">（请把用户加入 " + HtmlEscape(DeviceGroupName(c.DevicePath(i))) +
+                " 组）</font>";
         break;
       case kPortSilent:
         value = "没有回应";
@@ -133,8 +148,8 @@ void ClockRows(std::string& html, const SystemTime& clock) {
 void SettingsRows(std::string& html, const ConnectionSettings& c) {
   auto selected = [](bool yes) { return yes ? " selected" : ""; };
   std::string ports = "<select size='1' name='portnum' class='bodytext'>";
-  ports += Format("<option%s>红外线</option>", selected(c.port == 0));
-  for (int i = 1; i <= 8; ++i) ports += Format("<option%s>COM%i</option>", selected(c.port == i), i);
+  for (int i = 0; i <= 8; ++i)
+    ports += "<option value='" + PortName(i) + "'" + selected(c.port == i) + ">" + PortLabelHtml(i, c) + "</option>";
   ports += "</select>";
   html += InfoRowHtml("连接设备", ports);
 
@@ -215,7 +230,7 @@ std::string InfoPageHtml(int mode, const PhoneReadings& readings, const Detectio
 
   html += kTableOpen;
   switch (mode) {
-    case kInfoDetection: DetectionRows(html, detection, connection.port); break;
+    case kInfoDetection: DetectionRows(html, detection, connection); break;
     case kInfoHelp: HelpTexts(html); break;
     case kInfoClock: ClockRows(html, phone_clock); break;
     case kInfoSettings:

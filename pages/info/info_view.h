@@ -22,6 +22,7 @@ enum PortState : int {
   kPortMissing = -2,
   kPortSilent = -3,
   kPortUnknownDevice = -4,
+  kPortNoPermission = -5,  // the device exists but this user may not open it
 };
 
 inline constexpr int kDetectPorts = 9;  // 0 = infrared, 1..8 = COM1..COM8

@@ -23,6 +23,7 @@ int AvailabilityOf(int port, const ConnectionSettings& settings) {
     probe.Close();
     return kPortUntested;
   }
+  if (error == LinkError::kNoPermission) return kPortNoPermission;
   if (port == 0) return error == LinkError::kNoDevice ? kPortMissing : kPortInUse;
   return error == LinkError::kPortInUse ? kPortInUse : kPortMissing;
 }

@@ -110,7 +110,7 @@ test('reading the information shows the simulated phone', { timeout: TIMEOUT }, 
     const view = viewFrame(page);
     const value = (label) => rowValue(page, label);
     assert.equal(await value('生产厂商'), 'SIEMENS');
-    assert.equal(await value('手机型号'), 'S55');
+    assert.equal(await rowValue(page, '手机型号'), 'S55');
     assert.equal(await value('手机版本'), '21');
     assert.equal(await value('序列号(IMEI)'), '350123456789012');
     assert.equal(await value('IMSI'), '460001234567890');
@@ -155,7 +155,9 @@ test('the settings form writes the connection settings', { timeout: TIMEOUT }, a
     await runTask(page, () => viewFrame(page).locator('a', { hasText: '手动设置' }).click());
     const view = viewFrame(page);
     assert.equal(await view.locator('select[name=portnum]').inputValue(), 'COM1');
-    await view.locator('select[name=portnum]').selectOption('COM3');
+    // The list names the device behind each port; the value posted stays the port's name.
+    assert.equal(await view.locator('select[name=portnum] option[value=COM5]').textContent(), 'COM5 (/dev/ttyUSB0)');
+    await view.locator('select[name=portnum]').selectOption({ label: 'COM3 (/dev/ttyS2)' });
     await view.locator('select[name=baudrate]').selectOption('57600');
     await view.locator('input[name=DTR]').check();
     await view.locator('input[name=DOE]').uncheck();
@@ -244,7 +246,9 @@ test('the connection test finds the phones and tells the other devices apart', {
     }
     await waitForStatus(page, '自动检测手机连接完成', 120000);
     await waitIdle(page);
-    const value = (label) => rowValue(page, label);
+    // Each port is named with the device behind it.
+    const devices = { 红外线: missing, COM1: missing, COM2: held, COM3: slow, COM4: silent, COM5: modem, COM6: second, COM8: missing };
+    const value = (name) => rowValue(page, `${name} (${devices[name]})`);
     assert.equal(await value('红外线'), '不可用');
     assert.equal(await value('COM1'), '不可用');
     assert.equal(await value('COM2'), '端口被占用');
@@ -272,7 +276,7 @@ test('the connection test finds the phones and tells the other devices apart', {
     assert.equal(ini.BaudRate, '115200');
     // The phone found is the one used from now on.
     await runTask(page, () => navigate(page, 'about:blank/info/read'), '读取信息完成');
-    assert.equal(await value('手机型号'), 'S55');
+    assert.equal(await rowValue(page, '手机型号'), 'S55');
   } finally {
     await app.stop();
     app.cleanup();

@@ -167,28 +167,33 @@ TEST(InfoPageDocument, LinkBarInEveryView) {
 
 TEST(InfoPageDocument, DetectionView) {
   DetectionTable d;
-  d.PortStatus = {-2, 1, -1, 1, -3, -4, 0, 7, -2};
+  d.PortStatus = {-2, 1, -1, 1, -3, -4, 0, 7, -5};
   d.DetectedBaudRate = {0, 115200, 0, 57600, 0, 0, 0, 0, 0};
   ConnectionSettings c;
   c.port = 3;
+  c.com_devices[5] = "/dev/serial/by-id/usb-<b>&x";
   const std::string html = Render(kInfoDetection, {}, d, {}, c);
   const std::string grey = "<font color=\"#808080\">不可用</font>";
-  EXPECT_TRUE(Has(html, Row("<font color=\"#808080\">红外线</font>", grey)));
-  EXPECT_TRUE(Has(html, Row("COM1", "连接到手机(波特率115200)&nbsp;<a href=\"/info/port=1\">设置为当前使用设备</a>")));
-  EXPECT_TRUE(Has(html, Row("COM2", "端口被占用")));
-  EXPECT_TRUE(Has(html, Row("<b>COM3</b>", "连接到手机(波特率57600)")));
-  EXPECT_TRUE(Has(html, Row("COM4", "没有回应")));
-  EXPECT_TRUE(Has(html, Row("COM5", "未知设备")));
-  EXPECT_TRUE(Has(html, Row("COM6", "未检测")));
-  EXPECT_TRUE(Has(html, Row("COM7", "未检测")));
-  EXPECT_TRUE(Has(html, Row("<font color=\"#808080\">COM8</font>", grey)));
+  // Each name shows the device behind it (escaped), so a user with a USB cable knows which to pick.
+  EXPECT_TRUE(Has(html, Row("<font color=\"#808080\">红外线 (/dev/ircomm0)</font>", grey)));
+  EXPECT_TRUE(Has(html, Row("COM1 (/dev/ttyS0)",
+                            "连接到手机(波特率115200)&nbsp;<a href=\"/info/port=1\">设置为当前使用设备</a>")));
+  EXPECT_TRUE(Has(html, Row("COM2 (/dev/ttyS1)", "端口被占用")));
+  EXPECT_TRUE(Has(html, Row("<b>COM3 (/dev/ttyS2)</b>", "连接到手机(波特率57600)")));
+  EXPECT_TRUE(Has(html, Row("COM4 (/dev/ttyS3)", "没有回应")));
+  EXPECT_TRUE(Has(html, Row("COM5 (/dev/ttyUSB0)", "未知设备")));
+  EXPECT_TRUE(Has(html, Row("COM6 (/dev/serial/by-id/usb-&lt;b&gt;&amp;x)", "未检测")));
+  EXPECT_TRUE(Has(html, Row("COM7 (/dev/ttyACM0)", "未检测")));
+  // A device that exists but may not be opened: the group to join (a missing device: the usual one).
+  EXPECT_TRUE(Has(html, Row("COM8 (/dev/ttyACM1)",
+                            "没有权限&nbsp;<font color=\"#808080\">（请把用户加入 dialout 组）</font>")));
 
   d.PortStatus[0] = 1;
   EXPECT_TRUE(Has(Render(kInfoDetection, {}, d, {}, c),
-                  Row("红外线", "连接到手机&nbsp;<a href=\"/info/port=0\">设置为当前使用设备</a>")));
+                  Row("红外线 (/dev/ircomm0)", "连接到手机&nbsp;<a href=\"/info/port=0\">设置为当前使用设备</a>")));
   d.PortStatus[0] = -1;
   c.port = 0;
-  EXPECT_TRUE(Has(Render(kInfoDetection, {}, d, {}, c), Row("<b>红外线</b>", "没有红外线设备")));
+  EXPECT_TRUE(Has(Render(kInfoDetection, {}, d, {}, c), Row("<b>红外线 (/dev/ircomm0)</b>", "没有红外线设备")));
 }
 
 TEST(InfoPageDocument, ClockView) {
@@ -216,10 +221,11 @@ TEST(InfoPageDocument, SettingsForm) {
     const char* rate_option;
     const char* checks[3];
   } cases[] = {
-      {{0, 19200, 0, 0, 0}, "<option selected>红外线</option>", "<option selected>19200</option>", {"", "", ""}},
-      {{3, 57600, 1, 1, 1}, "<option selected>COM3</option>", "<option selected>57600</option>",
+      {{0, 19200, 0, 0, 0}, "<option value='红外线' selected>红外线 (/dev/ircomm0)</option>",
+       "<option selected>19200</option>", {"", "", ""}},
+      {{3, 57600, 1, 1, 1}, "<option value='COM3' selected>COM3 (/dev/ttyS2)</option>", "<option selected>57600</option>",
        {"checked", "checked", "checked"}},
-      {{8, 115200, 0, 1, 0}, "<option selected>COM8</option>", "<option selected>115200</option>",
+      {{8, 115200, 0, 1, 0}, "<option value='COM8' selected>COM8 (/dev/ttyACM1)</option>", "<option selected>115200</option>",
        {"", "checked", ""}},
   };
   for (const Case& c : cases) {
@@ -227,8 +233,9 @@ TEST(InfoPageDocument, SettingsForm) {
     EXPECT_TRUE(Has(html, "<form method='post' action='/info/setport'><tr><td width=\"100\">连接设备</td>"));
     EXPECT_TRUE(Has(html, c.port_option)) << c.port_option;
     EXPECT_TRUE(Has(html, c.rate_option)) << c.rate_option;
-    EXPECT_EQ(html.find(" selected>"), html.find(c.port_option) + 7);
-    EXPECT_EQ(html.find(" selected>", html.find(c.port_option) + 8), html.find(c.rate_option) + 7);
+    EXPECT_EQ(html.find(" selected>"), html.find(" selected>", html.find(c.port_option)));
+    EXPECT_EQ(html.find(" selected>", html.find(c.port_option) + std::string_view(c.port_option).size()),
+              html.find(c.rate_option) + 7);
     EXPECT_TRUE(Has(html, "<select size='1' name='baudrate' class='bodytext'><option"));
     EXPECT_TRUE(Has(html, "<option selected>19200</option>") || Has(html, "<option>19200</option><option"));
     EXPECT_TRUE(Has(html, std::string("<input type='checkbox' name='DTR' value='ON' ") + c.checks[0] +
@@ -244,7 +251,9 @@ TEST(InfoPageDocument, SettingsForm) {
   const std::string html = Render(kInfoSettings, {});
   EXPECT_TRUE(Has(html, "<option>19200</option><option>38400</option><option>57600</option>"
                         "<option selected>115200</option></select>"));
-  EXPECT_TRUE(Has(html, "<option>红外线</option><option selected>COM1</option><option>COM2</option>"));
+  // The values posted stay the names; the labels show the devices behind them.
+  EXPECT_TRUE(Has(html, "<option value='红外线'>红外线 (/dev/ircomm0)</option><option value='COM1' selected>COM1 "
+                        "(/dev/ttyS0)</option><option value='COM2'>COM2 (/dev/ttyS1)</option>"));
 }
 
 TEST(InfoPageDocument, HelpView) {

@@ -1,11 +1,17 @@
 // Connecting, identification, the AT transaction and the BFB switch, against phonesim.
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 
 #include "tests/phone/sim_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace phonaria::testing {
 namespace {
@@ -100,6 +106,111 @@ TEST_F(SimLinkTest, ModelDecidesFramedModeAndSpeed) {
     EXPECT_EQ(battery->charge, 80);
     TearDown();
   }
+}
+
+// Connects in a child process that may not open the device (mode 000; root drops to "nobody"
+// first, as it may open anything) and returns the error, the last status text and message.
+std::vector<std::string> ConnectWithoutPermission(const std::function<PhoneLink*()>& connect,
+                                                  RecordingHost& host) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    bool dropped = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+    std::string report = "dropped privileges failed";
+    if (dropped) {
+      connect();
+      report = std::to_string(static_cast<int>(GlobalPhoneLink().last_error())) + "\n" +
+               (host.statuses.empty() ? "" : host.statuses.back()) + "\n" +
+               (host.messages.empty() ? "" : host.messages.back());
+    }
+    [[maybe_unused]] ssize_t n = ::write(out[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = report.find('\n', start);
+    parts.push_back(report.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Makes a device one this user may not open (mode 000) for its lifetime. As root, the device
+// is also given the usual serial group, so the advice names it; `group` is the one to join.
+class DeniedDevice {
+ public:
+  explicit DeniedDevice(std::string path) : path_(std::move(path)) {
+    if (::stat(path_.c_str(), &before_) != 0) return;
+    if (::geteuid() == 0) {
+      const struct group* dialout = ::getgrnam("dialout");
+      if (dialout == nullptr || ::chown(path_.c_str(), static_cast<uid_t>(-1), dialout->gr_gid) != 0) return;
+      group = "dialout";
+    } else if (const struct group* owner = ::getgrgid(before_.st_gid)) {
+      group = owner->gr_name;
+    }
+    if (::chmod(path_.c_str(), 0) != 0) group.clear();
+  }
+  ~DeniedDevice() {
+    [[maybe_unused]] int mode = ::chmod(path_.c_str(), before_.st_mode & 07777);
+    [[maybe_unused]] int owner = ::chown(path_.c_str(), static_cast<uid_t>(-1), before_.st_gid);
+  }
+  DeniedDevice(const DeniedDevice&) = delete;
+  DeniedDevice& operator=(const DeniedDevice&) = delete;
+
+  std::string group;  // empty when the device could not be made so
+
+ private:
+  std::string path_;
+  struct stat before_{};
+};
+
+TEST_F(SimLinkTest, ADeviceThisUserMayNotOpenSaysWhichGroupToJoin) {
+  StartPhone("S55");
+  const std::string device = phone_->device_path();
+  std::vector<std::string> report;
+  std::string group;
+  {
+    DeniedDevice denied(device);
+    ASSERT_FALSE(denied.group.empty());
+    group = denied.group;
+    report = ConnectWithoutPermission([this] { return Connect(); }, *host_);
+  }
+  const std::string advice = "没有权限打开设备 " + device + "。请把当前用户加入设备所属的 " + group +
+                             " 组（命令：sudo usermod -aG " + group + " $USER），然后注销并重新登录再试。";
+  EXPECT_EQ(report, (std::vector<std::string>{std::to_string(static_cast<int>(LinkError::kNoPermission)), advice,
+                                              advice}));
+  // The phone itself is fine: with the permission back, the same settings connect.
+  EXPECT_NE(Connect(), nullptr);
+}
+
+TEST_F(SimLinkTest, TheToolSaysWhichGroupToJoin) {
+  StartPhone("S55");
+  const char* bin = std::getenv("PHONARIA_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  const std::string tool = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
+  ASSERT_TRUE(test::RequireProgram(tool));
+  const std::string device = phone_->device_path();
+  DeniedDevice denied(device);
+  ASSERT_FALSE(denied.group.empty());
+  // Root may open anything: the tool runs as "nobody" then.
+  const std::string as_user = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  std::string output;
+  const int status = test::RunShell("XDG_CONFIG_HOME=/nonexistent ASAN_OPTIONS=detect_leaks=0 " + as_user +
+                                        test::ShellQuote(tool) + " --device " + test::ShellQuote(device) + " info 2>&1",
+                                    &output);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(output, "phonaria-tool: no permission to open " + device + ": add your user to the group '" +
+                        denied.group + "' (sudo usermod -aG " + denied.group + " $USER), then log out and in again\n");
 }
 
 TEST_F(SimLinkTest, UnknownMakerIsRefusedAndTheLinkClosed) {

@@ -11,6 +11,7 @@
 #include "phone/at_answers.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
+#include "phone/serial_port.h"
 #include "tools/phonaria-tool/commands.h"
 
 namespace phonaria::tool {
@@ -297,6 +298,11 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     SetLinkHost(nullptr);
     const std::string path = settings.DevicePath(settings.port);
     if (GlobalPhoneLink().last_error() == LinkError::kPortInUse) return Fail("device " + path + " is in use");
+    if (GlobalPhoneLink().last_error() == LinkError::kNoPermission) {
+      const std::string group = DeviceGroupName(path);
+      return Fail("no permission to open " + path + ": add your user to the group '" + group +
+                  "' (sudo usermod -aG " + group + " $USER), then log out and in again");
+    }
     return Fail("no phone answers on " + (path.empty() ? std::string("that port") : path));
   }
   int status;
