@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/page_module.h"
+
 namespace phonaria {
 
 class ProgressDialog;
@@ -53,5 +55,8 @@ DownloadCounts RunBulkDownload(const BulkDownloadPlan& plan, const BulkDownloadR
 // RunBulkDownload inside the progress dialog: its caption, operation text, range and
 // controls; the totals go to the status bar at the end.
 DownloadCounts RunBulkDownloadIn(ProgressDialog& dialog, const BulkDownloadPlan& plan);
+
+// The page's task that runs `plan` in the progress dialog; the page stays as it is.
+Reply BulkDownloadJob(BulkDownloadPlan plan);
 
 }  // namespace phonaria

@@ -13,6 +13,7 @@
 
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
+#include "pages/media/media_paging.h"
 #include "pages/pictures/logo_view.h"
 
 namespace phonaria {
@@ -61,8 +62,7 @@ class LogoPage : public PageModule {
   // What a task brings back, taken on the UI thread when it has ended.
   struct Arrival {
     std::optional<std::vector<std::string>> folder_names = {};  // the picture folder, listed
-    std::optional<std::vector<std::string>> page_names = {};    // a page of the local folder
-    int total = 0, current = 1;
+    std::optional<LocalPage> local_page = {};                   // a page of the local folder
     std::optional<PictureListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
     int gallery_page = 0;
   };
@@ -72,7 +72,7 @@ class LogoPage : public PageModule {
   std::string local_folder_;  // ends with "/"
   std::vector<std::string> names_;  // this page's files of the local folder
   std::vector<PictureItem> gallery_items_;  // this page's pictures of a gallery row
-  int total_ = 0, pages_ = 0, current_ = 1;
+  ListPosition position_;
   std::vector<std::string> folder_names_;
   bool show_file_names_ = false;
   std::optional<Arrival> arrival_;

@@ -15,6 +15,9 @@
 #include "pages/media/gallery_download.h"
 #include "pages/media/gallery_fetch.h"
 #include "pages/media/gallery_sources.h"
+#include "pages/media/media_folders.h"
+#include "pages/media/media_paging.h"
+#include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -30,30 +33,13 @@ constexpr std::size_t kMaxTuneBytes = std::size_t{1} << 20;
 constexpr std::string_view kPhoneFolder = "\\Ringing tone";
 constexpr int kLocalSource = 0;
 
-std::span<const std::uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string RecentFolder() { return Settings::Global().GetString("RingTone", "RecentFolder"); }
 std::string SoundFont() { return Settings::Global().GetString("RingTone", "SoundFont", kDefaultSoundFont); }
 std::string PlayFolder() { return SystemFolder() + "temp~/"; }
 
 // The ".mid" files of the phone's ringtone folder, or nullopt when it cannot be opened.
-std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) {
-  if (!link.ChangeFolder(kPhoneFolder, true)) return std::nullopt;
-  std::optional<FolderEntryList> entries = link.ListFolder(".mid", false);
-  if (!entries) return std::nullopt;
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : *entries)
-    if (!entry.is_folder) names.push_back(entry.name);
-  return names;
-}
+std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) { return PhoneFolderFiles(link, kPhoneFolder, ".mid"); }
 
-TransferProgress SaveProgress() {
-  return [](int part, int parts) {
-    SetStatusText("保存铃声 " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
-  };
-}
+TransferProgress SaveProgress() { return SavingProgress("铃声"); }
 
 }  // namespace
 
@@ -73,7 +59,9 @@ std::unique_ptr<PageModule> MakeRingtonePage() { return std::make_unique<Rington
 RingtonePage::RingtonePage() {
   RegisterFolders();
   auto turn = [this](std::string_view which) {
-    return [this, which](std::string_view) { return LoadPage(TurnPage(which, current_, pages_).value_or(0)); };
+    return [this, which](std::string_view) {
+      return LoadPage(TurnPage(which, position_.current, position_.pages).value_or(0));
+    };
   };
   SetCommands({
       {"target=current", "当前铃声", [this](std::string_view) -> Reply {
@@ -109,9 +97,7 @@ std::optional<std::string> RingtonePage::Label(std::string_view command) const {
 }
 
 void RingtonePage::RegisterFolders() {
-  std::vector<std::string> folders = {PlayFolder()};
-  if (!local_folder_.empty()) folders.push_back(local_folder_);
-  ServeLocalFolders("ringtone", std::move(folders));
+  ServeMediaFolders("ringtone", PlayFolder(), local_folder_);
 }
 
 Reply RingtonePage::ListFolder() {
@@ -142,19 +128,16 @@ Reply RingtonePage::Toggle() {
 Reply RingtonePage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
   const int source = number[0] - '0';
-  total_ = pages_ = 0;
-  current_ = 1;
+  position_.Restart();
   if (source != kLocalSource) {
     source_ = source;
     names_.clear();
     gallery_items_.clear();
     return LoadGalleryPage(0);
   }
-  std::string folder = RecentFolder();
-  if (!BrowseForFolder("选择铃声所在目录", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("RingTone", "RecentFolder", folder);
-  local_folder_ = folder;
+  std::optional<std::string> folder = ChooseRememberedFolder("RingTone", "RecentFolder", "选择铃声所在目录");
+  if (!folder) return Outcome::kKeep;
+  local_folder_ = *folder;
   source_ = kLocalSource;
   names_.clear();
   gallery_items_.clear();
@@ -167,8 +150,7 @@ Reply RingtonePage::LoadPage(int page) {
   if (source_ > kLocalSource) return LoadGalleryPage(page);
   if (source_ != kLocalSource) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
-    std::vector<std::string> all = LocalRingtoneFiles(folder);
-    arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
+    arrival_ = Arrival{.local_page = ReadLocalPage(folder, kRingtoneExtensions, page)};
     SetStatusText("");
     return Outcome::kRedraw;
   });
@@ -186,17 +168,16 @@ Reply RingtonePage::LoadGalleryPage(int page) {
 
 Reply RingtonePage::Download(bool whole_category) {
   if (source_ <= kLocalSource) return Outcome::kKeep;
-  std::string folder = Settings::Global().GetString("RingTone", "RecentDownloadFolder");
-  if (!BrowseForFolder("选择铃声保存目录（程序会自动创建子目录）", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("RingTone", "RecentDownloadFolder", folder);
-  local_folder_ = folder;
+  std::optional<std::string> folder =
+      ChooseRememberedFolder("RingTone", "RecentDownloadFolder", "选择铃声保存目录（程序会自动创建子目录）");
+  if (!folder) return Outcome::kKeep;
+  local_folder_ = *folder;
   RegisterFolders();
   const std::string site(RingtoneSourceName(source_));
   BulkDownloadPlan plan;
   plan.operation = "正在下载" + site + "铃声" + (whole_category ? "全部" : "当前页") + "...";
   plan.unit = "首";
-  plan.folder = folder + site + "/";
+  plan.folder = *folder + site + "/";
   plan.max_bytes = kMaxTuneBytes;
   plan.whole_category = whole_category;
   const auto files_of = [source = source_](const std::vector<RingtoneItem>& items) {
@@ -205,16 +186,13 @@ Reply RingtonePage::Download(bool whole_category) {
     return files;
   };
   plan.page_files = files_of(gallery_items_);
-  plan.pages = pages_;
+  plan.pages = position_.pages;
   plan.read_page = [source = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
     std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
     if (!listing) return std::nullopt;
     return files_of(listing->items);
   };
-  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
-    RunBulkDownloadIn(dialog, plan);
-    return Outcome::kKeep;
-  });
+  return BulkDownloadJob(std::move(plan));
 }
 
 std::vector<RingtoneRow> RingtonePage::Rows() const {
@@ -249,9 +227,9 @@ Reply RingtonePage::Upload(std::string_view argument) {
     }
     bool ok = false;
     if (target == RingtoneTarget::kCurrent) {
-      ok = link.WriteMelodyObject(0, AsBytes(*tune), SaveProgress());
+      ok = link.WriteMelodyObject(0, TextBytes(*tune), SaveProgress());
     } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
-      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".mid", AsBytes(*tune), SaveProgress());
+      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".mid", TextBytes(*tune), SaveProgress());
       if (std::optional<std::vector<std::string>> names = ListPhoneFolder(link))
         arrival_ = Arrival{.folder_names = std::move(names)};
     }
@@ -324,20 +302,13 @@ void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
     folder_names_ = std::move(*arrival->folder_names);
     target_ = RingtoneTarget::kFolder;
   }
-  if (arrival->page_names) {
-    names_ = std::move(*arrival->page_names);
-    total_ = arrival->total;
-    pages_ = PageCountFor(total_);
-    current_ = arrival->current;
+  if (arrival->local_page) {
+    position_.TakeLocalPage(*arrival->local_page);
+    names_ = std::move(arrival->local_page->names);
   }
   if (arrival->gallery) {
+    position_.TakeGalleryPage(arrival->gallery->footer, arrival->gallery_page);
     gallery_items_ = std::move(arrival->gallery->items);
-    // The first page's footer gives the totals (each only when found).
-    if (arrival->gallery_page == 0) {
-      total_ = arrival->gallery->footer.total.value_or(0);
-      pages_ = arrival->gallery->footer.pages.value_or(0);
-    }
-    current_ = std::max(1, arrival->gallery_page);
   }
   if (arrival->toggled) listening_ = !listening_;
   if (arrival->play_address) CallPageScript("playsound", *arrival->play_address, arrival->play_name);
@@ -352,9 +323,9 @@ void RingtonePage::Render() {
   model.listening = listening_;
   model.folder_names = folder_names_;
   model.rows = Rows();
-  model.total = total_;
-  model.pages = pages_;
-  model.current = current_;
+  model.total = position_.total;
+  model.pages = position_.pages;
+  model.current = position_.current;
   model.source_name = std::string(RingtoneSourceName(source_ < 0 ? 0 : source_));
   if (source_ == 1) {
     model.kind = RingtoneListKind::kMaker;
