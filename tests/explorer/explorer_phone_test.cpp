@@ -13,6 +13,7 @@
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
 #include "tests/phone/sim_fixture.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -34,12 +35,8 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 class ExplorerPhoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/explorer-phone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/demo-s55", dir_ / "image", fs::copy_options::recursive);
+    dir_ = test::FolderWithImageCopy("explorer-phone", "demo-s55");
+    ASSERT_FALSE(dir_.empty());
     fs::create_directories(dir_ / "pc");
     StartPhone();
     SetJobQuestion([this](std::string_view text) {
@@ -51,10 +48,8 @@ class ExplorerPhoneTest : public ::testing::Test {
   void StartPhone() {
     phonesim::Options options;
     options.image_dir = (dir_ / "image").string();
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+    phone_ = test::StartPhoneOn(link_, options);
+    ASSERT_TRUE(phone_);
     ASSERT_TRUE(link_.ChangeFolder("\\", false));
   }
 

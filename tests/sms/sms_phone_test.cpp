@@ -11,6 +11,7 @@
 #include "pages/sms/sms_view.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -32,22 +33,16 @@ const SmsMessage& At(const SmsList& list, int index) {
 class SmsPhoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sms-phone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/test-sms", dir_ / "image", fs::copy_options::recursive);
+    dir_ = test::FolderWithImageCopy("sms-phone", "test-sms");
+    ASSERT_FALSE(dir_.empty());
   }
 
   void Start(std::vector<std::string> faults = {}) {
     phonesim::Options options;
     options.image_dir = (dir_ / "image").string();
     options.faults = std::move(faults);
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+    phone_ = test::StartPhoneOn(link_, options);
+    ASSERT_TRUE(phone_);
   }
 
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "pages/sms/sms_tasks.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -63,19 +64,13 @@ std::vector<Sent> SentMessages(const fs::path& transcript) {
 class SmsSendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sms-send-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/test-sms", dir_ / "image", fs::copy_options::recursive);
+    dir_ = test::FolderWithImageCopy("sms-send", "test-sms");
+    ASSERT_FALSE(dir_.empty());
     phonesim::Options options;
     options.image_dir = (dir_ / "image").string();
     options.transcript_path = (dir_ / "transcript.txt").string();
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+    phone_ = test::StartPhoneOn(link_, options);
+    ASSERT_TRUE(phone_);
   }
 
   void TearDown() override {
