@@ -212,10 +212,8 @@ Reply LogoPage::LoadGalleryPage(int page) {
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return Outcome::kKeep;
   return Reply::Work([this, page, number = source_, site = std::string(PictureSiteName(row->site))] {
-    SetStatusText("连接" + site + "中...");
-    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
-    SetStatusText(listing ? std::string() : "连接" + site + "失败");
-    arrival_ = Arrival{.gallery = listing.value_or(PictureListing{}), .gallery_page = page};
+    arrival_ = Arrival{.gallery = ReadListingWithStatus(site, [&] { return FetchGalleryPage(number, page); }),
+                       .gallery_page = page};
     return Outcome::kRedraw;
   });
 }
@@ -235,19 +233,10 @@ Reply LogoPage::Download(bool whole_category) {
   plan.folder = *folder + site + "-" + std::string(row->category) + "/";
   plan.max_bytes = kMaxPictureBytes;
   plan.whole_category = whole_category;
-  const auto files_of = [row = *row](const std::vector<PictureItem>& items) {
-    std::vector<GalleryFile> files;
-    for (const PictureItem& item : items) files.push_back({PictureDownloadName(item), PictureAddress(row, item)});
-    return files;
-  };
-  plan.page_files = files_of(gallery_items_);
-  plan.pages = position_.pages;
-  plan.read_page = [number = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
-    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
-    if (!listing) return std::nullopt;
-    return files_of(listing->items);
-  };
-  return BulkDownloadJob(std::move(plan));
+  return BulkDownloadJob(WithGalleryPages(
+      std::move(plan), gallery_items_, position_.pages,
+      [row = *row](const PictureItem& item) { return GalleryFile{PictureDownloadName(item), PictureAddress(row, item)}; },
+      [number = source_](int page) { return FetchGalleryPage(number, page); }));
 }
 
 std::vector<PictureCell> LogoPage::Cells() const {
@@ -275,11 +264,7 @@ std::vector<PictureCell> LogoPage::Cells() const {
 Reply LogoPage::Send(std::string_view argument) {
   // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  const std::vector<PictureCell> cells = Cells();
-  const bool shown = source_ > kSourceLocal && std::any_of(cells.begin(), cells.end(), [&](const PictureCell& cell) {
-    return cell.address == address;
-  });
-  if (!shown && (source_ != kSourceLocal || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
+  if (!MaySendItem(address, source_, Cells(), local_folder_)) return Outcome::kKeep;
   const LogoTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);

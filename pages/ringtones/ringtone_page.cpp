@@ -158,10 +158,8 @@ Reply RingtonePage::LoadPage(int page) {
 
 Reply RingtonePage::LoadGalleryPage(int page) {
   return Reply::Work([this, page, source = source_, site = std::string(RingtoneSourceName(source_))] {
-    SetStatusText("连接" + site + "中...");
-    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
-    SetStatusText(listing ? std::string() : "连接" + site + "失败");
-    arrival_ = Arrival{.gallery = listing.value_or(RingtoneListing{}), .gallery_page = page};
+    arrival_ = Arrival{.gallery = ReadListingWithStatus(site, [&] { return FetchRingtonePage(source, page); }),
+                       .gallery_page = page};
     return Outcome::kRedraw;
   });
 }
@@ -180,19 +178,12 @@ Reply RingtonePage::Download(bool whole_category) {
   plan.folder = *folder + site + "/";
   plan.max_bytes = kMaxTuneBytes;
   plan.whole_category = whole_category;
-  const auto files_of = [source = source_](const std::vector<RingtoneItem>& items) {
-    std::vector<GalleryFile> files;
-    for (const RingtoneItem& item : items) files.push_back({RingtoneDownloadName(item), RingtoneAddress(source, item)});
-    return files;
-  };
-  plan.page_files = files_of(gallery_items_);
-  plan.pages = position_.pages;
-  plan.read_page = [source = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
-    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
-    if (!listing) return std::nullopt;
-    return files_of(listing->items);
-  };
-  return BulkDownloadJob(std::move(plan));
+  return BulkDownloadJob(WithGalleryPages(
+      std::move(plan), gallery_items_, position_.pages,
+      [source = source_](const RingtoneItem& item) {
+        return GalleryFile{RingtoneDownloadName(item), RingtoneAddress(source, item)};
+      },
+      [source = source_](int page) { return FetchRingtonePage(source, page); }));
 }
 
 std::vector<RingtoneRow> RingtonePage::Rows() const {
@@ -213,10 +204,7 @@ std::vector<RingtoneRow> RingtonePage::Rows() const {
 Reply RingtonePage::Upload(std::string_view argument) {
   // Only a tune of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  const std::vector<RingtoneRow> rows = Rows();
-  const bool shown = source_ > kLocalSource &&
-                     std::any_of(rows.begin(), rows.end(), [&](const RingtoneRow& row) { return row.address == address; });
-  if (!shown && (source_ != kLocalSource || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
+  if (!MaySendItem(address, source_, Rows(), local_folder_)) return Outcome::kKeep;
   const RingtoneTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
