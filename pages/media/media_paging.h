@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pages/media/gallery_listing.h"
@@ -32,6 +33,24 @@ struct ListPosition {
   // Gallery page `page` arrived (0: the first, whose footer gives the totals, each only when
   // found); a later page keeps the totals.
   void TakeGalleryPage(const ListingFooter& footer, int page);
+};
+
+// The page shown of a list: the files of a local folder or the items of a gallery (one of
+// the two is empty) and where the page stands.
+template <typename Item>
+struct ShownPage {
+  std::vector<std::string> names;
+  std::vector<Item> items;
+  ListPosition position;
+
+  void Take(LocalPage page) {
+    position.TakeLocalPage(page);
+    names = std::move(page.names);
+  }
+  void Take(Listing<Item> listing, int page) {
+    position.TakeGalleryPage(listing.footer, page);
+    items = std::move(listing.items);
+  }
 };
 
 }  // namespace phonaria

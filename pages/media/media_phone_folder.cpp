@@ -20,6 +20,21 @@ std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, std::s
   return names;
 }
 
+Reply PhoneFolderTask(std::string folder, std::string extension, std::string failure,
+                      std::function<void(std::vector<std::string>)> take) {
+  return Reply::PhoneWork([folder = std::move(folder), extension = std::move(extension), failure = std::move(failure),
+                           take = std::move(take)](PhoneLink& link) {
+    std::optional<std::vector<std::string>> names = PhoneFolderFiles(link, folder, extension);
+    if (!names) {
+      SetStatusText(failure);
+      return Outcome::kKeep;
+    }
+    SetStatusText("");
+    take(std::move(*names));
+    return Outcome::kRedraw;
+  });
+}
+
 TransferProgress SavingProgress(std::string noun) {
   return [noun = std::move(noun)](int part, int parts) {
     SetStatusText("保存" + noun + " " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");

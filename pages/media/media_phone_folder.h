@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/page_module.h"
 #include "phone/transfer_progress.h"
 
 namespace phonaria {
@@ -20,6 +22,12 @@ class PhoneLink;
 // when the folder cannot be opened or listed.
 std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, std::string_view folder,
                                                          std::string_view extension);
+
+// The phone task that lists the phone's `folder` (PhoneFolderFiles) and hands the names to
+// `take` (on the worker thread), the page then redrawn; when the folder cannot be listed,
+// `failure` in the status bar and the page kept.
+Reply PhoneFolderTask(std::string folder, std::string extension, std::string failure,
+                      std::function<void(std::vector<std::string>)> take);
 
 // Progress of a send to the phone as "保存<noun> <n>%..." in the status bar.
 TransferProgress SavingProgress(std::string noun);

@@ -97,10 +97,10 @@ LogoPage::LogoPage() {
        [this](std::string_view) { return ChooseTarget(LogoTarget::kBrowser); }},
       {"target=folder", "手机图片文件夹", [this](std::string_view) { return ListFolder(); }},
       {"class=", "选择图片来源", [this](std::string_view number) { return ChooseSource(number); }},
-      {"page=first", "显示第一页", [this](std::string_view) { return LoadPage(TurnPage("first", position_.current, position_.pages).value_or(0)); }},
-      {"page=prev", "显示前一页", [this](std::string_view) { return LoadPage(TurnPage("prev", position_.current, position_.pages).value_or(0)); }},
-      {"page=next", "显示下一页", [this](std::string_view) { return LoadPage(TurnPage("next", position_.current, position_.pages).value_or(0)); }},
-      {"page=last", "显示最后一页", [this](std::string_view) { return LoadPage(TurnPage("last", position_.current, position_.pages).value_or(0)); }},
+      {"page=first", "显示第一页", [this](std::string_view) { return Turn("first"); }},
+      {"page=prev", "显示前一页", [this](std::string_view) { return Turn("prev"); }},
+      {"page=next", "显示下一页", [this](std::string_view) { return Turn("next"); }},
+      {"page=last", "显示最后一页", [this](std::string_view) { return Turn("last"); }},
       {"write=", "更换手机图片为选中图片", [this](std::string_view address) { return Send(address); }},
       {"refresh", "从手机更新图片", [this](std::string_view) { return Refresh(); }},
       {"save=", "保存当前的图片到文件", [this](std::string_view) { return Save(); }},
@@ -144,16 +144,8 @@ Reply LogoPage::ChooseTarget(LogoTarget target) {
 }
 
 Reply LogoPage::ListFolder() {
-  return Reply::PhoneWork([this](PhoneLink& link) {
-    std::optional<std::vector<std::string>> names = ListPhoneFolder(link);
-    if (!names) {
-      SetStatusText("打开手机图片文件夹失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.folder_names = std::move(names)};
-    return Outcome::kRedraw;
-  });
+  return PhoneFolderTask(std::string(kPhoneFolder), ".bmp", "打开手机图片文件夹失败",
+                         [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
 }
 
 Reply LogoPage::ChooseSource(std::string_view number) {
@@ -164,9 +156,9 @@ Reply LogoPage::ChooseSource(std::string_view number) {
     if (!folder) return Outcome::kKeep;
     local_folder_ = *folder;
     source_ = kSourceLocal;
-    position_.Restart();
-    names_.clear();
-    gallery_items_.clear();
+    shown_.position.Restart();
+    shown_.names.clear();
+    shown_.items.clear();
     RegisterFolders();
     return LoadPage(1);
   }
@@ -191,10 +183,14 @@ Reply LogoPage::OnMenuCommand(int id) {
 
 Reply LogoPage::ChooseRow(int row) {
   source_ = row;
-  position_.Restart();
-  names_.clear();
-  gallery_items_.clear();
+  shown_.position.Restart();
+  shown_.names.clear();
+  shown_.items.clear();
   return LoadGalleryPage(0);
+}
+
+Reply LogoPage::Turn(std::string_view which) {
+  return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
 }
 
 Reply LogoPage::LoadPage(int page) {
@@ -234,7 +230,7 @@ Reply LogoPage::Download(bool whole_category) {
   plan.max_bytes = kMaxPictureBytes;
   plan.whole_category = whole_category;
   return BulkDownloadJob(WithGalleryPages(
-      std::move(plan), gallery_items_, position_.pages,
+      std::move(plan), shown_.items, shown_.position.pages,
       [row = *row](const PictureItem& item) { return GalleryFile{PictureDownloadName(item), PictureAddress(row, item)}; },
       [number = source_](int page) { return FetchGalleryPage(number, page); }));
 }
@@ -242,13 +238,13 @@ Reply LogoPage::Download(bool whole_category) {
 std::vector<PictureCell> LogoPage::Cells() const {
   std::vector<PictureCell> cells;
   if (source_ == kSourceLocal) {
-    for (const std::string& name : names_)
+    for (const std::string& name : shown_.names)
       cells.push_back({LocalItemAddress(local_folder_, name), LocalFileAddress(local_folder_ + name), name});
     return cells;
   }
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return cells;
-  for (const PictureItem& item : gallery_items_) {
+  for (const PictureItem& item : shown_.items) {
     // A listed path that would leave the row's base is not shown.
     std::optional<std::string> address = PictureAddress(*row, item);
     if (!address) continue;
@@ -355,14 +351,8 @@ void LogoPage::OnTaskDone(Outcome /*outcome*/) {
     target_ = LogoTarget::kFolder;
     if (source_ == kSourceHelp) source_ = kSourceNone;
   }
-  if (arrival->local_page) {
-    position_.TakeLocalPage(*arrival->local_page);
-    names_ = std::move(arrival->local_page->names);
-  }
-  if (arrival->gallery) {
-    position_.TakeGalleryPage(arrival->gallery->footer, arrival->gallery_page);
-    gallery_items_ = std::move(arrival->gallery->items);
-  }
+  if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
+  if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
 }
 
 void LogoPage::Render() {
@@ -378,9 +368,9 @@ void LogoPage::Render() {
   }
   model.folder_names = folder_names_;
   model.cells = Cells();
-  model.total = position_.total;
-  model.pages = position_.pages;
-  model.current = position_.current;
+  model.total = shown_.position.total;
+  model.pages = shown_.position.pages;
+  model.current = shown_.position.current;
   model.source_name = "本地";
   if (const std::optional<PictureRow> row = PictureSourceRow(source_)) {
     model.source_name = std::string(PictureSiteName(row->site)) + "-" + std::string(row->category);

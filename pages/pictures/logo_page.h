@@ -48,6 +48,8 @@ class LogoPage : public PageModule {
   Reply ListFolder();
   Reply ChooseSource(std::string_view number);
   Reply ChooseRow(int row);
+  // Loads the page a "page=" argument leads to.
+  Reply Turn(std::string_view which);
   Reply LoadPage(int page);
   Reply LoadGalleryPage(int page);
   Reply Download(bool whole_category);
@@ -70,9 +72,7 @@ class LogoPage : public PageModule {
   LogoTarget target_ = LogoTarget::kStandby;
   int source_ = kSourceNone;
   std::string local_folder_;  // ends with "/"
-  std::vector<std::string> names_;  // this page's files of the local folder
-  std::vector<PictureItem> gallery_items_;  // this page's pictures of a gallery row
-  ListPosition position_;
+  ShownPage<PictureItem> shown_;  // this page of the local folder or of a gallery row
   std::vector<std::string> folder_names_;
   bool show_file_names_ = false;
   std::optional<Arrival> arrival_;

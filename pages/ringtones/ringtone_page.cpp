@@ -60,7 +60,7 @@ RingtonePage::RingtonePage() {
   RegisterFolders();
   auto turn = [this](std::string_view which) {
     return [this, which](std::string_view) {
-      return LoadPage(TurnPage(which, position_.current, position_.pages).value_or(0));
+      return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
     };
   };
   SetCommands({
@@ -101,16 +101,8 @@ void RingtonePage::RegisterFolders() {
 }
 
 Reply RingtonePage::ListFolder() {
-  return Reply::PhoneWork([this](PhoneLink& link) {
-    std::optional<std::vector<std::string>> names = ListPhoneFolder(link);
-    if (!names) {
-      SetStatusText("打开手机铃声文件夹失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.folder_names = std::move(names)};
-    return Outcome::kRedraw;
-  });
+  return PhoneFolderTask(std::string(kPhoneFolder), ".mid", "打开手机铃声文件夹失败",
+                         [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
 }
 
 Reply RingtonePage::Toggle() {
@@ -128,19 +120,19 @@ Reply RingtonePage::Toggle() {
 Reply RingtonePage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
   const int source = number[0] - '0';
-  position_.Restart();
+  shown_.position.Restart();
   if (source != kLocalSource) {
     source_ = source;
-    names_.clear();
-    gallery_items_.clear();
+    shown_.names.clear();
+    shown_.items.clear();
     return LoadGalleryPage(0);
   }
   std::optional<std::string> folder = ChooseRememberedFolder("RingTone", "RecentFolder", "选择铃声所在目录");
   if (!folder) return Outcome::kKeep;
   local_folder_ = *folder;
   source_ = kLocalSource;
-  names_.clear();
-  gallery_items_.clear();
+  shown_.names.clear();
+  shown_.items.clear();
   RegisterFolders();
   return LoadPage(1);
 }
@@ -179,7 +171,7 @@ Reply RingtonePage::Download(bool whole_category) {
   plan.max_bytes = kMaxTuneBytes;
   plan.whole_category = whole_category;
   return BulkDownloadJob(WithGalleryPages(
-      std::move(plan), gallery_items_, position_.pages,
+      std::move(plan), shown_.items, shown_.position.pages,
       [source = source_](const RingtoneItem& item) {
         return GalleryFile{RingtoneDownloadName(item), RingtoneAddress(source, item)};
       },
@@ -189,10 +181,10 @@ Reply RingtonePage::Download(bool whole_category) {
 std::vector<RingtoneRow> RingtonePage::Rows() const {
   std::vector<RingtoneRow> rows;
   if (source_ == kLocalSource) {
-    for (const std::string& name : names_) rows.push_back({name, LocalItemAddress(local_folder_, name)});
+    for (const std::string& name : shown_.names) rows.push_back({name, LocalItemAddress(local_folder_, name)});
     return rows;
   }
-  for (const RingtoneItem& item : gallery_items_) {
+  for (const RingtoneItem& item : shown_.items) {
     // A listed file that would leave the source's base is not shown.
     std::optional<std::string> address = RingtoneAddress(source_, item);
     if (!address) continue;
@@ -290,14 +282,8 @@ void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
     folder_names_ = std::move(*arrival->folder_names);
     target_ = RingtoneTarget::kFolder;
   }
-  if (arrival->local_page) {
-    position_.TakeLocalPage(*arrival->local_page);
-    names_ = std::move(arrival->local_page->names);
-  }
-  if (arrival->gallery) {
-    position_.TakeGalleryPage(arrival->gallery->footer, arrival->gallery_page);
-    gallery_items_ = std::move(arrival->gallery->items);
-  }
+  if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
+  if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
   if (arrival->toggled) listening_ = !listening_;
   if (arrival->play_address) CallPageScript("playsound", *arrival->play_address, arrival->play_name);
 }
@@ -311,9 +297,9 @@ void RingtonePage::Render() {
   model.listening = listening_;
   model.folder_names = folder_names_;
   model.rows = Rows();
-  model.total = position_.total;
-  model.pages = position_.pages;
-  model.current = position_.current;
+  model.total = shown_.position.total;
+  model.pages = shown_.position.pages;
+  model.current = shown_.position.current;
   model.source_name = std::string(RingtoneSourceName(source_ < 0 ? 0 : source_));
   if (source_ == 1) {
     model.kind = RingtoneListKind::kMaker;

@@ -64,9 +64,7 @@ class RingtonePage : public PageModule {
   RingtoneTarget target_ = RingtoneTarget::kCurrent;
   int source_ = -1;
   std::string local_folder_;  // ends with "/"
-  std::vector<std::string> names_;
-  std::vector<RingtoneItem> gallery_items_;
-  ListPosition position_;
+  ShownPage<RingtoneItem> shown_;  // this page of the local folder or of a gallery row
   std::vector<std::string> folder_names_;
   bool help_shown_ = false;
   bool listening_ = false;
