@@ -32,11 +32,10 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-class ExplorerPhoneTest : public ::testing::Test {
+class ExplorerPhoneTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    dir_ = test::FolderWithImageCopy("explorer-phone", "demo-s55");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(UseImageCopy("explorer-phone", "demo-s55"));
     fs::create_directories(dir_ / "pc");
     StartPhone();
     SetJobQuestion([this](std::string_view text) {
@@ -46,25 +45,14 @@ class ExplorerPhoneTest : public ::testing::Test {
   }
 
   void StartPhone() {
-    phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
-    phone_ = test::StartPhoneOn(link_, options);
-    ASSERT_TRUE(phone_);
+    ASSERT_TRUE(StartPhoneOnCopy());
     ASSERT_TRUE(link_.ChangeFolder("\\", false));
   }
 
   // The phone starts again from its image (files put into it show up only so).
   void RestartPhone() {
-    link_.Close(true);
-    phone_.reset();
+    StopPhone();
     StartPhone();
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
   }
 
   std::vector<std::string> Names(const std::string& folder) {
@@ -76,9 +64,6 @@ class ExplorerPhoneTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
   std::vector<std::string> questions_;
   MessageAnswer answer_ = MessageAnswer::kAbort;  // to every question
 };

@@ -30,26 +30,16 @@ const SmsMessage& At(const SmsList& list, int index) {
   return *message;
 }
 
-class SmsPhoneTest : public ::testing::Test {
+class SmsPhoneTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    dir_ = test::FolderWithImageCopy("sms-phone", "test-sms");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(UseImageCopy("sms-phone", "test-sms"));
   }
 
   void Start(std::vector<std::string> faults = {}) {
     phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
     options.faults = std::move(faults);
-    phone_ = test::StartPhoneOn(link_, options);
-    ASSERT_TRUE(phone_);
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    ASSERT_TRUE(StartPhoneOnCopy(options));
   }
 
   SmsList Read(bool phone_memory) {
@@ -59,9 +49,6 @@ class SmsPhoneTest : public ::testing::Test {
   }
 
   MainFrame frame_;  // takes the status texts
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
 };
 
 TEST_F(SmsPhoneTest, PhoneMemoryWithLinkedPartsSoundAndReport) {

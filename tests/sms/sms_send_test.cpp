@@ -61,23 +61,13 @@ std::vector<Sent> SentMessages(const fs::path& transcript) {
   return sent;
 }
 
-class SmsSendTest : public ::testing::Test {
+class SmsSendTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    dir_ = test::FolderWithImageCopy("sms-send", "test-sms");
-    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(UseImageCopy("sms-send", "test-sms"));
     phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
     options.transcript_path = (dir_ / "transcript.txt").string();
-    phone_ = test::StartPhoneOn(link_, options);
-    ASSERT_TRUE(phone_);
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    ASSERT_TRUE(StartPhoneOnCopy(options));
   }
 
   SendReport Send(ComposedMessage message) {
@@ -88,15 +78,11 @@ class SmsSendTest : public ::testing::Test {
   }
 
   std::vector<Sent> Transcript() {
-    link_.Close(true);
-    phone_.reset();
+    StopPhone();
     return SentMessages(dir_ / "transcript.txt");
   }
 
   MainFrame frame_;
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
 };
 
 TEST_F(SmsSendTest, EachPieceGoesToEveryRecipientBeforeTheNext) {

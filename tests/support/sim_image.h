@@ -62,4 +62,36 @@ inline std::unique_ptr<phonesim::Phone> StartPhoneOn(PhoneLink& link, const phon
   return phone;
 }
 
+// A fixture whose every test has a phone of its own: `dir_` with a copy of an image (made by
+// UseImageCopy, in SetUp), the phone started on the copy by StartPhoneOnCopy, and at the end
+// the link closed, the phone stopped and the folder removed.
+class PhoneOnImageCopyTest : public ::testing::Test {
+ protected:
+  // False (and a failure) when the folder or the copy cannot be made.
+  bool UseImageCopy(const std::string& prefix, const std::string& image) {
+    dir_ = FolderWithImageCopy(prefix, image);
+    return !dir_.empty();
+  }
+  // Starts the phone on the copy with `options` (their image folder set here) and opens the
+  // link on it; false (and a failure) when either fails.
+  bool StartPhoneOnCopy(phonesim::Options options = {}) {
+    options.image_dir = (dir_ / "image").string();
+    phone_ = StartPhoneOn(link_, options);
+    return phone_ != nullptr;
+  }
+  void StopPhone() {
+    link_.Close(true);
+    phone_.reset();
+  }
+  void TearDown() override {
+    StopPhone();
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<phonesim::Phone> phone_;
+  PhoneLink link_;
+};
+
 }  // namespace phonaria::test
