@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, sourceDir,
-  openPage, answerFolderPicker,
+  openPage, answerFolderPicker, endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -54,9 +54,8 @@ async function freshPhone(tree = {}) {
 }
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 async function paneNames() {

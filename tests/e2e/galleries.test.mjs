@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 import { startGalleryServer } from './lib/gallery-server.mjs';
@@ -22,10 +23,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (sites) { await sites.close(); sites = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim, sites], work });
+  app = sim = sites = work = null;
 });
 
 // The sites, a phone and the program on page `pageIndex` (2 pictures, 3 ringtones).

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, navigate, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -20,9 +21,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 // A phone (its image prepared by `prepare`) and the program on the pictures page.

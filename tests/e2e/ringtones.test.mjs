@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -19,9 +20,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 // A format-0 tune of `notes` quarter notes at 120 beats a minute (half a second each).

@@ -227,6 +227,14 @@ export async function settle(page, timeout = 30000) {
   throw new Error('the program did not become idle');
 }
 
+// Ends what a test started: the program, then its peers in order (a phone, a server:
+// anything with stop() or close()), then its work folder. Each may be missing.
+export async function endTest({ app, peers = [], work }) {
+  if (app) { await app.stop(); app.cleanup(); }
+  for (const peer of peers) if (peer) await (peer.stop ? peer.stop() : peer.close());
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+}
+
 // The shell of `app` showing the page of the toolbar button labelled `caption`.
 export async function openPage(app, caption) {
   const page = await app.openShell();
