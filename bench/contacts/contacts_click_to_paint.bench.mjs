@@ -9,7 +9,7 @@
 //   node bench/contacts/contacts_click_to_paint.bench.mjs   (build/release, 10 rounds)
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, sourceDir, startPhonaria } from '../../tests/e2e/lib/harness.mjs';
+import { makeTempDir, sourceDir, startPhonaria, viewSettled } from '../../tests/e2e/lib/harness.mjs';
 
 const buildDir = process.env.PHONARIA_BUILD || path.join(sourceDir, 'build', 'release');
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 10);
@@ -39,13 +39,7 @@ function arm(predicateSource) {
   });
 }
 
-async function settled(page) {
-  await page.waitForFunction(() => {
-    const doc = document.querySelector('#view').contentDocument;
-    return document.body.dataset.busy === 'false' && doc && doc.readyState === 'complete' &&
-      window.__phonaria.state().loadedVersion === window.__phonaria.state().wantedVersion;
-  }, null, { timeout: 60000 });
-}
+const settled = (page) => viewSettled(page, 60000);
 
 async function measure(page, click, predicate) {
   await settled(page);

@@ -15,6 +15,8 @@
 #include "pages/explorer/file_view.h"
 #include "phone/folder_listing.h"
 #include "phone/phone_link.h"
+#include "bench/support/bench_phone.h"
+#include "bench/support/bench_timing.h"
 #include "sim/embedded.h"
 
 namespace {
@@ -44,31 +46,13 @@ std::string Listing() {
   return xml + "</folder-listing>\r\n";
 }
 
-template <typename F>
-double MedianMs(int rounds, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
+using phonaria::bench::MedianMs;
 
 // Reads a folder of the phone's files through the program's link; -1 on failure.
 double ReadOverSerial(const fs::path& image, bool throttle, std::size_t* count) {
-  phonesim::Options options;
-  options.image_dir = image.string();
-  options.throttle = throttle;
-  std::string error;
-  auto phone = phonesim::Phone::Start(options, &error);
-  if (!phone) {
-    std::fprintf(stderr, "phonesim: %s\n", error.c_str());
-    return -1;
-  }
   phonaria::PhoneLink link;
-  if (!link.OpenDevice(phone->device_path(), false, 115200, 0)) return -1;
+  const auto phone = phonaria::bench::StartPhoneOn(link, image, throttle);
+  if (!phone) return -1;
   auto t0 = Clock::now();
   std::optional<phonaria::FolderEntryList> entries;
   bool ok = link.ChangeFolder("\\Big", false) && (entries = link.ListFolder("", true));

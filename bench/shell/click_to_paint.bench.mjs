@@ -13,7 +13,7 @@
 // answer to the posted click, the doc event, the request for the document and its answer,
 // and the view's load event (pictures included).
 import path from 'node:path';
-import { sourceDir, startPhonaria } from '../../tests/e2e/lib/harness.mjs';
+import { sourceDir, startPhonaria, viewSettled } from '../../tests/e2e/lib/harness.mjs';
 
 const buildDir = process.env.PHONARIA_BUILD || path.join(sourceDir, 'build', 'release');
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 15);
@@ -103,13 +103,7 @@ function collectSteps({ clickAt, paintedAt, renderedAt }) {
   };
 }
 
-async function settled(page) {
-  await page.waitForFunction(() => {
-    const doc = document.querySelector('#view').contentDocument;
-    return document.body.dataset.busy === 'false' && doc && doc.readyState === 'complete' &&
-      window.__phonaria.state().loadedVersion === window.__phonaria.state().wantedVersion;
-  }, null, { timeout: 20000 });
-}
+const settled = (page) => viewSettled(page, 20000);
 
 // One round: arm, click, wait for the paint and the load, return the steps.
 async function measure(page, click, predicate) {

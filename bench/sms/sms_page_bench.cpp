@@ -15,7 +15,10 @@
 #include "pages/sms/sms_tasks.h"
 #include "pages/sms/sms_view.h"
 #include "phone/phone_link.h"
+#include "bench/support/bench_phone.h"
+#include "bench/support/bench_timing.h"
 #include "sim/embedded.h"
+#include "tests/sms/sms_message_builder.h"
 
 namespace {
 
@@ -25,27 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMessages = 5000;
 constexpr int kPhoneMessages = 100;
 
-template <typename F>
-double MedianMs(int rounds, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using phonaria::bench::MedianMs;
 
 std::uint8_t Bcd(int value) { return static_cast<std::uint8_t>((value % 10) << 4 | (value / 10 % 10)); }
 
@@ -62,31 +45,16 @@ std::string DeliverHex(int i) {
   if (!header.empty()) pdu[1] |= 0x40;
   const std::u16string text = u"第" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                               u"条短消息 <b>&amp; some text to fill a line of the table";
-  pdu.push_back(static_cast<std::uint8_t>((header.empty() ? 0 : header.size() + 1) + text.size() * 2));
-  if (!header.empty()) {
-    pdu.push_back(static_cast<std::uint8_t>(header.size()));
-    pdu.insert(pdu.end(), header.begin(), header.end());
-  }
-  for (char16_t unit : text) {
-    pdu.push_back(static_cast<std::uint8_t>(unit >> 8));
-    pdu.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  }
-  return Hex(pdu);
+  const std::vector<std::uint8_t> data = phonaria::testing::Ucs2UserData(header, text);
+  pdu.insert(pdu.end(), data.begin(), data.end());
+  return phonaria::testing::Hex(pdu);
 }
 
 // Reads the phone's storage through the program's link; the time and the bytes both ways.
 double ReadFromPhone(const fs::path& image, bool throttle, std::size_t* count, std::size_t* bytes) {
-  phonesim::Options options;
-  options.image_dir = image.string();
-  options.throttle = throttle;
-  std::string error;
-  auto phone = phonesim::Phone::Start(options, &error);
-  if (!phone) {
-    std::fprintf(stderr, "phonesim: %s\n", error.c_str());
-    return -1;
-  }
   phonaria::PhoneLink link;
-  if (!link.OpenDevice(phone->device_path(), false, 115200, 0)) return -1;
+  const auto phone = phonaria::bench::StartPhoneOn(link, image, throttle);
+  if (!phone) return -1;
   std::atomic<std::size_t> exchanged{0};
   link.SetTranscript([&](char what, std::span<const std::uint8_t> data) {
     if (what == 'w' || what == 'r') exchanged += data.size();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/progress_dialog.h"
 #include "app/ui.h"
@@ -96,6 +97,13 @@ DownloadCounts RunBulkDownloadIn(ProgressDialog& dialog, const BulkDownloadPlan&
   const DownloadCounts counts = RunBulkDownload(plan, report);
   SetStatusText(TotalsText(counts, plan.unit));
   return counts;
+}
+
+Reply BulkDownloadJob(BulkDownloadPlan plan) {
+  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
+    RunBulkDownloadIn(dialog, plan);
+    return Outcome::kKeep;
+  });
 }
 
 }  // namespace phonaria

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/page_module.h"
+#include "pages/media/gallery_listing.h"
+
 namespace phonaria {
 
 class ProgressDialog;
@@ -53,5 +56,29 @@ DownloadCounts RunBulkDownload(const BulkDownloadPlan& plan, const BulkDownloadR
 // RunBulkDownload inside the progress dialog: its caption, operation text, range and
 // controls; the totals go to the status bar at the end.
 DownloadCounts RunBulkDownloadIn(ProgressDialog& dialog, const BulkDownloadPlan& plan);
+
+// `plan` with the files of a gallery: those of the page shown (`shown`) and a reader of page
+// 1 .. `pages` through `read_page` (nullopt: the page is skipped); `file_of` makes an item
+// one file.
+template <typename Item, typename FileOf, typename ReadPage>
+BulkDownloadPlan WithGalleryPages(BulkDownloadPlan plan, const std::vector<Item>& shown, int pages, FileOf file_of,
+                                  ReadPage read_page) {
+  const auto files_of = [file_of](const std::vector<Item>& items) {
+    std::vector<GalleryFile> files;
+    for (const Item& item : items) files.push_back(file_of(item));
+    return files;
+  };
+  plan.page_files = files_of(shown);
+  plan.pages = pages;
+  plan.read_page = [read_page, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
+    std::optional<Listing<Item>> listing = read_page(page);
+    if (!listing) return std::nullopt;
+    return files_of(listing->items);
+  };
+  return plan;
+}
+
+// The page's task that runs `plan` in the progress dialog; the page stays as it is.
+Reply BulkDownloadJob(BulkDownloadPlan plan);
 
 }  // namespace phonaria

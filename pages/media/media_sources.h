@@ -3,6 +3,7 @@
 // (a local file, or a download).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -40,6 +41,16 @@ std::string LocalItemAddress(const std::string& folder, const std::string& name)
 std::optional<std::string> LocalPathOf(std::string_view address);
 // True when `address` is "file://" + `folder` + a plain name (no separator, not "." or "..").
 bool IsFileOfFolder(std::string_view address, const std::string& folder);
+
+// Whether the item at `address` may be sent from the list shown: from a gallery (`source`
+// above 0) only the address of one of the `shown` rows (anything with an `address`), from the
+// local folder (source 0) only a plain file of `folder`; from anything else nothing.
+template <typename Row>
+bool MaySendItem(std::string_view address, int source, const std::vector<Row>& shown, const std::string& folder) {
+  if (source > 0)
+    return std::any_of(shown.begin(), shown.end(), [&](const Row& row) { return row.address == address; });
+  return source == 0 && IsFileOfFolder(address, folder);
+}
 
 // The file title of an address (its last component without the extension), URL-decoded:
 // what a phone file made from the address is called.

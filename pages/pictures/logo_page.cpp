@@ -15,6 +15,9 @@
 #include "pages/media/gallery_download.h"
 #include "pages/media/gallery_fetch.h"
 #include "pages/media/gallery_sources.h"
+#include "pages/media/media_folders.h"
+#include "pages/media/media_paging.h"
+#include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -33,28 +36,10 @@ constexpr std::string_view kPhoneFolder = "\\Bitmap";
 // The gallery menu's ids: this + the row.
 constexpr int kMenuRowFirst = 4000;
 
-std::span<const std::uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string RecentFolder() { return Settings::Global().GetString("Logo", "RecentFolder"); }
-
 // The ".bmp" files of the phone's picture folder, or nullopt when it cannot be opened.
-std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) {
-  if (!link.ChangeFolder(kPhoneFolder, true)) return std::nullopt;
-  std::optional<FolderEntryList> entries = link.ListFolder(".bmp", false);
-  if (!entries) return std::nullopt;
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : *entries)
-    if (!entry.is_folder) names.push_back(entry.name);
-  return names;
-}
+std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) { return PhoneFolderFiles(link, kPhoneFolder, ".bmp"); }
 
-TransferProgress SaveProgress() {
-  return [](int part, int parts) {
-    SetStatusText("保存图片 " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
-  };
-}
+TransferProgress SaveProgress() { return SavingProgress("图片"); }
 
 bool NonEmptyFile(const std::string& path) {
   std::error_code ec;
@@ -80,12 +65,12 @@ std::optional<std::string> PictureAsBmp(const std::string& bytes) {
     case MediaKind::kBmp: return bytes;
     case MediaKind::kGif: {
       GifAnimation gif;
-      if (gif.LoadFromBytes(AsBytes(bytes)) == 0) return std::nullopt;
+      if (gif.LoadFromBytes(TextBytes(bytes)) == 0) return std::nullopt;
       std::vector<std::uint8_t> bmp = gif.frames().front().EncodeBmp();
       return std::string(bmp.begin(), bmp.end());
     }
     case MediaKind::kPng: {
-      auto bmp = PngBytesToBmp(AsBytes(bytes));
+      auto bmp = PngBytesToBmp(TextBytes(bytes));
       if (!bmp) return std::nullopt;
       return std::string(bmp->begin(), bmp->end());
     }
@@ -112,10 +97,10 @@ LogoPage::LogoPage() {
        [this](std::string_view) { return ChooseTarget(LogoTarget::kBrowser); }},
       {"target=folder", "手机图片文件夹", [this](std::string_view) { return ListFolder(); }},
       {"class=", "选择图片来源", [this](std::string_view number) { return ChooseSource(number); }},
-      {"page=first", "显示第一页", [this](std::string_view) { return LoadPage(TurnPage("first", current_, pages_).value_or(0)); }},
-      {"page=prev", "显示前一页", [this](std::string_view) { return LoadPage(TurnPage("prev", current_, pages_).value_or(0)); }},
-      {"page=next", "显示下一页", [this](std::string_view) { return LoadPage(TurnPage("next", current_, pages_).value_or(0)); }},
-      {"page=last", "显示最后一页", [this](std::string_view) { return LoadPage(TurnPage("last", current_, pages_).value_or(0)); }},
+      {"page=first", "显示第一页", [this](std::string_view) { return Turn("first"); }},
+      {"page=prev", "显示前一页", [this](std::string_view) { return Turn("prev"); }},
+      {"page=next", "显示下一页", [this](std::string_view) { return Turn("next"); }},
+      {"page=last", "显示最后一页", [this](std::string_view) { return Turn("last"); }},
       {"write=", "更换手机图片为选中图片", [this](std::string_view address) { return Send(address); }},
       {"refresh", "从手机更新图片", [this](std::string_view) { return Refresh(); }},
       {"save=", "保存当前的图片到文件", [this](std::string_view) { return Save(); }},
@@ -147,9 +132,7 @@ std::optional<std::string> LogoPage::Label(std::string_view command) const {
 }
 
 void LogoPage::RegisterFolders() {
-  std::vector<std::string> folders = {SystemFolder() + "Logo/"};
-  if (!local_folder_.empty()) folders.push_back(local_folder_);
-  ServeLocalFolders("logo", std::move(folders));
+  ServeMediaFolders("logo", SystemFolder() + "Logo/", local_folder_);
 }
 
 Reply LogoPage::ChooseTarget(LogoTarget target) {
@@ -161,32 +144,21 @@ Reply LogoPage::ChooseTarget(LogoTarget target) {
 }
 
 Reply LogoPage::ListFolder() {
-  return Reply::PhoneWork([this](PhoneLink& link) {
-    std::optional<std::vector<std::string>> names = ListPhoneFolder(link);
-    if (!names) {
-      SetStatusText("打开手机图片文件夹失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.folder_names = std::move(names)};
-    return Outcome::kRedraw;
-  });
+  return PhoneFolderTask(std::string(kPhoneFolder), ".bmp", "打开手机图片文件夹失败",
+                         [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
 }
 
 Reply LogoPage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '6') return Outcome::kKeep;
   const int site = number[0] - '0';
   if (site == 0) {
-    std::string folder = RecentFolder();
-    if (!BrowseForFolder("选择图片所在目录", folder)) return Outcome::kKeep;
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    Settings::Global().SetString("Logo", "RecentFolder", folder);
-    local_folder_ = folder;
+    std::optional<std::string> folder = ChooseRememberedFolder("Logo", "RecentFolder", "选择图片所在目录");
+    if (!folder) return Outcome::kKeep;
+    local_folder_ = *folder;
     source_ = kSourceLocal;
-    total_ = pages_ = 0;
-    current_ = 1;
-    names_.clear();
-    gallery_items_.clear();
+    shown_.position.Restart();
+    shown_.names.clear();
+    shown_.items.clear();
     RegisterFolders();
     return LoadPage(1);
   }
@@ -211,11 +183,14 @@ Reply LogoPage::OnMenuCommand(int id) {
 
 Reply LogoPage::ChooseRow(int row) {
   source_ = row;
-  total_ = pages_ = 0;
-  current_ = 1;
-  names_.clear();
-  gallery_items_.clear();
+  shown_.position.Restart();
+  shown_.names.clear();
+  shown_.items.clear();
   return LoadGalleryPage(0);
+}
+
+Reply LogoPage::Turn(std::string_view which) {
+  return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
 }
 
 Reply LogoPage::LoadPage(int page) {
@@ -223,8 +198,7 @@ Reply LogoPage::LoadPage(int page) {
   if (source_ > kSourceLocal) return LoadGalleryPage(page);
   if (source_ != kSourceLocal) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
-    std::vector<std::string> all = LocalPictureFiles(folder);
-    arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
+    arrival_ = Arrival{.local_page = ReadLocalPage(folder, kPictureExtensions, page)};
     SetStatusText("");
     return Outcome::kRedraw;
   });
@@ -234,10 +208,8 @@ Reply LogoPage::LoadGalleryPage(int page) {
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return Outcome::kKeep;
   return Reply::Work([this, page, number = source_, site = std::string(PictureSiteName(row->site))] {
-    SetStatusText("连接" + site + "中...");
-    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
-    SetStatusText(listing ? std::string() : "连接" + site + "失败");
-    arrival_ = Arrival{.gallery = listing.value_or(PictureListing{}), .gallery_page = page};
+    arrival_ = Arrival{.gallery = ReadListingWithStatus(site, [&] { return FetchGalleryPage(number, page); }),
+                       .gallery_page = page};
     return Outcome::kRedraw;
   });
 }
@@ -245,47 +217,34 @@ Reply LogoPage::LoadGalleryPage(int page) {
 Reply LogoPage::Download(bool whole_category) {
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return Outcome::kKeep;
-  std::string folder = Settings::Global().GetString("Logo", "RecentDownloadFolder");
-  if (!BrowseForFolder("选择图片保存目录（程序会自动创建子目录）", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("Logo", "RecentDownloadFolder", folder);
-  local_folder_ = folder;
+  std::optional<std::string> folder =
+      ChooseRememberedFolder("Logo", "RecentDownloadFolder", "选择图片保存目录（程序会自动创建子目录）");
+  if (!folder) return Outcome::kKeep;
+  local_folder_ = *folder;
   RegisterFolders();
   const std::string site(PictureSiteName(row->site));
   BulkDownloadPlan plan;
   plan.operation = "正在下载" + site + "-" + std::string(row->category) + (whole_category ? "全部" : "当前页") + "...";
   plan.unit = "张";
-  plan.folder = folder + site + "-" + std::string(row->category) + "/";
+  plan.folder = *folder + site + "-" + std::string(row->category) + "/";
   plan.max_bytes = kMaxPictureBytes;
   plan.whole_category = whole_category;
-  const auto files_of = [row = *row](const std::vector<PictureItem>& items) {
-    std::vector<GalleryFile> files;
-    for (const PictureItem& item : items) files.push_back({PictureDownloadName(item), PictureAddress(row, item)});
-    return files;
-  };
-  plan.page_files = files_of(gallery_items_);
-  plan.pages = pages_;
-  plan.read_page = [number = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
-    std::optional<PictureListing> listing = FetchGalleryPage(number, page);
-    if (!listing) return std::nullopt;
-    return files_of(listing->items);
-  };
-  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
-    RunBulkDownloadIn(dialog, plan);
-    return Outcome::kKeep;
-  });
+  return BulkDownloadJob(WithGalleryPages(
+      std::move(plan), shown_.items, shown_.position.pages,
+      [row = *row](const PictureItem& item) { return GalleryFile{PictureDownloadName(item), PictureAddress(row, item)}; },
+      [number = source_](int page) { return FetchGalleryPage(number, page); }));
 }
 
 std::vector<PictureCell> LogoPage::Cells() const {
   std::vector<PictureCell> cells;
   if (source_ == kSourceLocal) {
-    for (const std::string& name : names_)
+    for (const std::string& name : shown_.names)
       cells.push_back({LocalItemAddress(local_folder_, name), LocalFileAddress(local_folder_ + name), name});
     return cells;
   }
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return cells;
-  for (const PictureItem& item : gallery_items_) {
+  for (const PictureItem& item : shown_.items) {
     // A listed path that would leave the row's base is not shown.
     std::optional<std::string> address = PictureAddress(*row, item);
     if (!address) continue;
@@ -301,11 +260,7 @@ std::vector<PictureCell> LogoPage::Cells() const {
 Reply LogoPage::Send(std::string_view argument) {
   // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  const std::vector<PictureCell> cells = Cells();
-  const bool shown = source_ > kSourceLocal && std::any_of(cells.begin(), cells.end(), [&](const PictureCell& cell) {
-    return cell.address == address;
-  });
-  if (!shown && (source_ != kSourceLocal || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
+  if (!MaySendItem(address, source_, Cells(), local_folder_)) return Outcome::kKeep;
   const LogoTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);
@@ -326,9 +281,9 @@ Reply LogoPage::Send(std::string_view argument) {
     }
     bool ok = false;
     if (std::optional<int> index = LogoObjectIndex(target)) {
-      ok = link.WriteBitmapObject(*index, AsBytes(*bmp), SaveProgress());
+      ok = link.WriteBitmapObject(*index, TextBytes(*bmp), SaveProgress());
     } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
-      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".bmp", AsBytes(*bmp), SaveProgress());
+      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".bmp", TextBytes(*bmp), SaveProgress());
       if (std::optional<std::vector<std::string>> names = ListPhoneFolder(link)) arrival_ = Arrival{.folder_names = std::move(names)};
     }
     SetStatusText(ok ? "保存图片成功" : "保存图片失败");
@@ -396,21 +351,8 @@ void LogoPage::OnTaskDone(Outcome /*outcome*/) {
     target_ = LogoTarget::kFolder;
     if (source_ == kSourceHelp) source_ = kSourceNone;
   }
-  if (arrival->page_names) {
-    names_ = std::move(*arrival->page_names);
-    total_ = arrival->total;
-    pages_ = PageCountFor(total_);
-    current_ = arrival->current;
-  }
-  if (arrival->gallery) {
-    gallery_items_ = std::move(arrival->gallery->items);
-    // The first page's footer gives the totals (each only when found).
-    if (arrival->gallery_page == 0) {
-      total_ = arrival->gallery->footer.total.value_or(0);
-      pages_ = arrival->gallery->footer.pages.value_or(0);
-    }
-    current_ = std::max(1, arrival->gallery_page);
-  }
+  if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
+  if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
 }
 
 void LogoPage::Render() {
@@ -426,9 +368,9 @@ void LogoPage::Render() {
   }
   model.folder_names = folder_names_;
   model.cells = Cells();
-  model.total = total_;
-  model.pages = pages_;
-  model.current = current_;
+  model.total = shown_.position.total;
+  model.pages = shown_.position.pages;
+  model.current = shown_.position.current;
   model.source_name = "本地";
   if (const std::optional<PictureRow> row = PictureSourceRow(source_)) {
     model.source_name = std::string(PictureSiteName(row->site)) + "-" + std::string(row->category);

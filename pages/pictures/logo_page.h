@@ -13,6 +13,7 @@
 
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
+#include "pages/media/media_paging.h"
 #include "pages/pictures/logo_view.h"
 
 namespace phonaria {
@@ -47,6 +48,8 @@ class LogoPage : public PageModule {
   Reply ListFolder();
   Reply ChooseSource(std::string_view number);
   Reply ChooseRow(int row);
+  // Loads the page a "page=" argument leads to.
+  Reply Turn(std::string_view which);
   Reply LoadPage(int page);
   Reply LoadGalleryPage(int page);
   Reply Download(bool whole_category);
@@ -61,8 +64,7 @@ class LogoPage : public PageModule {
   // What a task brings back, taken on the UI thread when it has ended.
   struct Arrival {
     std::optional<std::vector<std::string>> folder_names = {};  // the picture folder, listed
-    std::optional<std::vector<std::string>> page_names = {};    // a page of the local folder
-    int total = 0, current = 1;
+    std::optional<LocalPage> local_page = {};                   // a page of the local folder
     std::optional<PictureListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
     int gallery_page = 0;
   };
@@ -70,9 +72,7 @@ class LogoPage : public PageModule {
   LogoTarget target_ = LogoTarget::kStandby;
   int source_ = kSourceNone;
   std::string local_folder_;  // ends with "/"
-  std::vector<std::string> names_;  // this page's files of the local folder
-  std::vector<PictureItem> gallery_items_;  // this page's pictures of a gallery row
-  int total_ = 0, pages_ = 0, current_ = 1;
+  ShownPage<PictureItem> shown_;  // this page of the local folder or of a gallery row
   std::vector<std::string> folder_names_;
   bool show_file_names_ = false;
   std::optional<Arrival> arrival_;

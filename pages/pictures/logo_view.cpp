@@ -3,6 +3,7 @@
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "app/util/url.h"
+#include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 
 namespace phonaria {
@@ -26,12 +27,7 @@ std::string LeftColumn(const LogoViewModel& m) {
     if (m.cached_picture) html += "<a href=\"/logo/save=file\">保存</a>&nbsp\n<a href=\"/logo/delete\">删除</a>\n";
     html += "</p>";
   } else if (m.target == LogoTarget::kFolder) {
-    html += "<b><a href=\"/logo/target=folder\">\\Bitmap</a></b><br><br>共有" + std::to_string(m.folder_names.size()) +
-            "张图片<br>";
-    for (std::size_t i = 0; i < m.folder_names.size() && i < 10; ++i)
-      html += "&nbsp;&nbsp;" + HtmlEscape(m.folder_names[i]) + "<br>";
-    if (m.folder_names.size() > 10) html += "&nbsp;&nbsp;...<br>";
-    html += "<hr><a href=\"/explorer/create=" + EscapeAddressPart("\\Bitmap") + "\">文件管理</a>";
+    html += PhoneFolderHtml("logo", "\\Bitmap", "张图片", m.folder_names);
   }
   return html;
 }

@@ -15,6 +15,9 @@
 #include "pages/media/gallery_download.h"
 #include "pages/media/gallery_fetch.h"
 #include "pages/media/gallery_sources.h"
+#include "pages/media/media_folders.h"
+#include "pages/media/media_paging.h"
+#include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -30,30 +33,13 @@ constexpr std::size_t kMaxTuneBytes = std::size_t{1} << 20;
 constexpr std::string_view kPhoneFolder = "\\Ringing tone";
 constexpr int kLocalSource = 0;
 
-std::span<const std::uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string RecentFolder() { return Settings::Global().GetString("RingTone", "RecentFolder"); }
 std::string SoundFont() { return Settings::Global().GetString("RingTone", "SoundFont", kDefaultSoundFont); }
 std::string PlayFolder() { return SystemFolder() + "temp~/"; }
 
 // The ".mid" files of the phone's ringtone folder, or nullopt when it cannot be opened.
-std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) {
-  if (!link.ChangeFolder(kPhoneFolder, true)) return std::nullopt;
-  std::optional<FolderEntryList> entries = link.ListFolder(".mid", false);
-  if (!entries) return std::nullopt;
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : *entries)
-    if (!entry.is_folder) names.push_back(entry.name);
-  return names;
-}
+std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) { return PhoneFolderFiles(link, kPhoneFolder, ".mid"); }
 
-TransferProgress SaveProgress() {
-  return [](int part, int parts) {
-    SetStatusText("保存铃声 " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
-  };
-}
+TransferProgress SaveProgress() { return SavingProgress("铃声"); }
 
 }  // namespace
 
@@ -73,7 +59,9 @@ std::unique_ptr<PageModule> MakeRingtonePage() { return std::make_unique<Rington
 RingtonePage::RingtonePage() {
   RegisterFolders();
   auto turn = [this](std::string_view which) {
-    return [this, which](std::string_view) { return LoadPage(TurnPage(which, current_, pages_).value_or(0)); };
+    return [this, which](std::string_view) {
+      return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
+    };
   };
   SetCommands({
       {"target=current", "当前铃声", [this](std::string_view) -> Reply {
@@ -109,22 +97,12 @@ std::optional<std::string> RingtonePage::Label(std::string_view command) const {
 }
 
 void RingtonePage::RegisterFolders() {
-  std::vector<std::string> folders = {PlayFolder()};
-  if (!local_folder_.empty()) folders.push_back(local_folder_);
-  ServeLocalFolders("ringtone", std::move(folders));
+  ServeMediaFolders("ringtone", PlayFolder(), local_folder_);
 }
 
 Reply RingtonePage::ListFolder() {
-  return Reply::PhoneWork([this](PhoneLink& link) {
-    std::optional<std::vector<std::string>> names = ListPhoneFolder(link);
-    if (!names) {
-      SetStatusText("打开手机铃声文件夹失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.folder_names = std::move(names)};
-    return Outcome::kRedraw;
-  });
+  return PhoneFolderTask(std::string(kPhoneFolder), ".mid", "打开手机铃声文件夹失败",
+                         [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
 }
 
 Reply RingtonePage::Toggle() {
@@ -142,22 +120,19 @@ Reply RingtonePage::Toggle() {
 Reply RingtonePage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
   const int source = number[0] - '0';
-  total_ = pages_ = 0;
-  current_ = 1;
+  shown_.position.Restart();
   if (source != kLocalSource) {
     source_ = source;
-    names_.clear();
-    gallery_items_.clear();
+    shown_.names.clear();
+    shown_.items.clear();
     return LoadGalleryPage(0);
   }
-  std::string folder = RecentFolder();
-  if (!BrowseForFolder("选择铃声所在目录", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("RingTone", "RecentFolder", folder);
-  local_folder_ = folder;
+  std::optional<std::string> folder = ChooseRememberedFolder("RingTone", "RecentFolder", "选择铃声所在目录");
+  if (!folder) return Outcome::kKeep;
+  local_folder_ = *folder;
   source_ = kLocalSource;
-  names_.clear();
-  gallery_items_.clear();
+  shown_.names.clear();
+  shown_.items.clear();
   RegisterFolders();
   return LoadPage(1);
 }
@@ -167,8 +142,7 @@ Reply RingtonePage::LoadPage(int page) {
   if (source_ > kLocalSource) return LoadGalleryPage(page);
   if (source_ != kLocalSource) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
-    std::vector<std::string> all = LocalRingtoneFiles(folder);
-    arrival_ = Arrival{.page_names = PageSlice(all, page), .total = static_cast<int>(all.size()), .current = page};
+    arrival_ = Arrival{.local_page = ReadLocalPage(folder, kRingtoneExtensions, page)};
     SetStatusText("");
     return Outcome::kRedraw;
   });
@@ -176,54 +150,41 @@ Reply RingtonePage::LoadPage(int page) {
 
 Reply RingtonePage::LoadGalleryPage(int page) {
   return Reply::Work([this, page, source = source_, site = std::string(RingtoneSourceName(source_))] {
-    SetStatusText("连接" + site + "中...");
-    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
-    SetStatusText(listing ? std::string() : "连接" + site + "失败");
-    arrival_ = Arrival{.gallery = listing.value_or(RingtoneListing{}), .gallery_page = page};
+    arrival_ = Arrival{.gallery = ReadListingWithStatus(site, [&] { return FetchRingtonePage(source, page); }),
+                       .gallery_page = page};
     return Outcome::kRedraw;
   });
 }
 
 Reply RingtonePage::Download(bool whole_category) {
   if (source_ <= kLocalSource) return Outcome::kKeep;
-  std::string folder = Settings::Global().GetString("RingTone", "RecentDownloadFolder");
-  if (!BrowseForFolder("选择铃声保存目录（程序会自动创建子目录）", folder)) return Outcome::kKeep;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  Settings::Global().SetString("RingTone", "RecentDownloadFolder", folder);
-  local_folder_ = folder;
+  std::optional<std::string> folder =
+      ChooseRememberedFolder("RingTone", "RecentDownloadFolder", "选择铃声保存目录（程序会自动创建子目录）");
+  if (!folder) return Outcome::kKeep;
+  local_folder_ = *folder;
   RegisterFolders();
   const std::string site(RingtoneSourceName(source_));
   BulkDownloadPlan plan;
   plan.operation = "正在下载" + site + "铃声" + (whole_category ? "全部" : "当前页") + "...";
   plan.unit = "首";
-  plan.folder = folder + site + "/";
+  plan.folder = *folder + site + "/";
   plan.max_bytes = kMaxTuneBytes;
   plan.whole_category = whole_category;
-  const auto files_of = [source = source_](const std::vector<RingtoneItem>& items) {
-    std::vector<GalleryFile> files;
-    for (const RingtoneItem& item : items) files.push_back({RingtoneDownloadName(item), RingtoneAddress(source, item)});
-    return files;
-  };
-  plan.page_files = files_of(gallery_items_);
-  plan.pages = pages_;
-  plan.read_page = [source = source_, files_of](int page) -> std::optional<std::vector<GalleryFile>> {
-    std::optional<RingtoneListing> listing = FetchRingtonePage(source, page);
-    if (!listing) return std::nullopt;
-    return files_of(listing->items);
-  };
-  return Reply::Job([plan = std::move(plan)](ProgressDialog& dialog) {
-    RunBulkDownloadIn(dialog, plan);
-    return Outcome::kKeep;
-  });
+  return BulkDownloadJob(WithGalleryPages(
+      std::move(plan), shown_.items, shown_.position.pages,
+      [source = source_](const RingtoneItem& item) {
+        return GalleryFile{RingtoneDownloadName(item), RingtoneAddress(source, item)};
+      },
+      [source = source_](int page) { return FetchRingtonePage(source, page); }));
 }
 
 std::vector<RingtoneRow> RingtonePage::Rows() const {
   std::vector<RingtoneRow> rows;
   if (source_ == kLocalSource) {
-    for (const std::string& name : names_) rows.push_back({name, LocalItemAddress(local_folder_, name)});
+    for (const std::string& name : shown_.names) rows.push_back({name, LocalItemAddress(local_folder_, name)});
     return rows;
   }
-  for (const RingtoneItem& item : gallery_items_) {
+  for (const RingtoneItem& item : shown_.items) {
     // A listed file that would leave the source's base is not shown.
     std::optional<std::string> address = RingtoneAddress(source_, item);
     if (!address) continue;
@@ -235,10 +196,7 @@ std::vector<RingtoneRow> RingtonePage::Rows() const {
 Reply RingtonePage::Upload(std::string_view argument) {
   // Only a tune of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
-  const std::vector<RingtoneRow> rows = Rows();
-  const bool shown = source_ > kLocalSource &&
-                     std::any_of(rows.begin(), rows.end(), [&](const RingtoneRow& row) { return row.address == address; });
-  if (!shown && (source_ != kLocalSource || !IsFileOfFolder(address, local_folder_))) return Outcome::kKeep;
+  if (!MaySendItem(address, source_, Rows(), local_folder_)) return Outcome::kKeep;
   const RingtoneTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
@@ -249,9 +207,9 @@ Reply RingtonePage::Upload(std::string_view argument) {
     }
     bool ok = false;
     if (target == RingtoneTarget::kCurrent) {
-      ok = link.WriteMelodyObject(0, AsBytes(*tune), SaveProgress());
+      ok = link.WriteMelodyObject(0, TextBytes(*tune), SaveProgress());
     } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
-      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".mid", AsBytes(*tune), SaveProgress());
+      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".mid", TextBytes(*tune), SaveProgress());
       if (std::optional<std::vector<std::string>> names = ListPhoneFolder(link))
         arrival_ = Arrival{.folder_names = std::move(names)};
     }
@@ -324,21 +282,8 @@ void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
     folder_names_ = std::move(*arrival->folder_names);
     target_ = RingtoneTarget::kFolder;
   }
-  if (arrival->page_names) {
-    names_ = std::move(*arrival->page_names);
-    total_ = arrival->total;
-    pages_ = PageCountFor(total_);
-    current_ = arrival->current;
-  }
-  if (arrival->gallery) {
-    gallery_items_ = std::move(arrival->gallery->items);
-    // The first page's footer gives the totals (each only when found).
-    if (arrival->gallery_page == 0) {
-      total_ = arrival->gallery->footer.total.value_or(0);
-      pages_ = arrival->gallery->footer.pages.value_or(0);
-    }
-    current_ = std::max(1, arrival->gallery_page);
-  }
+  if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
+  if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
   if (arrival->toggled) listening_ = !listening_;
   if (arrival->play_address) CallPageScript("playsound", *arrival->play_address, arrival->play_name);
 }
@@ -352,9 +297,9 @@ void RingtonePage::Render() {
   model.listening = listening_;
   model.folder_names = folder_names_;
   model.rows = Rows();
-  model.total = total_;
-  model.pages = pages_;
-  model.current = current_;
+  model.total = shown_.position.total;
+  model.pages = shown_.position.pages;
+  model.current = shown_.position.current;
   model.source_name = std::string(RingtoneSourceName(source_ < 0 ? 0 : source_));
   if (source_ == 1) {
     model.kind = RingtoneListKind::kMaker;

@@ -13,6 +13,7 @@
 
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
+#include "pages/media/media_paging.h"
 #include "pages/ringtones/ringtone_view.h"
 
 namespace phonaria {
@@ -52,8 +53,7 @@ class RingtonePage : public PageModule {
   // What a task brings back, taken on the UI thread when it has ended.
   struct Arrival {
     std::optional<std::vector<std::string>> folder_names = {};
-    std::optional<std::vector<std::string>> page_names = {};
-    int total = 0, current = 1;
+    std::optional<LocalPage> local_page = {};
     bool toggled = false;
     std::optional<std::string> play_address = {};  // the rendered sound to play
     std::string play_name = {};
@@ -64,9 +64,7 @@ class RingtonePage : public PageModule {
   RingtoneTarget target_ = RingtoneTarget::kCurrent;
   int source_ = -1;
   std::string local_folder_;  // ends with "/"
-  std::vector<std::string> names_;
-  std::vector<RingtoneItem> gallery_items_;
-  int total_ = 0, pages_ = 0, current_ = 1;
+  ShownPage<RingtoneItem> shown_;  // this page of the local folder or of a gallery row
   std::vector<std::string> folder_names_;
   bool help_shown_ = false;
   bool listening_ = false;

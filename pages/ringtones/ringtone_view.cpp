@@ -3,6 +3,7 @@
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "app/util/url.h"
+#include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 
 namespace phonaria {
@@ -16,13 +17,7 @@ std::string LeftColumn(const RingtoneViewModel& m) {
     return std::string("<b>当前铃声</b><br><a href=\"/ringtone/onoff\">") + (m.listening ? "关闭" : "听取") +
            "</a>&nbsp;<a href=\"/ringtone/save\">保存</a>&nbsp;<a href=\"/ringtone/delete\">删除</a>";
   }
-  std::string html = "<b><a href=\"/ringtone/target=folder\">\\Ringing tone</a></b><br><br>共有" +
-                     std::to_string(m.folder_names.size()) + "首铃声<br>";
-  for (std::size_t i = 0; i < m.folder_names.size() && i < 10; ++i)
-    html += "&nbsp;&nbsp;" + HtmlEscape(m.folder_names[i]) + "<br>";
-  if (m.folder_names.size() > 10) html += "&nbsp;&nbsp;...<br>";
-  html += "<hr><a href=\"/explorer/create=" + EscapeAddressPart("\\Ringing tone") + "\">文件管理</a>";
-  return html;
+  return PhoneFolderHtml("ringtone", "\\Ringing tone", "首铃声", m.folder_names);
 }
 
 std::string HelpText() {

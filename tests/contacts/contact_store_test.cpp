@@ -14,20 +14,12 @@
 
 #include "app/settings/settings.h"
 #include "app/util/files.h"
+#include "tests/contacts/phonebook_entry.h"
 
 namespace phonaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-ContactRecord Entry(std::string name, std::string number, std::string location = "手机") {
-  ContactRecord record;
-  record.kind = kContactPhonebook;
-  record.name = std::move(name);
-  record.homePhone = std::move(number);
-  record.location = std::move(location);
-  return record;
-}
 
 ContactRecord Card(std::string name, std::string mobile = {}) {
   ContactRecord record;

@@ -14,6 +14,8 @@
 #include "pages/vcard/vcard_sync.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/contacts/phonebook_entry.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -32,16 +34,14 @@ class ContactsPhoneTest : public ::testing::Test {
   }
 
   void StartPhone(const std::vector<std::string>& faults = {}, const std::string& model = "S55") {
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    const fs::path image = test::SimImageSource("contacts-edge");
+    ASSERT_FALSE(image.empty());
     phonesim::Options options;
-    options.image_dir = std::string(source) + "/sim/images/contacts-edge";
+    options.image_dir = image.string();
     options.model = model;
     options.faults = faults;
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+    phone_ = test::StartPhoneOn(link_, options);
+    ASSERT_TRUE(phone_);
     link_.SetTranscript([this](char what, std::span<const std::uint8_t> bytes) {
       std::lock_guard lock(mutex_);
       if (what == 'w') written_.append(bytes.begin(), bytes.end());
@@ -80,15 +80,6 @@ class ContactsPhoneTest : public ::testing::Test {
   PhonebookSlot PhoneEntry(std::string_view storage, int position) {
     EXPECT_TRUE(link_.SelectPhonebook(storage));
     return link_.ReadPhonebookEntry(position);
-  }
-
-  static ContactRecord Entry(std::string name, std::string number, std::string location) {
-    ContactRecord record;
-    record.kind = kContactPhonebook;
-    record.name = std::move(name);
-    record.homePhone = std::move(number);
-    record.location = std::move(location);
-    return record;
   }
 
   fs::path dir_;

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, paneText, waitForPane, readIni, makeTempDir,
+  endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -34,9 +35,8 @@ async function launch({ phone = true, contacts = [] } = {}) {
 }
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 const dialogNamed = (caption) =>

@@ -4,43 +4,22 @@
 // program of its own that starts on the explorer at the phone's root.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, buildDir, sourceDir,
+  startPhonaria, viewFrame, dispatched, messageBox, navigate, paneText, answerMessageBox, makeTempDir, sourceDir,
+  openPage, answerFolderPicker, endTest,
 } from './lib/harness.mjs';
+import { startPhonesim } from './lib/phonesim.mjs';
 
-const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
+// The demo image as the source tree holds it (the phone runs on a copy).
 const imageSource = path.join(sourceDir, 'sim', 'images', 'demo-s55');
 
 let work;
 let sim;
 let app;
 let page;
-
-// phonesim as its own process, so that it outlives phonaria for the OBEX client. `prepare`
-// gets the image's files folder to put the test's files into before the phone starts.
-async function startPhonesim(dir, prepare) {
-  const image = path.join(dir, 'image');
-  fs.cpSync(imageSource, image, { recursive: true });
-  prepare(path.join(image, 'files'));
-  const control = path.join(dir, 'control.sock');
-  const child = spawn(phonesimBinary, ['--image', image, '--control', control], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  let out = '';
-  const device = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('phonesim printed no device')), 20000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const line = out.split('\n')[0];
-      if (out.includes('\n')) { clearTimeout(timer); resolve(line.trim().split(/\s+/).pop()); }
-    });
-    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`phonesim exited ${code}`)); });
-  });
-  return { child, exited, device, control, image };
-}
 
 // Writes files into a folder of the image: { 'Misc/a.txt': 'alpha', 'Misc/Empty/': null }.
 function putFiles(files, tree) {
@@ -56,22 +35,12 @@ function putFiles(files, tree) {
   }
 }
 
-function simControl(line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(sim.control, () => socket.write(line + '\n'));
-    let answer = '';
-    socket.on('data', (d) => { answer += d; if (answer.includes('\n')) { socket.end(); resolve(answer.trim()); } });
-    socket.on('error', reject);
-  });
-}
-
 const view = () => viewFrame(page);
 
 // The program on the test's phone, showing the explorer at the phone's root.
 async function launch() {
   app = await startPhonaria({ settings: { Settings: { Port: 1, COM1: sim.device, Page: 7 } } });
-  page = await app.openShell();
-  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '浏览器' }).click());
+  page = await openPage(app, '浏览器');
   await dispatched(page, () => view().locator('a', { hasText: '刷新' }).click(), { timeout: 60000 });
   await waitPane((n) => n.includes('Misc'));
 }
@@ -79,14 +48,14 @@ async function launch() {
 // A phone and a program of the test's own: a fresh demo image with `tree` put into its files.
 async function freshPhone(tree = {}) {
   work = makeTempDir('explorer-e2e-');
-  sim = await startPhonesim(work, (files) => putFiles(files, tree));
+  // The phone outlives phonaria for the OBEX client.
+  sim = await startPhonesim(work, { persist: false, prepare: (image) => putFiles(path.join(image, 'files'), tree) });
   await launch();
 }
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { sim.child.kill('SIGTERM'); await sim.exited; sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 async function paneNames() {
@@ -150,23 +119,13 @@ async function openedAt(w) {
   for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
 }
 
-async function folderPicker(folder) {
-  const w = page.locator('.window[data-kind="folder"]');
-  await w.waitFor();
-  await openedAt(w);
-  await w.locator('input.path').fill(folder);
-  await w.locator('input.path').press('Enter');
-  await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, folder);
-  await w.locator('button.ok').click();
-}
-
 // Copies the named rows of the pane into a new local folder `dest` through "拷贝到".
 async function copyToPc(names, dest) {
   fs.mkdirSync(dest, { recursive: true });
   await selectRows(names);
   await dispatched(page, async () => {
     await menu(names[names.length - 1], '拷贝到');
-    await folderPicker(dest);
+    await answerFolderPicker(page, dest);
   }, { timeout: 60000 });
 }
 
@@ -403,10 +362,10 @@ test('the phone unplugged during a copy ends with a message and leaves no partia
   fs.mkdirSync(dest, { recursive: true });
   fs.writeFileSync(path.join(dest, 'big.txt'), 'the earlier copy');
   // The cable goes a few kilobytes into the next transfer: the copy of big.txt.
-  assert.equal(await simControl('fault drop:3000'), 'ok');
+  assert.equal(await sim.control('fault drop:3000'), 'ok');
   await dispatched(page, async () => {
     await menu('big.txt', '拷贝到');
-    await folderPicker(dest);
+    await answerFolderPicker(page, dest);
     const box = await messageBox(page, 90000);
     assert.match(box.text, /拷贝文件失败/);
     assert.match(box.text, /big\.txt/);

@@ -7,7 +7,10 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir } from './lib/harness.mjs';
+import {
+  startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
+} from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 import { startGalleryServer } from './lib/gallery-server.mjs';
 
@@ -20,10 +23,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (sites) { await sites.close(); sites = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim, sites], work });
+  app = sim = sites = work = null;
 });
 
 // The sites, a phone and the program on page `pageIndex` (2 pictures, 3 ringtones).
@@ -34,8 +35,7 @@ async function launch(pageIndex, caption) {
   app = await startPhonaria({
     settings: { Settings: { Port: 1, COM1: sim.device, Page: pageIndex }, Gallery: sites.settings() },
   });
-  page = await app.openShell();
-  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: caption }).click());
+  page = await openPage(app, caption);
 }
 
 async function click(text) {
@@ -44,28 +44,6 @@ async function click(text) {
 
 async function bodyText() {
   return view().locator('body').innerText();
-}
-
-async function waitFor(what, check, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// Answers the open folder picker with `folder`.
-async function pickFolder(folder) {
-  const w = page.locator('.window[data-kind="folder"]');
-  await w.waitFor();
-  const input = w.locator('input.path');
-  for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
-  await input.fill(folder);
-  await input.press('Enter');
-  await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, folder);
-  await w.locator('button.ok').click();
 }
 
 const cells = () => view().locator('td[width="101"]');
@@ -129,7 +107,7 @@ test("a site's menu opens its category, whose page is downloaded into the site f
   for (const expected of ['总计2张(下载:2 忽略:0 错误:0)', '总计2张(下载:0 忽略:2 错误:0)']) {
     await dispatched(page, async () => {
       await view().locator('a', { hasText: '下载本页图片' }).click();
-      await pickFolder(folder);
+      await answerFolderPicker(page, folder);
     }, { timeout: 60000 });
     await waitForPane(page, '2020', expected, 60000);
   }

@@ -7,7 +7,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startPhonaria, viewFrame, dispatched, navigate, paneText, waitForPane, makeTempDir } from './lib/harness.mjs';
+import {
+  startPhonaria, viewFrame, dispatched, navigate, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
+} from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
 let work;
@@ -18,9 +21,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 // A phone (its image prepared by `prepare`) and the program on the pictures page.
@@ -28,8 +30,7 @@ async function launch(prepare = () => {}) {
   work = makeTempDir('pictures-e2e-');
   sim = await startPhonesim(work, { prepare });
   app = await startPhonaria({ settings: { Settings: { Port: 1, COM1: sim.device, Page: 2 } } });
-  page = await app.openShell();
-  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '图片' }).click());
+  page = await openPage(app, '图片');
 }
 
 // Pictures made by ImageMagick: a two-frame GIF (red, then yellow), a palette PNG (blue)
@@ -54,32 +55,10 @@ function bmpLook(bytes) {
   return { width, height, rgb: [bytes[entry + 2], bytes[entry + 1], bytes[entry]] };
 }
 
-async function waitFor(what, check, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// The dialog has shown its first folder (typing before that would be overwritten).
-async function folderPicker(folder) {
-  const w = page.locator('.window[data-kind="folder"]');
-  await w.waitFor();
-  const input = w.locator('input.path');
-  for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
-  await input.fill(folder);
-  await input.press('Enter');
-  await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, folder);
-  await w.locator('button.ok').click();
-}
-
 async function chooseFolder(folder) {
   await dispatched(page, async () => {
     await view().locator('a', { hasText: '本地' }).click();
-    await folderPicker(folder);
+    await answerFolderPicker(page, folder);
   });
 }
 

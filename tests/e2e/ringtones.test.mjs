@@ -6,7 +6,10 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir } from './lib/harness.mjs';
+import {
+  startPhonaria, viewFrame, dispatched, paneText, waitForPane, makeTempDir, openPage, waitFor, answerFolderPicker,
+  endTest,
+} from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
 let work;
@@ -17,9 +20,8 @@ let page;
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { await sim.stop(); sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 // A format-0 tune of `notes` quarter notes at 120 beats a minute (half a second each).
@@ -35,18 +37,7 @@ async function launch(prepare = () => {}) {
   work = makeTempDir('ringtones-e2e-');
   sim = await startPhonesim(work, { prepare });
   app = await startPhonaria({ settings: { Settings: { Port: 1, COM1: sim.device, Page: 3 } } });
-  page = await app.openShell();
-  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '铃声' }).click());
-}
-
-async function waitFor(what, check, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  page = await openPage(app, '铃声');
 }
 
 // Points the open file or folder dialog at `folder` (after it showed its first folder).
@@ -66,10 +57,7 @@ async function chooseTunes(files) {
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
   await dispatched(page, async () => {
     await view().locator('a', { hasText: '本地' }).click();
-    const w = page.locator('.window[data-kind="folder"]');
-    await w.waitFor();
-    await openFolderIn(w, folder);
-    await w.locator('button.ok').click();
+    await answerFolderPicker(page, folder);
   });
   return folder;
 }

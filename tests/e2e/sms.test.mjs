@@ -4,50 +4,18 @@
 // starts on the message page.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import {
   startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, paneText, waitForPane, readIni, makeTempDir,
-  buildDir, sourceDir,
+  endTest,
 } from './lib/harness.mjs';
-
-const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
-const imageSource = path.join(sourceDir, 'sim', 'images', 'test-sms');
+import { startPhonesim } from './lib/phonesim.mjs';
 
 let work;
 let sim;
 let app;
 let page;
-
-async function startPhonesim(dir, faults = []) {
-  const image = path.join(dir, 'image');
-  fs.cpSync(imageSource, image, { recursive: true });
-  const control = path.join(dir, 'control.sock');
-  const args = ['--image', image, '--control', control, ...faults.flatMap((f) => ['--fault', f])];
-  const child = spawn(phonesimBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  let out = '';
-  const device = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('phonesim printed no device')), 20000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) { clearTimeout(timer); resolve(out.split('\n')[0].trim().split(/\s+/).pop()); }
-    });
-    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`phonesim exited ${code}`)); });
-  });
-  return { child, exited, device, control, image };
-}
-
-function simControl(line) {
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection(sim.control, () => socket.write(line + '\n'));
-    let answer = '';
-    socket.on('data', (d) => { answer += d; if (answer.includes('\n')) { socket.end(); resolve(answer.trim()); } });
-    socket.on('error', reject);
-  });
-}
 
 const view = () => viewFrame(page);
 
@@ -55,7 +23,9 @@ const view = () => viewFrame(page);
 // `contacts` are local address-book cards put into the data folder before the start.
 async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [] } = {}) {
   work = makeTempDir('sms-e2e-');
-  if (phone) sim = await startPhonesim(work, faults);
+  if (phone) {
+    sim = await startPhonesim(work, { image: 'test-sms', persist: false, args: faults.flatMap((f) => ['--fault', f]) });
+  }
   const device = phone ? sim.device : path.join(work, 'no-such-device');
   const cards = path.join(work, 'program', 'home', 'Phonaria', 'Card');
   fs.mkdirSync(cards, { recursive: true });
@@ -67,9 +37,8 @@ async function launch({ faults = [], settings = {}, env = {}, phone = true, test
 }
 
 afterEach(async () => {
-  if (app) { await app.stop(); app.cleanup(); app = null; }
-  if (sim) { sim.child.kill('SIGTERM'); await sim.exited; sim = null; }
-  if (work) { fs.rmSync(work, { recursive: true, force: true }); work = null; }
+  await endTest({ app, peers: [sim], work });
+  app = sim = work = null;
 });
 
 async function link(text) {
@@ -296,7 +265,7 @@ test('the phone SMS folder: both layouts, empty file skipped, delete, and a fold
   const a = (await rows()).find((r) => r.extra.includes('a.smi'));
   await messageMenu(a.id, '删除', () => answerMessageBox(page, '是(Y)'));
   assert.deepEqual((await rows()).map((r) => r.extra[0]), ['b.smo']);
-  assert.equal(await simControl('fault error:OBEX-SETPATH'), 'ok');
+  assert.equal(await sim.control('fault error:OBEX-SETPATH'), 'ok');
   await link('SMS文件夹');
   assert.equal(await paneText(page, '2020'), '打开手机SMS目录失败');
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);

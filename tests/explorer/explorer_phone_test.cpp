@@ -13,6 +13,7 @@
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
 #include "tests/phone/sim_fixture.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -31,15 +32,10 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-class ExplorerPhoneTest : public ::testing::Test {
+class ExplorerPhoneTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/explorer-phone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/demo-s55", dir_ / "image", fs::copy_options::recursive);
+    ASSERT_TRUE(UseImageCopy("explorer-phone", "demo-s55"));
     fs::create_directories(dir_ / "pc");
     StartPhone();
     SetJobQuestion([this](std::string_view text) {
@@ -49,27 +45,14 @@ class ExplorerPhoneTest : public ::testing::Test {
   }
 
   void StartPhone() {
-    phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+    ASSERT_TRUE(StartPhoneOnCopy());
     ASSERT_TRUE(link_.ChangeFolder("\\", false));
   }
 
   // The phone starts again from its image (files put into it show up only so).
   void RestartPhone() {
-    link_.Close(true);
-    phone_.reset();
+    StopPhone();
     StartPhone();
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
   }
 
   std::vector<std::string> Names(const std::string& folder) {
@@ -81,9 +64,6 @@ class ExplorerPhoneTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
   std::vector<std::string> questions_;
   MessageAnswer answer_ = MessageAnswer::kAbort;  // to every question
 };

@@ -20,21 +20,29 @@ inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// The user data of a UCS-2 message: its length in octets, the user-data header (none when
+// empty) and the text's units high octet first.
+inline std::vector<std::uint8_t> Ucs2UserData(const std::vector<std::uint8_t>& header, const std::u16string& text) {
+  std::vector<std::uint8_t> data;
+  data.push_back(static_cast<std::uint8_t>((header.empty() ? 0 : header.size() + 1) + text.size() * 2));
+  if (!header.empty()) {
+    data.push_back(static_cast<std::uint8_t>(header.size()));
+    data.insert(data.end(), header.begin(), header.end());
+  }
+  for (char16_t unit : text) {
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+  }
+  return data;
+}
+
 // An SMS-DELIVER from "1234" in UCS-2 with the given user-data header (none when empty).
 inline SmsMessage Ucs2Deliver(const std::u16string& text, const std::vector<std::uint8_t>& header = {},
                               int status = SmsStatus::Read, int index = 1) {
   std::vector<std::uint8_t> pdu = {0x00, static_cast<std::uint8_t>(header.empty() ? 0x04 : 0x44), 0x04, 0x81, 0x21, 0x43,
                                    0x00, 0x08, 0x90, 0x90, 0x82, 0x41, 0x50, 0x00, 0x23};
-  const std::size_t udl = (header.empty() ? 0 : header.size() + 1) + text.size() * 2;
-  pdu.push_back(static_cast<std::uint8_t>(udl));
-  if (!header.empty()) {
-    pdu.push_back(static_cast<std::uint8_t>(header.size()));
-    pdu.insert(pdu.end(), header.begin(), header.end());
-  }
-  for (char16_t unit : text) {
-    pdu.push_back(static_cast<std::uint8_t>(unit >> 8));
-    pdu.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  }
+  const std::vector<std::uint8_t> data = Ucs2UserData(header, text);
+  pdu.insert(pdu.end(), data.begin(), data.end());
   SmsMessage message;
   message.FromHex(Hex(pdu), status, index);
   return message;

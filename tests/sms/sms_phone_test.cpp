@@ -11,6 +11,7 @@
 #include "pages/sms/sms_view.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -29,32 +30,16 @@ const SmsMessage& At(const SmsList& list, int index) {
   return *message;
 }
 
-class SmsPhoneTest : public ::testing::Test {
+class SmsPhoneTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sms-phone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/test-sms", dir_ / "image", fs::copy_options::recursive);
+    ASSERT_TRUE(UseImageCopy("sms-phone", "test-sms"));
   }
 
   void Start(std::vector<std::string> faults = {}) {
     phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
     options.faults = std::move(faults);
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    ASSERT_TRUE(StartPhoneOnCopy(options));
   }
 
   SmsList Read(bool phone_memory) {
@@ -64,9 +49,6 @@ class SmsPhoneTest : public ::testing::Test {
   }
 
   MainFrame frame_;  // takes the status texts
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
 };
 
 TEST_F(SmsPhoneTest, PhoneMemoryWithLinkedPartsSoundAndReport) {

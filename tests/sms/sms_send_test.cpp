@@ -14,6 +14,7 @@
 #include "pages/sms/sms_tasks.h"
 #include "phone/phone_link.h"
 #include "sim/embedded.h"
+#include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
@@ -60,29 +61,13 @@ std::vector<Sent> SentMessages(const fs::path& transcript) {
   return sent;
 }
 
-class SmsSendTest : public ::testing::Test {
+class SmsSendTest : public test::PhoneOnImageCopyTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sms-send-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy(fs::path(source) / "sim/images/test-sms", dir_ / "image", fs::copy_options::recursive);
+    ASSERT_TRUE(UseImageCopy("sms-send", "test-sms"));
     phonesim::Options options;
-    options.image_dir = (dir_ / "image").string();
     options.transcript_path = (dir_ / "transcript.txt").string();
-    std::string error;
-    phone_ = phonesim::Phone::Start(options, &error);
-    ASSERT_TRUE(phone_) << error;
-    ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
-  }
-
-  void TearDown() override {
-    link_.Close(true);
-    phone_.reset();
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    ASSERT_TRUE(StartPhoneOnCopy(options));
   }
 
   SendReport Send(ComposedMessage message) {
@@ -93,15 +78,11 @@ class SmsSendTest : public ::testing::Test {
   }
 
   std::vector<Sent> Transcript() {
-    link_.Close(true);
-    phone_.reset();
+    StopPhone();
     return SentMessages(dir_ / "transcript.txt");
   }
 
   MainFrame frame_;
-  fs::path dir_;
-  std::unique_ptr<phonesim::Phone> phone_;
-  PhoneLink link_;
 };
 
 TEST_F(SmsSendTest, EachPieceGoesToEveryRecipientBeforeTheNext) {

@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -192,6 +193,16 @@ export async function answerMessageBox(page, label) {
   await page.locator(`.window[data-kind="msgbox"][data-modal-id="${id}"]`).waitFor({ state: 'detached' });
 }
 
+// Waits until the program is idle and the view shows, fully loaded, the document it last
+// asked for (the click-to-paint benchmarks start and end each round so).
+export async function viewSettled(page, timeout = 20000) {
+  await page.waitForFunction(() => {
+    const doc = document.querySelector('#view').contentDocument;
+    return document.body.dataset.busy === 'false' && doc && doc.readyState === 'complete' &&
+      window.__phonaria.state().loadedVersion === window.__phonaria.state().wantedVersion;
+  }, null, { timeout });
+}
+
 // Waits until the program is idle again (no command or task running).
 export async function waitIdle(page, timeout = 20000) {
   await page.waitForFunction(() => document.body.dataset.busy === 'false', null, { timeout });
@@ -214,4 +225,44 @@ export async function settle(page, timeout = 30000) {
     await page.waitForTimeout(100);
   }
   throw new Error('the program did not become idle');
+}
+
+// Ends what a test started: the program, then its peers in order (a phone, a server:
+// anything with stop() or close()), then its work folder. Each may be missing.
+export async function endTest({ app, peers = [], work }) {
+  if (app) { await app.stop(); app.cleanup(); }
+  for (const peer of peers) if (peer) await (peer.stop ? peer.stop() : peer.close());
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+}
+
+// The shell of `app` showing the page of the toolbar button labelled `caption`.
+export async function openPage(app, caption) {
+  const page = await app.openShell();
+  await dispatched(page, () => page.locator('#toolbar .tb', { hasText: caption }).click());
+  return page;
+}
+
+// Polls `check` (a test-side condition, such as a file the phone wrote) until it gives a
+// true value, which is returned; fails after `timeout` ms.
+export async function waitFor(what, check, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Answers the open folder picker with `folder`, once it has shown its first folder (typing
+// before that would be overwritten).
+export async function answerFolderPicker(page, folder) {
+  const w = page.locator('.window[data-kind="folder"]');
+  await w.waitFor();
+  const input = w.locator('input.path');
+  for (let i = 0; i < 200 && !(await input.inputValue()); ++i) await page.waitForTimeout(50);
+  await input.fill(folder);
+  await input.press('Enter');
+  await page.waitForFunction((f) => document.querySelector('.window[data-kind="folder"] input.path')?.value === f, folder);
+  await w.locator('button.ok').click();
 }

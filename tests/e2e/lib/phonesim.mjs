@@ -10,13 +10,14 @@ import { buildDir, sourceDir } from './harness.mjs';
 const phonesimBinary = path.join(buildDir, 'sim', 'phonesim');
 
 // Starts a phone on a copy of `image` (default demo-s55) in `dir`; `prepare(imageFolder)`
-// edits the copy before the phone starts.
-export async function startPhonesim(dir, { image = 'demo-s55', prepare = () => {}, args = [] } = {}) {
+// edits the copy before the phone starts. Without `persist` the phone keeps its changes in
+// memory and the copy stays as prepared.
+export async function startPhonesim(dir, { image = 'demo-s55', prepare = () => {}, args = [], persist = true } = {}) {
   const folder = path.join(dir, 'image');
   fs.cpSync(path.join(sourceDir, 'sim', 'images', image), folder, { recursive: true });
   prepare(folder);
   const control = path.join(dir, 'control.sock');
-  const child = spawn(phonesimBinary, ['--image', folder, '--persist', '--control', control, ...args],
+  const child = spawn(phonesimBinary, ['--image', folder, ...(persist ? ['--persist'] : []), '--control', control, ...args],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolve) => child.on('exit', resolve));
   let out = '';

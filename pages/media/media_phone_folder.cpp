@@ -1,0 +1,58 @@
+#include "pages/media/media_phone_folder.h"
+
+#include <utility>
+
+#include "app/ui.h"
+#include "app/util/html_escape.h"
+#include "app/util/url.h"
+#include "phone/phone_link.h"
+
+namespace phonaria {
+
+std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, std::string_view folder,
+                                                         std::string_view extension) {
+  if (!link.ChangeFolder(folder, true)) return std::nullopt;
+  std::optional<FolderEntryList> entries = link.ListFolder(extension, false);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : *entries)
+    if (!entry.is_folder) names.push_back(entry.name);
+  return names;
+}
+
+Reply PhoneFolderTask(std::string folder, std::string extension, std::string failure,
+                      std::function<void(std::vector<std::string>)> take) {
+  return Reply::PhoneWork([folder = std::move(folder), extension = std::move(extension), failure = std::move(failure),
+                           take = std::move(take)](PhoneLink& link) {
+    std::optional<std::vector<std::string>> names = PhoneFolderFiles(link, folder, extension);
+    if (!names) {
+      SetStatusText(failure);
+      return Outcome::kKeep;
+    }
+    SetStatusText("");
+    take(std::move(*names));
+    return Outcome::kRedraw;
+  });
+}
+
+TransferProgress SavingProgress(std::string noun) {
+  return [noun = std::move(noun)](int part, int parts) {
+    SetStatusText("保存" + noun + " " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
+  };
+}
+
+std::span<const std::uint8_t> TextBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string PhoneFolderHtml(std::string_view page_key, std::string_view folder, std::string_view unit,
+                            const std::vector<std::string>& names) {
+  std::string html = "<b><a href=\"/" + std::string(page_key) + "/target=folder\">" + std::string(folder) +
+                     "</a></b><br><br>共有" + std::to_string(names.size()) + std::string(unit) + "<br>";
+  for (std::size_t i = 0; i < names.size() && i < 10; ++i) html += "&nbsp;&nbsp;" + HtmlEscape(names[i]) + "<br>";
+  if (names.size() > 10) html += "&nbsp;&nbsp;...<br>";
+  html += "<hr><a href=\"/explorer/create=" + EscapeAddressPart(folder) + "\">文件管理</a>";
+  return html;
+}
+
+}  // namespace phonaria
