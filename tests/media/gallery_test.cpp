@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/settings/settings.h"
@@ -37,11 +39,24 @@ std::string ReadFile(const fs::path& path) {
   return out.str();
 }
 
-// The fixture of a request: its target without the "/", each character other than a
-// letter, a digit, "." and "-" made "_", then ".html".
+// The fixture of a request: its path without the first "/", then "_" and each query value
+// in order (the keys left out), each character other than a letter, a digit, "." and "-"
+// made "_", then ".html".
 std::string FixtureName(const std::string& target) {
+  const std::size_t query = target.find('?');
+  std::string raw = target.substr(1, query == std::string::npos ? std::string::npos : query - 1);
+  if (query != std::string::npos) {
+    std::string_view rest = std::string_view(target).substr(query + 1);
+    while (!rest.empty()) {
+      const std::string_view pair = rest.substr(0, rest.find('&'));
+      const std::size_t equals = pair.find('=');
+      raw += '_';
+      if (equals != std::string_view::npos) raw += pair.substr(equals + 1);
+      rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    }
+  }
   std::string name;
-  for (char c : target.substr(1)) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+  for (char c : raw) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
   return name + ".html";
 }
 

@@ -1,6 +1,7 @@
 // A local stand-in for the web galleries' sites: the GBK fixture pages of
-// tests/fixtures/galleries (named after the request: its target without the "/", each
-// character other than a letter, a digit, "." and "-" made "_", then ".html"; "{{BASE}}"
+// tests/fixtures/galleries (named after the request: its path without the first "/", then
+// "_" and each query value in order (the keys left out), each character other than a
+// letter, a digit, "." and "-" made "_", then ".html"; "{{BASE}}"
 // becomes the server's address), a one-pixel GIF for any other ".gif", a short tune for
 // ".mid" and ".midi", and nothing else. It records every request target.
 import fs from 'node:fs';
@@ -20,12 +21,18 @@ function tune() {
   return Buffer.from([...Buffer.from('MThd'), 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, ...Buffer.from('MTrk'), ...length, ...track]);
 }
 
+function fixtureName(target) {
+  const [pathname, query] = target.split(/\?(.*)/s);
+  const values = query === undefined ? [] : query.split('&').map((pair) => pair.split(/=(.*)/s)[1] ?? '');
+  return [pathname.slice(1), ...values].join('_').replace(/[^A-Za-z0-9.-]/g, '_') + '.html';
+}
+
 export async function startGalleryServer() {
   const requested = [];
   let base = '';
   const server = http.createServer((req, res) => {
     requested.push(req.url);
-    const file = path.join(fixtures, req.url.slice(1).replace(/[^A-Za-z0-9.-]/g, '_') + '.html');
+    const file = path.join(fixtures, fixtureName(req.url));
     const pathname = req.url.split('?')[0];
     if (fs.existsSync(file)) {
       const page = Buffer.from(fs.readFileSync(file).toString('latin1').replaceAll('{{BASE}}', base), 'latin1');
