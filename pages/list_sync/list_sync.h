@@ -4,10 +4,12 @@
 // whole store (copy to the phone, delete all).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/contact_record.h"  // presence bits InLocal / OnPhone
 
@@ -56,6 +58,19 @@ void RemoveAll(Store& store, PhoneLink* link, Take take, Progress progress) {
     progress(++k, total);
     store.Remove(i, store[i].presence, link);
   }
+}
+
+// The positions 0..count-1 in display order: `compare(a, b)` is a three-way comparison of two
+// positions; equal ones keep their order, and a descending order reverses only the comparison.
+template <typename Compare>
+std::vector<std::size_t> SortedOrder(std::size_t count, Compare compare, bool ascending) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = compare(a, b);
+    return ascending ? c < 0 : c > 0;
+  });
+  return order;
 }
 
 }  // namespace phonaria

@@ -142,13 +142,7 @@ std::vector<std::size_t> SortedEventOrder(std::span<const CalendarEntry> entries
       default: return three_way(TimeKey(x.start), TimeKey(y.start));
     }
   };
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int c = compare(a, b);
-    return ascending ? c < 0 : c > 0;
-  });
-  return order;
+  return SortedOrder(entries.size(), compare, ascending);
 }
 
 }  // namespace phonaria

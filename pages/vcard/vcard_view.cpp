@@ -210,13 +210,7 @@ std::vector<std::size_t> SortedOrder(std::span<const ContactRecord> records, int
     }
     return keys[a].compare(keys[b]);
   };
-  std::vector<std::size_t> order(records.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int c = compare(a, b);
-    return ascending ? c < 0 : c > 0;
-  });
-  return order;
+  return SortedOrder(records.size(), compare, ascending);
 }
 
 }  // namespace phonaria
