@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace phonaria {
 namespace {
@@ -53,16 +52,40 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
-struct IconvCloser {
-  void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
+// One open conversion, closed with its owner. Opening a converter loads and sets up its tables,
+// which costs far more than converting a name, so each thread keeps one per direction.
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~IconvHandle() {
+    if (valid()) iconv_close(handle_);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return handle_; }
+
+ private:
+  iconv_t handle_;
 };
+
+enum class Direction { kUtf8ToGb18030, kGb18030ToUtf8 };
+
+// This thread's converter for `direction`, back in its initial shift state.
+const IconvHandle& ConverterFor(Direction direction) {
+  thread_local IconvHandle to_gb("GB18030", "UTF-8");
+  thread_local IconvHandle to_utf8("UTF-8", "GB18030");
+  const IconvHandle& handle = direction == Direction::kUtf8ToGb18030 ? to_gb : to_utf8;
+  if (handle.valid()) iconv(handle.get(), nullptr, nullptr, nullptr, nullptr);
+  return handle;
+}
 
 // Converts with iconv; an input sequence that cannot be converted is replaced by
 // `replacement` (already in the target encoding) and skipped one byte at a time.
-std::string Convert(const char* to, const char* from, std::string_view input, std::string_view replacement) {
-  iconv_t raw = iconv_open(to, from);
-  if (raw == reinterpret_cast<iconv_t>(-1)) return std::string(input);
-  std::unique_ptr<void, IconvCloser> handle(raw);
+std::string Convert(Direction direction, std::string_view input, std::string_view replacement) {
+  const IconvHandle& handle = ConverterFor(direction);
+  if (!handle.valid()) return std::string(input);
+  iconv_t raw = handle.get();
 
   std::string out;
   out.reserve(input.size() * 2);
@@ -131,10 +154,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
     }
     utf8 = clean;
   }
-  return Convert("GB18030", "UTF-8", utf8, "?");
+  return Convert(Direction::kUtf8ToGb18030, utf8, "?");
 }
 
-std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD"); }
+std::string GbkToUtf8(std::string_view gbk) { return Convert(Direction::kGb18030ToUtf8, gbk, "\xEF\xBF\xBD"); }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace phonaria {
 namespace {
 
@@ -19,6 +21,20 @@ TEST(TextEncoding, BadBytesBecomeReplacements) {
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(IsValidUtf8("\xE4\xB8"));          // truncated
   EXPECT_TRUE(IsValidUtf8("\xEF\xBF\xBD中"));
+}
+
+// Converters are kept between calls: a call that ended on a cut or bad sequence must not leave
+// anything behind for the next one, on this thread or another.
+TEST(TextEncoding, ConversionsDoNotCarryStateFromCallToCall) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(GbkToUtf8("\xD5"), "\xEF\xBF\xBD");            // lead byte without its trail
+    EXPECT_EQ(GbkToUtf8("\xC8\xFD"), "三");
+    EXPECT_EQ(Utf8ToGbk("\xE4\xB8"), "??");                     // cut UTF-8 sequence
+    EXPECT_EQ(Utf8ToGbk("张"), "\xD5\xC5");
+  }
+  std::string from_thread;
+  std::thread([&] { from_thread = GbkToUtf8("\xD5\xC5\xC8\xFD"); }).join();
+  EXPECT_EQ(from_thread, "张三");
 }
 
 TEST(TextEncoding, Utf16CountsAndSurrogates) {
