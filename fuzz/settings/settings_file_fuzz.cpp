@@ -59,19 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  // The value set is the file's last line, as a setting the program stores from outside text.
+  // The value set is the file's last line, as a folder the user chose, which the program stores.
   const std::string_view value = bytes.substr(bytes.rfind('\n') == std::string_view::npos ? 0 : bytes.rfind('\n') + 1);
 
   phonaria::Settings first(file);
   (void)phonaria::LoadConnectionSettings(first);
   (void)first.GetInt("Settings", "Port", 1);
-  Check(first.SetString("Gallery", "Host", value));
-  Check(first.GetString("Gallery", "Host") == Stored(value));
+  Check(first.SetString("SMS", "RecentFolder", value));
+  Check(first.GetString("SMS", "RecentFolder") == Stored(value));
   const std::string written = Slurp(file);
 
   phonaria::Settings second(file);
-  Check(second.GetString("Gallery", "Host", "none") == Stored(value));
-  Check(second.SetString("Gallery", "Host", value));
+  Check(second.GetString("SMS", "RecentFolder", "none") == Stored(value));
+  Check(second.SetString("SMS", "RecentFolder", value));
   Check(Slurp(file) == written);
   return 0;
 }
