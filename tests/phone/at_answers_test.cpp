@@ -111,7 +111,7 @@ TEST(AtAnswers, PhonebookEntriesKeepOneLineOfText) {
       {"+CPBR: 1,\"123\",129,\"0041000000420000\"", "AB", "123"},
       {"+CPBR: 2,\"123\",129,\"0000\"", "", "123"},
       // Line breaks, other control characters and DEL in the number are left out.
-      {std::string("+CPBR: 3,\"12\r\nEND:VCARD\x01\x7F3\",129,\"0041\""), "A", "12END:VCARD3"},
+      {std::string("+CPBR: 3,\"12\r\nEND:VCARD\x01\x7F" "3\",129,\"0041\""), "A", "12END:VCARD3"},
       {std::string("+CPBR: 4,\"1\0" "2\",129,\"0041\"", 25), "A", "12"},
       // Bytes that are not UTF-8 become U+FFFD; well-formed text stays as it is.
       {"+CPBR: 5,\"1\xA7\xFF" "2\",129,\"0041\"", "A", "1\xEF\xBF\xBD\xEF\xBF\xBD" "2"},
