@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/control_event.h"
 #include "app/event_hub.h"
 #include "app/modal.h"
 #include "app/ui.h"
@@ -82,30 +83,6 @@ const char* KindName(ControlKind kind) {
   return "static";
 }
 
-// A report's selection from the browser: one row index, or with multi-select the indexes
-// separated by ","; rows out of range and heading rows are left out.
-void ApplyReportSelection(DialogControl& c, const std::string& value) {
-  const int count = static_cast<int>(c.rows.size());
-  auto selectable = [&c, count](int row) {
-    return row >= 0 && row < count && std::find(c.header_rows.begin(), c.header_rows.end(), row) == c.header_rows.end();
-  };
-  std::vector<int> rows;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t end = value.find(',', start);
-    if (end == std::string::npos) end = value.size();
-    const std::string piece = value.substr(start, end - start);
-    if (!piece.empty()) {
-      int row = std::atoi(piece.c_str());
-      if (selectable(row) && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
-    }
-    start = end + 1;
-    if (!c.multi_select) break;
-  }
-  std::sort(rows.begin(), rows.end());
-  c.selected = rows.empty() ? -1 : rows.front();
-  if (c.multi_select) c.selection = std::move(rows);
-}
 }  // namespace
 
 RemoteDialog::RemoteDialog(std::string caption, int width_du, int height_du)
@@ -256,44 +233,7 @@ void RemoteDialog::DeliverEvent(int dialog_id, int control, const std::string& t
     for (DialogControl& c : dialog->controls_) {
       if (c.id != control) continue;
       if (!c.enabled || !c.visible) return;  // disabled controls send nothing
-      switch (c.kind) {
-        case ControlKind::Edit:
-        case ControlKind::MultiEdit:
-        case ControlKind::DateTime:
-          if (type == "change") c.text = value;
-          break;
-        case ControlKind::Check:
-          if (type == "click") c.checked = value == "1";
-          break;
-        case ControlKind::Radio:
-          if (type == "click") {
-            c.checked = true;
-          }
-          break;
-        case ControlKind::Report:
-          if (type == "select" || type == "dblclick") {
-            ApplyReportSelection(c, value);
-            redraw = true;
-          }
-          break;
-        case ControlKind::Tree:
-          if (type == "select" || type == "dblclick") {
-            int item = std::atoi(value.c_str());
-            c.selected = std::any_of(c.tree.begin(), c.tree.end(), [item](const TreeItem& t) { return t.id == item; })
-                             ? item : 0;
-            redraw = true;
-          }
-          break;
-        case ControlKind::Combo:
-        case ControlKind::ListBox:
-          if (type == "select" || type == "dblclick") {
-            int index = std::atoi(value.c_str());
-            c.selected = index >= -1 && index < static_cast<int>(c.kind == ControlKind::Report ? c.rows.size() : c.items.size()) ? index : -1;
-          }
-          break;
-        default:
-          break;
-      }
+      redraw = ApplyControlEvent(c, type, value) || redraw;
     }
   }
   if (redraw) dialog->Publish();

@@ -22,13 +22,6 @@ std::string ReadDescription(std::string_view text) {
   return {};
 }
 
-bool IsPlainAscii(std::string_view value) {
-  for (char c : value) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 CalendarEntry CalendarEntry::Parse(std::string_view bytes) {

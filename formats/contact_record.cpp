@@ -12,20 +12,14 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-bool IsPlainAscii(std::string_view value) {
-  for (char c : value) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
-  }
-  return true;
-}
-
 // A value of a line that is always written plain: line breaks would start new
-// properties, so they become blanks.
+// properties, so they become blanks; a NUL would end the file for its reader, so it goes.
 std::string PlainValue(std::string_view utf8) {
   std::string gbk = Utf8ToGbk(utf8);
   for (char& c : gbk) {
     if (c == '\r' || c == '\n') c = ' ';
   }
+  std::erase(gbk, '\0');
   return gbk;
 }
 

@@ -25,6 +25,13 @@ std::string_view UpToNul(std::string_view text) {
   return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
+bool IsPlainAscii(std::string_view value) {
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
 PropertyLine FindProperty(std::string_view text, std::string_view name) {
   PropertyLine line;
   std::size_t pos = 0;

@@ -28,4 +28,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 // The text up to its first NUL byte, as the readers see it.
 std::string_view UpToNul(std::string_view text);
 
+// True when a value may be written plain on its property line: ASCII without line breaks
+// (they would start a new property) and without NUL (the readers stop at it). Other values
+// are written quoted, where a NUL is left out on reading.
+bool IsPlainAscii(std::string_view value);
+
 }  // namespace phonaria

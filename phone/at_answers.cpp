@@ -133,8 +133,11 @@ std::string EncodeHexPairs(std::span<const std::uint8_t> bytes) {
 std::string DecodeUcs2Hex(std::string_view hex) {
   std::vector<std::uint8_t> bytes = ReadHexPairs(hex, nullptr);
   std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]));
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+    // Phones pad names with NUL units; kept, one would end the name in every file it reaches.
+    if (unit != 0) units.push_back(unit);
+  }
   return Utf16ToUtf8(units);
 }
 
@@ -148,6 +151,22 @@ std::string EncodeUcs2Hex(std::string_view utf8) {
   return hex;
 }
 
+namespace {
+
+// The number field as program text: well-formed UTF-8 (what is not becomes U+FFFD) without
+// control characters, so that it stays one line in a local file and can be written back as a
+// quoted AT field.
+std::string PhonebookNumberText(std::string_view field) {
+  std::string number;
+  for (const char c : Utf16ToUtf8(Utf8ToUtf16(field))) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) number.push_back(c);
+  }
+  return number;
+}
+
+}  // namespace
+
 bool ParsePhonebookEntry(std::string_view answer, std::string* name, std::string* number) {
   std::size_t at = answer.find("+CPBR:");
   if (at == std::string_view::npos) return false;
@@ -155,7 +174,7 @@ bool ParsePhonebookEntry(std::string_view answer, std::string* name, std::string
   if (q1 == std::string_view::npos) return false;
   std::size_t q2 = answer.find('"', q1 + 1);
   if (q2 == std::string_view::npos) return false;
-  *number = std::string(answer.substr(q1 + 1, q2 - q1 - 1));
+  *number = PhonebookNumberText(answer.substr(q1 + 1, q2 - q1 - 1));
   std::size_t q3 = answer.find('"', q2 + 1);
   if (q3 == std::string_view::npos) return false;
   std::size_t q4 = answer.find('"', q3 + 1);

@@ -29,6 +29,8 @@ int ParseDatabaseCount(std::string_view answer);
 bool ParseClock(std::string_view answer, SystemTime* time);
 
 // "+CPBR: 3,\"123456\",129,\"5F204E09\"": true with the entry, false for "empty".
+// The number is kept as one line of well-formed text (control characters left out), the name
+// without NUL units.
 bool ParsePhonebookEntry(std::string_view answer, std::string* name, std::string* number);
 // UCS-2 big-endian hex to UTF-8 (pairs of hex digits up to the first non-hex character).
 std::string DecodeUcs2Hex(std::string_view hex);

@@ -121,6 +121,18 @@ TEST(CalendarTextTest, ReadingRules) {
   EXPECT_EQ(invalid.category, 0);
 }
 
+// A NUL would end the file for its reader: the entry would read back invalid.
+TEST(CalendarTextTest, NulInTheDescriptionLeavesTheFileReadable) {
+  for (const std::string description : {std::string("x\0y", 3), std::string("\xE4\xBC\x9A\0", 4)}) {
+    CalendarEntry e;
+    e.description = description;
+    e.start = At(2009, 9, 28, 10, 30);
+    const CalendarEntry back = CalendarEntry::Parse(e.ToText());
+    EXPECT_TRUE(back.valid);
+    EXPECT_EQ(back.description, description.substr(0, description.find('\0')) + description.substr(description.find('\0') + 1));
+  }
+}
+
 TEST(CalendarTextTest, RoundTrips) {
   std::vector<CalendarEntry> entries(4);
   entries[0].description = "Team 会议 𝄞";

@@ -201,6 +201,24 @@ TEST(ContactTextTest, LineBreaksInValuesCannotAddProperties) {
   EXPECT_EQ(back.organisation, "O\nX");
 }
 
+// A NUL would end the file for its reader: the record would read back invalid, all of it lost.
+TEST(ContactTextTest, NulInValuesLeavesTheFileReadable) {
+  for (int kind : {kContactAddressBook, kContactPhonebook}) {
+    ContactRecord r;
+    r.kind = kind;
+    r.name = std::string("Li\0Wang", 7);
+    r.homePhone = std::string("12\0" "3", 4);
+    r.city = std::string("\0", 1);
+    r.location = std::string("S\0IM", 4);
+    const ContactRecord back = ContactRecord::Parse(r.ToText(), kind);
+    EXPECT_TRUE(back.valid) << kind;
+    EXPECT_EQ(back.name, "LiWang") << kind;
+    EXPECT_EQ(back.homePhone, "123") << kind;
+    EXPECT_EQ(back.city, "") << kind;
+    EXPECT_EQ(back.location, kind == kContactPhonebook ? "SIM" : "") << kind;
+  }
+}
+
 TEST(CsvTest, ExportsRecordsOfTheKind) {
   ContactRecord a;
   a.kind = kContactPhonebook;

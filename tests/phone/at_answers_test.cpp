@@ -101,6 +101,31 @@ TEST(AtAnswers, PhonebookEntries) {
   EXPECT_EQ(EncodeUcs2Hex("Ab"), "00410062");
 }
 
+// What a phone may put into an entry that the local file and the write command cannot carry.
+TEST(AtAnswers, PhonebookEntriesKeepOneLineOfText) {
+  struct Case {
+    std::string answer, name, number;
+  };
+  const Case cases[] = {
+      // NUL units padding a name are left out, wherever they stand.
+      {"+CPBR: 1,\"123\",129,\"0041000000420000\"", "AB", "123"},
+      {"+CPBR: 2,\"123\",129,\"0000\"", "", "123"},
+      // Line breaks, other control characters and DEL in the number are left out.
+      {std::string("+CPBR: 3,\"12\r\nEND:VCARD\x01\x7F" "3\",129,\"0041\""), "A", "12END:VCARD3"},
+      {std::string("+CPBR: 4,\"1\0" "2\",129,\"0041\"", 25), "A", "12"},
+      // Bytes that are not UTF-8 become U+FFFD; well-formed text stays as it is.
+      {"+CPBR: 5,\"1\xA7\xFF" "2\",129,\"0041\"", "A", "1\xEF\xBF\xBD\xEF\xBF\xBD" "2"},
+      {"+CPBR: 6,\"+86 10 \xE5\xBC\xA0\",145,\"0041\"", "A", "+86 10 \xE5\xBC\xA0"},
+  };
+  for (const Case& c : cases) {
+    std::string name, number;
+    ASSERT_TRUE(ParsePhonebookEntry(c.answer, &name, &number)) << c.answer;
+    EXPECT_EQ(name, c.name) << c.answer;
+    EXPECT_EQ(number, c.number) << c.answer;
+    EXPECT_TRUE(IsSafeQuotedField(number)) << c.answer;
+  }
+}
+
 TEST(AtAnswers, SmsListingSkipsUndecodableEntries) {
   const std::string listing =
       "^SMGL: 1,0,,24\r\n0791448720003023040C914477\r\n"
