@@ -12,7 +12,9 @@ import http from 'node:http';
 export function request(origin, target, { method = 'GET', headers = {}, body, timeout = 30000 } = {}) {
   return new Promise((resolve, reject) => {
     const u = new URL(origin);
-    const req = http.request({ host: u.hostname, port: u.port, path: target, method, headers, agent: false }, (res) => {
+    // A body goes with its length, as a browser sends it.
+    const sent = body === undefined ? headers : { 'Content-Length': Buffer.byteLength(body), ...headers };
+    const req = http.request({ host: u.hostname, port: u.port, path: target, method, headers: sent, agent: false }, (res) => {
       const chunks = [];
       res.on('data', (d) => chunks.push(d));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
