@@ -16,8 +16,9 @@ import { openSession, request } from './lib/session.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A raw exchange over one connection: sends `text`, resolves with what came back by the
-// time the server closed or `timeout` ms passed, and how long the first answer byte took.
+// A raw exchange over one connection: sends `text`, resolves with the answer once it is
+// complete (its head and as much body as it announced), the server closed, or `timeout` ms
+// passed, and how long the first answer byte took.
 function raw(port, text, timeout = 8000) {
   return new Promise((resolve) => {
     const started = Date.now();
@@ -25,8 +26,18 @@ function raw(port, text, timeout = 8000) {
     let answer = '';
     let first = null;
     const end = () => { socket.destroy(); resolve({ answer, first, closed: Date.now() - started }); };
+    const complete = () => {
+      const head = answer.indexOf('\r\n\r\n');
+      if (head < 0) return false;
+      const length = /^content-length: *(\d+)/im.exec(answer.slice(0, head));
+      return length && answer.length - head - 4 >= Number(length[1]);
+    };
     socket.setEncoding('latin1');
-    socket.on('data', (d) => { if (first === null) first = Date.now() - started; answer += d; });
+    socket.on('data', (d) => {
+      if (first === null) first = Date.now() - started;
+      answer += d;
+      if (complete()) end();
+    });
     socket.on('close', end);
     socket.on('error', end);
     setTimeout(end, timeout);
@@ -236,19 +247,22 @@ function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
-// Times `count` clicks: each posts an address and waits until the event stream shows it
-// processed and the document it announced has been fetched.
-async function clickTimes(shell, count) {
+// Times clicks, at least `count` and for at least `least` ms: a link in the view (/nav)
+// and a toolbar button (/command) in turn, each until the event stream shows it processed
+// (and, for the link, the document it announced has been fetched).
+async function clickTimes(shell, count, least = 0) {
   const times = [];
-  for (let i = 0; i < count; ++i) {
-    const started = process.hrtime.bigint();
-    await shell.dispatch(i % 2 ? 'about:blank/help/version' : 'about:blank/help/', { timeout: 30000 });
-    times.push(Number(process.hrtime.bigint() - started) / 1e6);
+  const started = Date.now();
+  for (let i = 0; i < count || Date.now() - started < least; ++i) {
+    const clicked = process.hrtime.bigint();
+    if (i % 2) await shell.command(3000 + (i % 4 === 1 ? 0 : 8), (s) => s.page === (i % 4 === 1 ? 0 : 8), 30000);
+    else await shell.dispatch(i % 4 ? 'about:blank/help/version' : 'about:blank/help/', { timeout: 30000 });
+    times.push(Number(process.hrtime.bigint() - clicked) / 1e6);
   }
   times.sort((a, b) => a - b);
-  return { median: percentile(times, 0.5), p95: percentile(times, 0.95), max: times[times.length - 1] };
+  return { count: times.length, median: percentile(times, 0.5), p95: percentile(times, 0.95), max: times[times.length - 1] };
 }
-const figures = (t) => `median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms, max ${t.max.toFixed(1)} ms`;
+const figures = (t) => `${t.count} clicks: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms, max ${t.max.toFixed(1)} ms`;
 
 // A client that never finishes its request: a head or a body trickled one byte at a time.
 function trickle(port, head, body = '') {
@@ -295,7 +309,7 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
     const clicks = Number(process.env.PHONARIA_ABUSE_CLICKS || 40);
     await clickTimes(shell, 4);  // warm-up
     const calm = await clickTimes(shell, clicks);
-    console.log(`click without abuse (${clicks}): ${figures(calm)}`);
+    console.log(`click without abuse, ${figures(calm)}`);
 
     // The abuse: streams, slow heads (with and without the token), slow bodies, silent
     // connections, and two load tools on the document (one with the token, one without).
@@ -332,8 +346,10 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
     const streamStatus = streams.reduce((m, s) => ({ ...m, [s.status]: (m[s.status] || 0) + 1 }), {});
     await sleep(1000);
 
-    const loaded = await clickTimes(shell, clicks);
-    console.log(`click under abuse (${clicks}): ${figures(loaded)}`);
+    // Longer than the server's read time-out, so that silent connections have been dropped
+    // and the trickling ones have outlived it.
+    const loaded = await clickTimes(shell, clicks, 8000);
+    console.log(`click under abuse, ${figures(loaded)}`);
     console.log(`event streams opened: ${JSON.stringify(streamStatus)}`);
 
     for (const tool of tools) tool.child.kill('SIGINT');
@@ -343,6 +359,12 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
       console.log(`ab on /doc ${what}: ${field(tool.text, 'Complete requests')} requests, ` +
         `${field(tool.text, 'Requests per second')} per second, non-2xx ${field(tool.text, 'Non-2xx responses') || 0}, ` +
         `failed ${field(tool.text, 'Failed requests')}`);
+    }
+    // ab counts an answer of another length than the first as failed: the document changes
+    // with every click. Only refused connections, broken answers and errors count here.
+    for (const tool of [withToken, without]) {
+      const failed = /Failed requests:.*\n\s*\(Connect: (\d+), Receive: (\d+), Length: \d+, Exceptions: (\d+)\)/.exec(tool.text);
+      if (failed) assert.deepEqual(failed.slice(1).map(Number), [0, 0, 0], tool.text);
     }
     // Every request of the tool without the token was refused; the other's were served.
     assert.ok(field(without.text, 'Complete requests') > 0, without.text);
@@ -355,6 +377,16 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
     assert.ok(loaded.max < 3000, `a click took ${loaded.max.toFixed(0)} ms under abuse`);
 
     for (const a of abusers.splice(0)) a.close();
+    // The streams of the abusers are given back: a new shell connects once the server has
+    // seen them go (at the latest with its next keep-alive ping).
+    let again = null;
+    for (const end = Date.now() + 15000; !again && Date.now() < end;) {
+      again = await openSession(app).catch(() => null);
+      if (!again) await sleep(250);
+    }
+    assert.ok(again, 'a new shell got no event stream after the abusers left');
+    await again.dispatch('about:blank/help/version');
+    again.close();
     // The program ends normally with the abusers gone.
     shell.close();
     shell = null;
