@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "app/ui_loop.h"
 #include "app/util/data_dir.h"
 #include "app/util/files.h"
+#include "app/util/local_path.h"
 #include "app/util/random_token.h"
 #include "app/view.h"
 #include "formats/text_encoding.h"
@@ -60,16 +62,23 @@ std::string ContentTypeFor(const fs::path& path) {
   return "application/octet-stream";
 }
 
-// A file strictly inside `root`, named by a request path; empty when it escapes.
-std::optional<fs::path> Inside(const fs::path& root, const std::string& relative) {
-  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
-  fs::path candidate = (root / relative).lexically_normal();
-  fs::path base = root.lexically_normal();
-  auto [r, c] = std::mismatch(base.begin(), base.end(), candidate.begin(), candidate.end());
-  if (r != base.end() && !r->empty()) return std::nullopt;
-  for (const auto& part : fs::path(relative))
-    if (part == "..") return std::nullopt;
-  return candidate;
+// A file inside `root`, named by the undecoded rest of a request path: the resolver of local
+// addresses refuses dot components, escaped separators, backslashes, control characters and
+// links that lead out of the folder.
+std::optional<fs::path> Inside(const fs::path& root, std::string_view escaped_relative) {
+  const std::string folder = root.string();
+  const std::string escaped =
+      LocalRequestPath(folder).substr(std::string_view("/local").size()) + "/" + std::string(escaped_relative);
+  auto resolved = ResolveLocalRequest(escaped, std::span(&folder, 1));
+  if (const auto* path = std::get_if<std::string>(&resolved)) return fs::path(*path);
+  return std::nullopt;
+}
+
+// The request target after `prefix`, as sent (escapes kept), without its query.
+std::string UndecodedRest(const httplib::Request& req, std::string_view prefix) {
+  std::string target = req.target.empty() ? req.path : req.target;
+  target = target.substr(0, target.find_first_of("?#"));
+  return target.starts_with(prefix) ? target.substr(prefix.size()) : std::string();
 }
 
 // A file's tag for conditional requests: it changes whenever the file is rewritten.
@@ -85,7 +94,7 @@ std::string EntityTag(const fs::path& path) {
 // How long the browser may keep a served file before it asks again with the file's tag.
 enum class Keep { AskEachTime, AnHour };
 
-void ServeFile(const fs::path& root, const std::string& relative, Keep keep, const httplib::Request& req,
+void ServeFile(const fs::path& root, std::string_view relative, Keep keep, const httplib::Request& req,
                httplib::Response& res) {
   auto path = Inside(root, relative);
   std::error_code ec;
@@ -278,12 +287,12 @@ void HttpServer::Impl::Routes() {
     ServeFile(web, "index.html", Keep::AskEachTime, req, res);
   });
   server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(web, req.matches[1], Keep::AskEachTime, req, res);
+    ServeFile(web, UndecodedRest(req, "/web/"), Keep::AskEachTime, req, res);
   });
   // The pictures of res/ change only with the installation, and every page shows some:
   // kept, they are on screen with the page's first paint instead of a round trip later.
   server.Get(R"(/res/(.+))", [res_dir](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(res_dir, req.matches[1], Keep::AnHour, req, res);
+    ServeFile(res_dir, UndecodedRest(req, "/res/"), Keep::AnHour, req, res);
   });
 
   server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
