@@ -227,7 +227,10 @@ test('bodies over the limit and malformed forms are refused without harm', async
     const before = shell.state.dispatched;
     for (const [target, body] of malformed) {
       const r = await post(target, body);
-      assert.ok([200, 400].includes(r.status), `${target} ${JSON.stringify(body)} answered ${r.status}`);
+      // The shell's own forms are refused as malformed; the file pane's actions ignore what
+      // they do not know.
+      const expected = target.startsWith('/file-pane/') ? [200, 400] : [400];
+      assert.ok(expected.includes(r.status), `${target} ${JSON.stringify(body)} answered ${r.status}`);
       assert.equal(r.headers['exception_what'], undefined, `${target} ${JSON.stringify(body)} leaked an exception`);
     }
     // A form refused as malformed reached no page; the program still dispatches.
