@@ -262,7 +262,8 @@ struct HttpServer::Impl {
       return httplib::Server::HandlerResponse::Handled;
     }
     // The library reads and drops a declared body over its limit before it answers; refused
-    // here, the answer goes out at once and the connection ends.
+    // here, the answer goes out at once and tells the client to close (one that sends the
+    // body anyway has its bytes taken as a malformed request, which ends the connection).
     if (req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       std::size_t value = 0;
