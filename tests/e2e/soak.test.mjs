@@ -18,11 +18,11 @@ const EVERY = 100;
 // working size (memory climbs for about 500 tasks and then moves by some megabytes).
 const WARM_UP = 500;
 // Bounds of growth over the first sample. Under ASan freed blocks of varying sizes leave
-// the allocator's pages partly used, so resident memory creeps by some 4 MB over 1,000
+// the allocator's pages partly used, so resident memory creeps by about 1.5 MB over 1,000
 // tasks after the warm-up without any leak (with a constant task it stays flat within 1 MB
-// over 10,000). 12 MB fails a run that keeps about 12 kB per task (a page's document with
-// its published copy and events); smaller leaks of lost blocks are LeakSanitizer's at exit.
-const RSS_GROWTH_KB = 12 * 1024;
+// over 10,000). 8 MB fails a run that keeps about 8 kB per task (a page's document with its
+// published copy and events); smaller leaks of lost blocks are LeakSanitizer's at exit.
+const RSS_GROWTH_KB = 8 * 1024;
 // A task may hold a connection or a port open when the sample is taken.
 const FD_GROWTH = 4;
 const THREAD_GROWTH = 2;
