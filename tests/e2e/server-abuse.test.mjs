@@ -371,7 +371,8 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
     }
     // Every request of the tool without the token was refused; the other's were served.
     assert.ok(field(without.text, 'Complete requests') > 0, without.text);
-    assert.equal(field(without.text, 'Non-2xx responses'), field(without.text, 'Complete requests'), without.text);
+    // (Stopped in the middle, ab may count the answer of a request it did not complete.)
+    assert.ok(field(without.text, 'Non-2xx responses') >= field(without.text, 'Complete requests'), without.text);
     assert.ok(field(withToken.text, 'Complete requests') > 0, withToken.text);
     assert.ok(Number.isNaN(field(withToken.text, 'Non-2xx responses')), withToken.text);
     // Every stream was answered, either served or refused as one too many.
