@@ -1,19 +1,26 @@
 #include "app/http_server.h"
 
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "app/event_hub.h"
 #include "app/frame_ids.h"
+#include "app/http_threads.h"
 #include "app/local_files.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
@@ -21,6 +28,7 @@
 #include "app/ui_loop.h"
 #include "app/util/data_dir.h"
 #include "app/util/files.h"
+#include "app/util/local_path.h"
 #include "app/util/random_token.h"
 #include "app/view.h"
 #include "formats/text_encoding.h"
@@ -32,7 +40,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
+// The largest request body: a file dropped onto the file pane, as large as a local file the
+// program serves. A longer declared body is refused before it is read; a chunked one is cut
+// off when it goes over.
+constexpr std::size_t kMaxRequestBody = std::size_t{64} << 20;
+// Event streams open at once. Each holds a thread for the life of its tab; a shell needs one.
+constexpr int kMaxEventStreams = 32;
 
 std::string ContentTypeFor(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -49,16 +62,23 @@ std::string ContentTypeFor(const fs::path& path) {
   return "application/octet-stream";
 }
 
-// A file strictly inside `root`, named by a request path; empty when it escapes.
-std::optional<fs::path> Inside(const fs::path& root, const std::string& relative) {
-  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
-  fs::path candidate = (root / relative).lexically_normal();
-  fs::path base = root.lexically_normal();
-  auto [r, c] = std::mismatch(base.begin(), base.end(), candidate.begin(), candidate.end());
-  if (r != base.end() && !r->empty()) return std::nullopt;
-  for (const auto& part : fs::path(relative))
-    if (part == "..") return std::nullopt;
-  return candidate;
+// A file inside `root`, named by the undecoded rest of a request path: the resolver of local
+// addresses refuses dot components, escaped separators, backslashes, control characters and
+// links that lead out of the folder.
+std::optional<fs::path> Inside(const fs::path& root, std::string_view escaped_relative) {
+  const std::string folder = root.string();
+  const std::string escaped =
+      LocalRequestPath(folder).substr(std::string_view("/local").size()) + "/" + std::string(escaped_relative);
+  auto resolved = ResolveLocalRequest(escaped, std::span(&folder, 1));
+  if (const auto* path = std::get_if<std::string>(&resolved)) return fs::path(*path);
+  return std::nullopt;
+}
+
+// The request target after `prefix`, as sent (escapes kept), without its query.
+std::string UndecodedRest(const httplib::Request& req, std::string_view prefix) {
+  std::string target = req.target.empty() ? req.path : req.target;
+  target = target.substr(0, target.find_first_of("?#"));
+  return target.starts_with(prefix) ? target.substr(prefix.size()) : std::string();
 }
 
 // A file's tag for conditional requests: it changes whenever the file is rewritten.
@@ -74,7 +94,7 @@ std::string EntityTag(const fs::path& path) {
 // How long the browser may keep a served file before it asks again with the file's tag.
 enum class Keep { AskEachTime, AnHour };
 
-void ServeFile(const fs::path& root, const std::string& relative, Keep keep, const httplib::Request& req,
+void ServeFile(const fs::path& root, std::string_view relative, Keep keep, const httplib::Request& req,
                httplib::Response& res) {
   auto path = Inside(root, relative);
   std::error_code ec;
@@ -98,9 +118,36 @@ void ServeFile(const fs::path& root, const std::string& relative, Keep keep, con
   res.set_content(std::move(*body), ContentTypeFor(*path).c_str());
 }
 
-nlohmann::json ParseBody(const httplib::Request& req) {
+// A posted form: a JSON object, or nothing when the body is not one.
+std::optional<nlohmann::json> ParseForm(const httplib::Request& req) {
   auto json = nlohmann::json::parse(req.body, nullptr, false);
-  return json.is_discarded() ? nlohmann::json::object() : json;
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  return json;
+}
+
+// A field of a form: `fallback` when absent, nothing when it has another type (or an
+// integer out of range), so that a malformed form is refused instead of read as another.
+template <typename T>
+std::optional<T> Field(const nlohmann::json& form, const char* name, T fallback) {
+  const auto found = form.find(name);
+  if (found == form.end()) return fallback;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (found->is_boolean()) return found->get<bool>();
+  } else if constexpr (std::is_integral_v<T>) {
+    if (found->is_number_integer()) {
+      const auto value = found->get<std::int64_t>();
+      if (value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max())
+        return static_cast<T>(value);
+    }
+  } else {
+    if (found->is_string()) return found->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+void BadRequest(httplib::Response& res) {
+  res.status = 400;
+  res.set_content("bad request\n", "text/plain");
 }
 
 void Ok(httplib::Response& res, const nlohmann::json& body = nlohmann::json::object()) {
@@ -144,10 +191,18 @@ nlohmann::json ListFolder(std::string path) {
   return {{"path", folder.string()}, {"parent", parent}, {"dirs", dirs}, {"files", files}};
 }
 
+// The library listens with a queue of five connections not yet accepted. A burst of new
+// connections (a load on the document while a page's requests come) fills it, the system
+// drops the next ones, and their clients, a click among them, retry only a second later.
+class Listener : public httplib::Server {
+ public:
+  bool WidenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
-  httplib::Server server;
+  Listener server;
   std::thread thread;
   std::string host;
   int port = 0;
@@ -206,6 +261,19 @@ struct HttpServer::Impl {
       Forbidden(res);
       return httplib::Server::HandlerResponse::Handled;
     }
+    // The library reads and drops a declared body over its limit before it answers; refused
+    // here, the answer goes out at once and tells the client to close (one that sends the
+    // body anyway has its bytes taken as a malformed request, which ends the connection).
+    if (req.has_header("Content-Length")) {
+      const std::string length = req.get_header_value("Content-Length");
+      std::size_t value = 0;
+      const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
+      if (error != std::errc() || end != length.data() + length.size() || value > kMaxRequestBody) {
+        res.status = error == std::errc::result_out_of_range || value > kMaxRequestBody ? 413 : 400;
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   }
 
@@ -220,12 +288,12 @@ void HttpServer::Impl::Routes() {
     ServeFile(web, "index.html", Keep::AskEachTime, req, res);
   });
   server.Get(R"(/web/(.+))", [web](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(web, req.matches[1], Keep::AskEachTime, req, res);
+    ServeFile(web, UndecodedRest(req, "/web/"), Keep::AskEachTime, req, res);
   });
   // The pictures of res/ change only with the installation, and every page shows some:
   // kept, they are on screen with the page's first paint instead of a round trip later.
   server.Get(R"(/res/(.+))", [res_dir](const httplib::Request& req, httplib::Response& res) {
-    ServeFile(res_dir, req.matches[1], Keep::AnHour, req, res);
+    ServeFile(res_dir, UndecodedRest(req, "/res/"), Keep::AnHour, req, res);
   });
 
   server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
@@ -238,6 +306,11 @@ void HttpServer::Impl::Routes() {
   });
 
   server.Get("/events", [](const httplib::Request&, httplib::Response& res) {
+    if (EventHub::Get().ClientCount() >= kMaxEventStreams) {
+      res.status = 503;
+      res.set_content("too many event streams\n", "text/plain");
+      return;
+    }
     auto client = EventHub::Get().Subscribe();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
@@ -258,14 +331,24 @@ void HttpServer::Impl::Routes() {
   });
 
   server.Post("/nav", [](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json body = ParseBody(req);
-    std::string address = body.value("address", "");
+    const std::optional<nlohmann::json> form = ParseForm(req);
+    const auto address = form ? Field<std::string>(*form, "address", "") : std::nullopt;
+    // The shell reports the view's scroll position rounded to whole pixels.
+    const auto scroll = form ? Field<int>(*form, "scrollTop", 0) : std::nullopt;
+    // A link posts no form; a form posts its text.
     std::optional<std::string> post;
-    if (body.contains("post") && body["post"].is_string()) post = body["post"].get<std::string>();
-    int scroll = body.value("scrollTop", 0);
+    bool post_ok = true;
+    if (form && form->contains("post")) {
+      post = Field<std::string>(*form, "post", "");
+      post_ok = post.has_value();
+    }
+    if (!address || !scroll || !post_ok) {
+      BadRequest(res);
+      return;
+    }
     auto handled = std::make_shared<std::atomic<int>>(-1);
     bool done = RunOnUi(
-        [address, post, scroll, handled] {
+        [address = *address, post, scroll = *scroll, handled] {
           View* view = View::Instance();
           if (!view) return;
           view->set_reported_scroll_top(scroll);
@@ -293,35 +376,57 @@ void HttpServer::Impl::Routes() {
   });
 
   server.Post("/answer", [](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json body = ParseBody(req);
-    if (body.contains("id") && body["id"].is_number_integer())
-      DeliverModalAnswer(body["id"].get<int>(), body.value("value", nlohmann::json()));
+    const std::optional<nlohmann::json> form = ParseForm(req);
+    const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
+    if (!id || !form->contains("id")) {
+      BadRequest(res);
+      return;
+    }
+    DeliverModalAnswer(*id, form->value("value", nlohmann::json()));
     Ok(res);
   });
 
   server.Post("/dialog-event", [](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json body = ParseBody(req);
-    int dialog = body.value("dialog", 0), control = body.value("control", 0);
-    std::string type = body.value("type", ""), value;
-    if (body.contains("value")) {
-      const auto& v = body["value"];
+    const std::optional<nlohmann::json> form = ParseForm(req);
+    const auto dialog = form ? Field<int>(*form, "dialog", 0) : std::nullopt;
+    const auto control = form ? Field<int>(*form, "control", 0) : std::nullopt;
+    const auto type = form ? Field<std::string>(*form, "type", "") : std::nullopt;
+    if (!dialog || !control || !type) {
+      BadRequest(res);
+      return;
+    }
+    std::string value;
+    if (form->contains("value")) {
+      const auto& v = (*form)["value"];
       value = v.is_string() ? v.get<std::string>() : v.dump();
     }
-    UiLoop::Get().Post([=] { RemoteDialog::DeliverEvent(dialog, control, type, value); });
+    UiLoop::Get().Post([dialog = *dialog, control = *control, type = *type, value] {
+      RemoteDialog::DeliverEvent(dialog, control, type, value);
+    });
     Ok(res);
   });
 
   server.Post("/command", [](const httplib::Request& req, httplib::Response& res) {
-    int id = ParseBody(req).value("id", 0);
-    UiLoop::Get().Post([id] {
+    const std::optional<nlohmann::json> form = ParseForm(req);
+    const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
+    if (!id) {
+      BadRequest(res);
+      return;
+    }
+    UiLoop::Get().Post([id = *id] {
       if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
     });
     Ok(res);
   });
 
   server.Post("/visibility", [](const httplib::Request& req, httplib::Response& res) {
-    bool hidden = ParseBody(req).value("hidden", false);
-    UiLoop::Get().Post([hidden] {
+    const std::optional<nlohmann::json> form = ParseForm(req);
+    const auto hidden_field = form ? Field<bool>(*form, "hidden", false) : std::nullopt;
+    if (!hidden_field) {
+      BadRequest(res);
+      return;
+    }
+    UiLoop::Get().Post([hidden = *hidden_field] {
       if (MainFrame* frame = MainFrame::Instance()) frame->OnVisibility(hidden);
     });
     Ok(res);
@@ -382,8 +487,19 @@ HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start(const std::string& host, int port, std::string* error) {
   impl_->host = host;
-  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(24); };
+  // The library owns the queue it asks for and deletes it when it stops listening.
+  impl_->server.new_task_queue = [] { return new ConnectionThreads(ConnectionThreads::Limits{}); };
   impl_->server.set_keep_alive_timeout(2);
+  // A client that sends nothing for this long loses its connection and thread.
+  impl_->server.set_read_timeout(5);
+  impl_->server.set_write_timeout(5);
+  impl_->server.set_payload_max_length(kMaxRequestBody);
+  // Whatever a handler throws is answered without its text (the library would put it into
+  // a header of the answer).
+  impl_->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    res.status = 500;
+    res.set_content("internal error\n", "text/plain");
+  });
   // A page switch makes several requests; the browser keeps its few connections open
   // instead of opening a new one after every fifth answer.
   impl_->server.set_keep_alive_max_count(1000);
@@ -395,6 +511,10 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
   impl_->Routes();
   int bound = port == 0 ? impl_->server.bind_to_any_port(host) : (impl_->server.bind_to_port(host, port) ? port : -1);
   if (bound <= 0) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+    return false;
+  }
+  if (!impl_->server.WidenBacklog()) {
     if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
     return false;
   }

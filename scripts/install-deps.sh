@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk  # the labels and pages are Chinese: without a CJK font they show as boxes
   # Peers the tests run; a test whose peer is missing fails and names the package.
   obexftp gammu libwbxml2-utils imagemagick iproute2
+  apache2-utils  # ab: the load tool of the server's abuse test
   # The Debian package and its test: build tools, validators of the desktop files, manual pages.
   debhelper dpkg-dev desktop-file-utils appstream man-db groff-base curl
 )
