@@ -198,16 +198,18 @@ Act Choose(std::string name) {
   };
 }
 
-// The number of the row link (…/id=N) just before `marker` in the page shown.
+// The position in the "…/mobile=N" link of the table row showing `marker`.
 std::string RowNumber(ProgramRig& rig, const std::string& marker) {
   const std::string document = rig.document();
   const std::size_t at = document.find(marker);
-  if (at == std::string::npos) return "0";
-  const std::size_t id = document.rfind("id=", at);
-  if (id == std::string::npos) return "0";
-  std::size_t end = id + 3;
+  if (at == std::string::npos) return "none";
+  const std::size_t row = document.rfind("<tr", at);
+  const std::size_t row_end = document.find("</tr>", at);
+  const std::size_t link = document.find("/mobile=", row == std::string::npos ? 0 : row);
+  if (link == std::string::npos || link > row_end) return "none";
+  std::size_t end = link + 8;
   while (end < document.size() && std::isdigit(static_cast<unsigned char>(document[end]))) ++end;
-  return document.substr(id + 3, end - id - 3);
+  return document.substr(link + 8, end - link - 8);
 }
 
 // Toggles the phone side of the row showing `marker` (a record kept only locally).
@@ -371,7 +373,7 @@ std::vector<Row> Rows() {
        .success = {"发送短消息成功"},
        .faults = {"delay:300", "silence:2", "bad-check:2", nullptr, "garbage:40", nullptr, "error:+CMSS"},
        .next = Then({read_sms, menu(2, kSmsMenuSend)}),
-       .next_check = [](ProgramRig& rig) { return Expect(rig.status() == "发送短消息成功", "not sent"); }},
+       .next_check = ImageLine("sms/ME.txt", "2\t3\t", true)},
       {.name = "sms: mark read",
        .setup = {read_sms},
        .act = menu(1, kSmsMenuMarkRead),
@@ -392,7 +394,7 @@ std::vector<Row> Rows() {
        .setup = {},
        .act = Go("vcard/read=vcard"),
        .check = StoreHasPhoneRecord(kContactAddressBook, "张三"),
-       .success = {},
+       .success = {"从手机读出共1/1个通讯录"},
        .faults = {"delay:300", "silence:3", "bad-check:3", "bad-crc:2", "garbage:40", "drop:150", "error:OBEX-GET"},
        .next = Go("vcard/read=vcard"),
        .next_check = StoreHasPhoneRecord(kContactAddressBook, "张三")},
@@ -408,7 +410,7 @@ std::vector<Row> Rows() {
        .setup = {},
        .act = Go("vcard/read=phonebook"),
        .check = StoreHasPhoneRecord(kContactPhonebook, "Wang Wei"),
-       .success = {},
+       .success = {"读出电话簿完成"},
        .faults = {"delay:300", "silence:4", "bad-check:3", nullptr, "garbage:40", nullptr, "error:+CPBR"},
        .next = Go("vcard/read=phonebook"),
        .next_check = StoreHasPhoneRecord(kContactPhonebook, "Wang Wei")},
@@ -424,7 +426,7 @@ std::vector<Row> Rows() {
        .setup = {},
        .act = Go("vcalendar/read=mobile"),
        .check = DocumentHas({"Meeting"}),
-       .success = {},
+       .success = {"从手机读出共1/1条日程"},
        .faults = {"delay:300", "silence:3", "bad-check:3", "bad-crc:2", "garbage:40", "drop:150", "error:OBEX-GET"},
        .next = Go("vcalendar/read=mobile"),
        .next_check = DocumentHas({"Meeting"})},

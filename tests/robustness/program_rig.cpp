@@ -101,7 +101,8 @@ void StandInUser::Answer(const std::string& data) {
   {
     std::lock_guard lock(mutex_);
     if (kind == "msgbox") {
-      boxes_.push_back(request.value("text", ""));
+      // A question is the user's to answer; what the user is told comes in the others.
+      if (request.value("icon", "") != "question") boxes_.push_back(request.value("text", ""));
       answer = AffirmativeAnswer(request.value("buttons", "ok"));
     } else if (kind == "menu") {
       answer = answers_.menu;
@@ -183,6 +184,8 @@ bool ProgramRig::Go(const std::string& address, Answers answers, std::chrono::se
   // Boxes still on their way through the event stream.
   UiLoop::Get().RunUntil([] { return true; });
   boxes_ = User().TakeBoxes();
+  // What the phone was last asked is answered and written back to its image.
+  phone_->Settle();
   return ended;
 }
 

@@ -23,7 +23,8 @@
 namespace phonaria::test {
 
 // What the user answers to the modal requests of one command; every message box is
-// recorded and answered with its affirmative button (Abort for abort/retry/ignore).
+// answered with its affirmative button (Abort for abort/retry/ignore), and every one but a
+// question is recorded as what the user was told.
 struct Answers {
   int menu = 0;                       // the menu item chosen (0: the menu is dismissed)
   std::string folder;                 // the folder picked (empty: the picker is cancelled)
@@ -73,12 +74,13 @@ class ProgramRig {
   // Writes `bytes` as the whole file `path`, making its folders.
   static void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-  // Navigates to "about:blank/" + `address` and waits for the command to end (busy off).
-  // False when it did not end within `limit`.
+  // Navigates to "about:blank/" + `address` and waits for the command to end (busy off)
+  // and for the phone to have written back what it was asked. False when the command did
+  // not end within `limit`.
   bool Go(const std::string& address, Answers answers = {},
           std::chrono::seconds limit = std::chrono::seconds(90));
 
-  // After Go: the message boxes shown and the work-status text.
+  // After Go: the message boxes shown (questions left out) and the work-status text.
   const std::vector<std::string>& boxes() const { return boxes_; }
   std::string status() const;
   std::string document();
