@@ -66,8 +66,10 @@ void PrepareCommon(const fs::path& image, const fs::path& data, const fs::path& 
   ProgramRig::WriteFile(local / "put.bin", Pattern(6000, 'p'));
   ProgramRig::WriteFile(local / "get/big.bin", "an older copy the user keeps");
   ProgramRig::WriteFile(local / "book.wmlc", Pattern(3000, 'w'));
-  ProgramRig::WriteFile(local / "pictures/pic.bmp", *ProgramRig::Read(DemoImage("objects/bmp-2.bmp")));
-  ProgramRig::WriteFile(local / "tunes/tune.mid", *ProgramRig::Read(SimImageSource("demo-s55") / "objects/mid-0.mid") + "");
+  // A picture and a tune other than those the phone holds.
+  ProgramRig::WriteFile(local / "pictures/pic.bmp", *ProgramRig::Read(DemoImage("objects/bmp-0.bmp")));
+  ProgramRig::WriteFile(local / "tunes/tune.mid", *ProgramRig::Read(DemoImage("objects/mid-0.mid")) +
+                                                      std::string("MTrk\0\0\0\0", 8));
   ProgramRig::WriteFile(local / "saved.mid", "a tune the user saved before");
   // Records only kept locally, for the writes to the phone: two of each kind.
   for (int i : {1, 2}) {
