@@ -3,8 +3,8 @@
 // phone can show. A cell holds when the command ends (busy off), the user is told what
 // became of it, no file of the user's is lost or cut short, and the next operation after the
 // fault is gone reconnects and succeeds. The matrix is printed and written to
-// <build>/fault_matrix.txt (one file per row under <build>/fault_matrix/ while ctest runs the
-// rows apart).
+// <build>/fault_matrix.txt (each row also under <build>/fault_matrix/, from which
+// run_matrix.sh puts the matrix together when the rows run side by side).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -604,12 +604,14 @@ std::string WriteMatrix(std::size_t index, const std::string& row_line, const st
   std::snprintf(number, sizeof number, "%02zu", index);
   std::ofstream(MatrixFolder() / (std::string(number) + ".line")) << row_line;
   std::ofstream(MatrixFolder() / (std::string(number) + ".cells")) << row_details;
+  std::ofstream(MatrixFolder() / "header") << HeaderLines();
   std::vector<fs::path> parts;
   for (const fs::directory_entry& entry : fs::directory_iterator(MatrixFolder())) parts.push_back(entry.path());
   std::sort(parts.begin(), parts.end());
   std::string lines = HeaderLines();
   std::string cells;
   for (const fs::path& part : parts) {
+    if (part.extension() != ".line" && part.extension() != ".cells") continue;
     const std::string text = ProgramRig::Read(part).value_or("");
     (part.extension() == ".line" ? lines : cells) += text;
   }
