@@ -30,8 +30,6 @@
 
 namespace phonaria {
 
-void InstallPhoneLinkHost();  // link_host_impl.cpp
-
 namespace fs = std::filesystem;
 
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args) {

@@ -25,6 +25,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args);
 // Runs the whole program on the pages of `pages`; returns the exit status.
 int RunApplication(const AppOptions& options, PageTable pages);
 
+// Makes the shell the phone link's host: its status panes, message boxes and connection
+// settings (link_host_impl.cpp).
+void InstallPhoneLinkHost();
+
 // The test-only page (key "test"), added to the table with --test-hooks.
 PageEntry TestHooksPageEntry();
 

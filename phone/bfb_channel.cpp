@@ -19,6 +19,8 @@ std::uint8_t g_last_sequence = 0;
 
 constexpr std::string_view kEnterBfb = "at^sbfb=1\r";
 constexpr std::string_view kLeaveBfb = "at^sbfb=0\r";
+// ESC ends the data input a prompt ("> ") opened, without using what was typed.
+constexpr std::string_view kCancelPrompt = "\x1b";
 constexpr int kEnterTimeoutMs = 5000;
 constexpr int kControlTimeoutMs = 500;   // interface check, speed change, leaving
 constexpr int kRecoverTimeoutMs = 300;
@@ -174,6 +176,9 @@ void BfbChannel::RecoverAtMode(int baud) {
   for (int speed : {kBfbHighSpeed, kBfbLowSpeed}) {
     port_.SetBaud(speed);
     if (TransactAt(kLeaveBfb, kAtOk, kRecoverTimeoutMs)) break;
+    // A phone left waiting at a prompt (a transfer cut off before its data was sent) takes
+    // the command as that data: ESC ends the prompt, and the phone is asked again.
+    if (TransactAt(kCancelPrompt, kAtOk, kRecoverTimeoutMs) && TransactAt(kLeaveBfb, kAtOk, kRecoverTimeoutMs)) break;
   }
   SleepMs(kLeaveSettleMs);
   port_.SetBaud(baud);

@@ -4,12 +4,14 @@
 #include "phone/serial_port.h"
 
 #include "formats/ascii_case.h"
+#include "phone/at_channel.h"
 #include "phone/link_host.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
 namespace {
 
+constexpr int kFirstPingMs = 1000;
 constexpr std::string_view kConnecting = "连接手机中...";
 constexpr std::string_view kOpenFailed = "打开设备失败";
 constexpr std::string_view kConnectFailed = "连接手机失败";
@@ -52,8 +54,9 @@ PhoneLink* ConnectPhone(bool silent) {
     return nullptr;
   }
 
-  // A phone still in BFB mode from an earlier abrupt close ignores plain "AT".
-  bool answered = link.Ping(1);
+  // A phone still in BFB mode from an earlier abrupt close ignores plain "AT". The first
+  // answer is awaited long enough for a phone (or an infrared link) slow to answer.
+  bool answered = link.Command("AT\r", kAtOk, true, kFirstPingMs).has_value();
   if (!answered) {
     link.RecoverAtMode();
     answered = link.Ping(14);

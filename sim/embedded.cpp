@@ -22,5 +22,6 @@ const std::string& Phone::device_path() const { return device_path_; }
 bool Phone::AddFault(const std::string& fault_text) { return server_->faults().Add(fault_text); }
 void Phone::ClearFaults() { server_->faults().Clear(); }
 void Phone::Break() { server_->Break(); }
+bool Phone::Settle() { return server_->Settle(); }
 
 }  // namespace phonesim

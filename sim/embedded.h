@@ -27,6 +27,9 @@ class Phone {  // the simulated phone, served on its own thread on a fresh pty p
   bool AddFault(const std::string& fault_text);  // same syntax as --fault, takes effect at once
   void ClearFaults();
   void Break();  // what a serial BREAK from the host does (a pty cannot carry one): back to AT mode
+  // Waits until the input the phone has taken is answered and, with persist, written back
+  // to the image folder; false when the phone is not serving.
+  bool Settle();
 
   Phone(const Phone&) = delete;
   Phone& operator=(const Phone&) = delete;

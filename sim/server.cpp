@@ -165,7 +165,20 @@ void Server::Run() {
       port_.ReleaseExclusive();
       last_input_ = Clock::now();
     }
+    ++rounds_;
   }
+}
+
+bool Server::Settle() {
+  if (!thread_.joinable() || stop_) return false;
+  const std::uint64_t target = rounds_ + 2;
+  if (write(wake_[1], "x", 1) < 0) return false;
+  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  while (rounds_ < target) {
+    if (Clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void Server::HandleInput(const Bytes& data) {

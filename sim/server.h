@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,10 @@ class Server {
   FaultSet& faults() { return faults_; }
   // A serial BREAK from the host: the phone leaves BFB mode.
   void Break() { break_requested_ = true; }
+  // Returns once the serving loop has gone round twice after the call: whatever input it
+  // had taken was answered and written back to the image (--persist). False when the loop
+  // is not running.
+  bool Settle();
 
  private:
   enum class Mode { kAt, kBfb };
@@ -62,6 +67,7 @@ class Server {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> break_requested_{false};
+  std::atomic<std::uint64_t> rounds_{0};  // rounds of the serving loop completed
   int wake_[2] = {-1, -1};
 
   Mode mode_ = Mode::kAt;

@@ -161,7 +161,9 @@ Outcome InfoPage::ReadInformationTask(PhoneLink& link) {
 
   readings = std::move(r);
   InfoMode = kInfoReadings;
-  SetStatusText("读取信息完成");
+  // A link lost on the way (the cable pulled) leaves the later fields empty: what was read is
+  // shown, but the reading did not complete.
+  SetStatusText(link.IsOpen() ? "读取信息完成" : "读取信息失败");
   return Outcome::kRedraw;
 }
 

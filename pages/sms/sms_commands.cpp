@@ -238,7 +238,10 @@ Reply SmsPage::Compose(std::optional<std::pair<std::string, std::string>> prefil
 Reply SmsPage::MarkRead() {
   if (list_.source != SmsSource::kPhoneStorage) return Outcome::kKeep;
   return Reply::PhoneWork([this, index = selected_index_, phone_memory = list_.use_phone_memory](PhoneLink& link) {
-    if (!SelectListStorage(link, phone_memory) || !link.ReadMessage(index)) return Outcome::kKeep;
+    if (!SelectListStorage(link, phone_memory) || !link.ReadMessage(index)) {
+      SetStatusText("标记短消息为已读失败");
+      return Outcome::kKeep;
+    }
     return Land(Outcome::kRedraw, [index](SmsList& list) { list.MarkRead(index); });
   });
 }

@@ -87,7 +87,8 @@ void ReadPhoneContacts(ContactStore& store, PhoneLink& link, int kind, PhoneRead
   }
   read.phone_memory = ReadStorage(store, link, "ME", "手机");
   read.sim_card = ReadStorage(store, link, "SM", "SIM卡");
-  SetStatusText("读出电话簿完成");
+  // A storage the phone refused or stopped answering for is no complete reading.
+  SetStatusText(read.phone_memory && read.sim_card ? "读出电话簿完成" : "读出电话簿失败");
 }
 
 bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState& read) {
