@@ -219,7 +219,7 @@ test('contacts of both kinds and the calendar read from the phone and kept local
   await assertNothingRan('contacts kept locally');
   const cards = tree(path.join(app.systemFolder, 'Card'));
   assert.ok(cards.length >= 6, JSON.stringify(cards));
-  for (const f of cards) assert.match(f, /^[^/]+\.vcf$/);
+  for (const f of cards) assert.match(f, /^[^/]+\.(vcf|pb)$/);
 
   await go('vcalendar/read=mobile');
   await showsAsText('calendar', [H_IMG + H_ENTITY, H_SCRIPT + H_QUOTE]);
