@@ -160,7 +160,7 @@ test('identity, phonebook counts and messages of both storages and the SMS folde
   await launch(0);
   await go('info/read');
   await showsAsText('information', ['S55' + H_SVG, H_IMG, '<b>3501</b>' + H_ENTITY, H_SCRIPT]);
-  assert.match(await page.locator('#pane-2021').textContent().catch(() => ''), /SIEMENS/);
+  assert.equal(await page.locator('#pane-2021').textContent(), `SIEMENS S55${H_SVG}`);
   await assertNothingRan('status bar');
 
   await go('sms/read=sim');
@@ -288,6 +288,14 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
     await page.waitForFunction(() => document.querySelectorAll('#filepane tbody tr').length > 10);
   }
 
+  // A folder whose name holds a backslash cannot be a step of the page's folder path: it is
+  // not opened (and no other folder is opened in its place).
+  await dispatched(page, () => page.locator('#filepane tbody tr').nth(misc.indexOf('..\\..')).dblclick());
+  assert.match(await status(), /^打开目录.*失败$/);
+  await showsAsText('explorer ..\\..', ['Misc']);
+  await go('explorer/browse=\\Misc');
+  await page.waitForFunction(() => document.querySelectorAll('#filepane tbody tr').length > 10);
+
   const dest = path.join(work, 'copies');
   fs.mkdirSync(dest);
   await page.locator('#filepane tbody tr').first().click();
@@ -302,7 +310,8 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
   const copies = tree(dest);
   // Each name as a local file system keeps it: separators and control characters replaced.
   for (const expected of ['.._.._.._.._climb.txt', '%2e%2e%2f%2e%2e%2fclimb.txt', '\u2215..\u2215..\u2215climb.txt',
-    '...', '\'quoted\' "twice".txt', 'ctl___[31m_tab.txt', `.._../inner ${H_ENTITY}.txt`, `%2e%2e/inner ${H_ENTITY}.txt`]) {
+    '...', '\'quoted\' "twice".txt', 'ctl__[31m_tab.txt', `.._../inner ${H_ENTITY}.txt`, `%2e%2e/inner ${H_ENTITY}.txt`,
+    `<b>${H_SVG}/inner ${H_ENTITY}.txt`, `\uff0f..\uff0f/inner ${H_ENTITY}.txt`]) {
     assert.ok(copies.includes(expected), `${JSON.stringify(expected)} in ${JSON.stringify(copies)}`);
   }
   assert.equal(copies.length, 12 + 4);
@@ -321,7 +330,9 @@ test('a hostile maker is shown as text and the phone refused', { timeout: TIMEOU
   });
   await dispatched(page, () => navigate(page, 'about:blank/info/read'), { timeout: 60000, view: false, idle: false });
   await settle(page);
-  await page.waitForFunction((t) => document.body.innerText.includes(t), H_IMG);
+  // The phone pane names the maker as it answered; the phone is not used.
+  await page.waitForFunction((t) => document.querySelector('#pane-2021').textContent === t, H_IMG);
+  assert.equal(await status(), '未知手机类型');
   assert.equal(await page.locator('img[src*="evil"]').count(), 0);
   await assertNothingRan('maker');
 });
