@@ -56,9 +56,10 @@ function tree(folder) {
 // A phone on a copy of the hostile image (edited by `prepare`) and the program on it, its
 // shell opened with the traps set before the first navigation: any dialog, any assignment to
 // __pwned, any console report of a refused script and any request to another host is noted.
-async function launch(pageNumber, { prepare = () => {} } = {}) {
+async function launch(pageNumber, { prepare = () => {}, args = [] } = {}) {
   work = makeTempDir('hostile-e2e-');
-  sim = await startPhonesim(work, { image: 'hostile', persist: false, prepare });
+  sim = await startPhonesim(work, { image: 'hostile', persist: false, prepare,
+    args: args.map((a) => (a === 'transcript' ? path.join(work, a) : a)) });
   app = await startPhonaria({
     dir: path.join(work, 'program'),
     settings: { Settings: { Port: 1, COM1: sim.device, Page: pageNumber } },
@@ -144,7 +145,7 @@ async function answerFileDialog(file) {
 // saves only into `allowed` folders of `work`; nothing that climbs landed next to `work`.
 function assertStaysInside(allowed, tmpBefore) {
   const stray = tree(work).filter((f) => !f.startsWith('image/') && !f.startsWith('program/') &&
-    !f.startsWith('control.sock') && !allowed.some((a) => f.startsWith(`${a}/`)));
+    !['control.sock', 'transcript'].includes(f) && !allowed.some((a) => f.startsWith(`${a}/`)));
   assert.deepEqual(stray, [], 'files outside their folders');
   assert.deepEqual(tree(path.join(work, 'image')).filter((f) => /climb/.test(f) && !f.startsWith('files/')), []);
   const program = tree(path.join(work, 'program')).filter((f) => /climb|evil|svg|script|iframe|\.\./i.test(f) &&
@@ -200,7 +201,7 @@ test('identity, phonebook counts and messages of both storages and the SMS folde
 
 test('contacts of both kinds and the calendar read from the phone and kept locally', { timeout: TIMEOUT }, async () => {
   const tmpBefore = new Set(fs.readdirSync(os.tmpdir()));
-  await launch(4);
+  await launch(4, { args: ['--transcript', 'transcript'] });
   await go('vcard/source=vcard');
   await go('vcard/read=mobile');
   for (const column of ['电子邮件', '网页']) {
@@ -215,9 +216,36 @@ test('contacts of both kinds and the calendar read from the phone and kept local
   await go('vcard/source=phonebook');
   await go('vcard/read=mobile');
   await showsAsText('phonebook', [H_IMG, H_SVG, H_ENTITY, H_SCRIPT, H_JS, H_QUOTE, '13900000001";AT+CMGD=1;"', '+86<b>139</b>']);
+  // A plain entry added after the read goes to the phone; one whose number would end its AT
+  // field is kept locally and never reaches the phone, alone or in a synchronisation.
+  const add = (name, number) => dispatched(page, async () => {
+    await view().locator('a', { hasText: '添加' }).click();
+    const dialog = page.locator('.window[data-kind="dialog"]');
+    await dialog.waitFor();
+    await dialog.locator('[data-ctl="1019"]').fill(name);
+    await dialog.locator('[data-ctl="1020"]').fill(number);
+    await dialog.locator('[data-ctl="1"]').click();
+  }, { timeout: 60000 });
+  await add('Plain', '12345');
+  assert.equal(await status(), '保存电话簿成功');
+  await add('Typed', '1";AT+CMGD=1;"');
+  assert.equal(await status(), '同步电话簿到手机失败');
+  await showsAsText('typed number', ['1";AT+CMGD=1;"']);
+  await go('vcard/sync=mobile');
+  assert.equal(await status(), '同步电话簿失败');
   await go('vcard/sync=local');
   await settle(page);
   await assertNothingRan('contacts kept locally');
+  // What the program sent the phone (the transcript's host lines, framing left in): no
+  // command that came from a phone's or a user's text.
+  const sent = fs.readFileSync(path.join(work, 'transcript'), 'latin1').split('\n')
+    .filter((l) => / < /.test(l)).map((l) => l.split(' < ')[1].split('|')[0].trim().split(' ')
+      .map((h) => String.fromCharCode(parseInt(h, 16))).join('')).join('');
+  assert.ok(!sent.includes('CMGD'), 'a message deletion reached the phone');
+  // (Framed commands may carry a chunk header inside; the write's start is whole.)
+  const writes = sent.match(/AT\+CPBW=[^\r]*/g) || [];
+  assert.equal(writes.length, 1, JSON.stringify(writes));
+  assert.ok(writes[0].startsWith('AT+CPBW=4,"12345",,"0050006C0061'), JSON.stringify(writes));
   const cards = tree(path.join(app.systemFolder, 'Card'));
   assert.ok(cards.length >= 6, JSON.stringify(cards));
   for (const f of cards) assert.match(f, /^[^/]+\.(vcf|pb)$/);
