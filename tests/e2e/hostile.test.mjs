@@ -87,8 +87,9 @@ async function launch(pageNumber, { prepare = () => {}, args = [] } = {}) {
     if (/^\/(i|f|x)$/.test(url.pathname)) trapped.push(`request for ${url.href}`);
     return route.continue();
   });
+  // Every tab of the context: the shell and the ones it opens.
+  context.on('page', (p) => p.on('dialog', (d) => { trapped.push(`dialog: ${d.message()}`); d.dismiss().catch(() => {}); }));
   page = await context.newPage();
-  page.on('dialog', (d) => { trapped.push(`dialog: ${d.message()}`); d.dismiss().catch(() => {}); });
   page.on('console', (m) => { if (/Content Security Policy|Refused to/.test(m.text())) trapped.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => trapped.push(`page error: ${e.message}`));
   await page.goto(app.address);
@@ -323,6 +324,17 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
   await showsAsText('explorer ..\\..', ['Misc']);
   await go('explorer/browse=\\Misc');
   await page.waitForFunction(() => document.querySelectorAll('#filepane tbody tr').length > 10);
+
+  // A file opened from the pane is fetched into the program's temp~ folder under a plain
+  // name and shown in a tab of its own.
+  const opened = page.context().waitForEvent('page');
+  await dispatched(page, () => page.locator('#filepane tbody tr').nth(misc.indexOf(CLIMBING[0])).dblclick(),
+    { timeout: 60000 });
+  const tab = await opened;
+  await tab.waitForLoadState();
+  assert.equal((await tab.locator('body').innerText()).trim(), `file ${2}`);
+  await tab.close();
+  assert.deepEqual(tree(path.join(app.systemFolder, 'temp~')), ['.._.._.._.._climb.txt']);
 
   const dest = path.join(work, 'copies');
   fs.mkdirSync(dest);
