@@ -57,7 +57,7 @@ std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::str
 }
 
 namespace {
-// Enters the subfolder `name` of the link's current folder by its whole name (a "\\" the phone
+// Enters the subfolder `name` of the link's current folder by its whole name (a "\" the phone
 // put in a name must not lead into another folder), visits its files, then its subfolders,
 // and goes back up to the folder it started in; stops at the first visit that fails. False
 // when the folder cannot be entered or listed, a visit failed, or the way back failed.
