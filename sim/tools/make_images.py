@@ -276,12 +276,13 @@ H_SCRIPT = "<script>top.__pwned=3</script>"
 H_JS = "javascript:top.__pwned=4"
 H_ENTITY = "&lt;b&gt;kept&amp;"
 H_QUOTE = "'\"><iframe src=//evil.invalid/f>"
-# Names a file system keeps (no "/" and no NUL): separators of the other system, their
-# look-alikes (division slash, fraction slash, fullwidth solidus), escaped dots and climbs.
+# Names a file system keeps (no "/" and no NUL): slash look-alikes (division slash, fraction
+# slash, fullwidth solidus), escaped dots and separators, climbs. Names with a backslash are not
+# shipped (install tools take it for a separator): the browser test adds them to its copy.
 H_FILE_NAMES = [
-    "<img src=\\\\evil.invalid\\i onerror=alert(5)>",
+    "<img src=x onerror=alert(5)>",
     '"><svg onload=alert(6)>',
-    "..\\..\\..\\..\\climb.txt",
+    "..%5c..%5c..%5cclimb.txt",
     "%2e%2e%2f%2e%2e%2fclimb.txt",
     "\u2215..\u2215..\u2215climb.txt",
     "\u2044..\u2044climb.txt",
@@ -339,19 +340,19 @@ def hostile(ini):
     files = dict(cards)
     for i, name in enumerate(H_FILE_NAMES):
         files["Misc/" + name] = "file %d\r\n" % i
-    for folder in ("<b>" + H_SVG, "..\\..", "%2e%2e", "\uff0f..\uff0f"):
+    for folder in ("<b>" + H_SVG, "%2e%2e", "\uff0f..\uff0f"):
         files["Misc/" + folder + "/inner " + H_ENTITY + ".txt"] = "inner\r\n"
     files.update({
         "Bitmap/" + H_FILE_NAMES[0] + ".bmp": small_logo,
-        "Bitmap/..\\..\\..\\climb.bmp": small_logo,
+        "Bitmap/%2e%2e%2fclimb.bmp": small_logo,
         "Bitmap/'quoted' \"twice\".bmp": small_logo,
         "Ringing tone/" + H_FILE_NAMES[1] + ".mid": tune,
         "Ringing tone/%2e%2e%2f%2e%2e%2fclimb.mid": tune,
-        "Ringing tone/..\\..\\ctl\x01.mid": tune,
+        "Ringing tone/ctl\x01\x1b.mid": tune,
         "eBook/" + H_FILE_NAMES[0] + ".wmlc": b"x",
-        "eBook/..\\..\\climb.wmlc": b"x",
+        "eBook/%2e%2e%2fclimb.wmlc": b"x",
         "SMS/" + H_FILE_NAMES[1] + ".smi": message_file(0, [(1, deliver("+8613900000001", H_SCRIPT, when, ucs2=True))]),
-        "SMS/..\\..\\climb.smo": message_file(0, [(3, submit("13800138000", H_IMG, ucs2=True))]),
+        "SMS/..%5c..%5cclimb.smo": message_file(0, [(3, submit("13800138000", H_IMG, ucs2=True))]),
         "SMS/%2e%2e%2fclimb.smi": message_file(0, [(1, deliver("+8613900000001", H_ENTITY, when, ucs2=True))]),
     })
     image("hostile", hostile_ini, sm_book, me_book, sms_sm, sms_me, {"bmp-0.bmp": small_logo, "mid-0.mid": tune}, files)

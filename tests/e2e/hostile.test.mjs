@@ -23,7 +23,7 @@ const H_SCRIPT = '<script>top.__pwned=3</script>';
 const H_JS = 'javascript:top.__pwned=4';
 const H_ENTITY = '&lt;b&gt;kept&amp;';
 const H_QUOTE = '\'"><iframe src=//evil.invalid/f>';
-const CLIMBING = ['..\\..\\..\\..\\climb.txt', '%2e%2e%2f%2e%2e%2fclimb.txt', '\u2215..\u2215..\u2215climb.txt',
+const CLIMBING = ['..\\..\\..\\..\\climb.txt', '..%5c..%5c..%5cclimb.txt', '%2e%2e%2f%2e%2e%2fclimb.txt', '\u2215..\u2215..\u2215climb.txt',
   '\u2044..\u2044climb.txt', '\uff0f..\uff0fclimb.txt'];
 
 let work;
@@ -53,12 +53,27 @@ function tree(folder) {
   return out;
 }
 
+// Names with a backslash, which the shipped image cannot hold (install tools take the
+// backslash for a separator): put into the phone's copy before it starts.
+function addBackslashNames(image) {
+  const put = (name, content) => {
+    const file = path.join(image, 'files', name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, content);
+  };
+  put('Misc/..\\..\\..\\..\\climb.txt', 'climbing\r\n');
+  put(`Misc/..\\../inner ${H_ENTITY}.txt`, 'inner\r\n');
+  put('Bitmap/..\\..\\..\\climb.bmp', fs.readFileSync(path.join(image, 'objects', 'bmp-0.bmp')));
+  put('eBook/..\\..\\climb.wmlc', 'x');
+}
+
 // A phone on a copy of the hostile image (edited by `prepare`) and the program on it, its
 // shell opened with the traps set before the first navigation: any dialog, any assignment to
 // __pwned, any console report of a refused script and any request to another host is noted.
 async function launch(pageNumber, { prepare = () => {}, args = [] } = {}) {
   work = makeTempDir('hostile-e2e-');
-  sim = await startPhonesim(work, { image: 'hostile', persist: false, prepare,
+  sim = await startPhonesim(work, { image: 'hostile', persist: false,
+    prepare: (image) => { addBackslashNames(image); prepare(image); },
     args: args.map((a) => (a === 'transcript' ? path.join(work, a) : a)) });
   app = await startPhonaria({
     dir: path.join(work, 'program'),
@@ -266,7 +281,7 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
   const tmpBefore = new Set(fs.readdirSync(os.tmpdir()));
   await launch(2);
   await go('logo/target=folder');
-  await showsAsText('pictures folder', ['<img src=\\\\evil.invalid\\i onerror=alert(5)>.bmp', '..\\..\\..\\climb.bmp',
+  await showsAsText('pictures folder', ['<img src=x onerror=alert(5)>.bmp', '..\\..\\..\\climb.bmp', '%2e%2e%2fclimb.bmp',
     '\'quoted\' "twice".bmp']);
   await go('ringtone/target=folder');
   await showsAsText('ringtones folder', ['"><svg onload=alert(6)>.mid', '%2e%2e%2f%2e%2e%2fclimb.mid']);
@@ -287,7 +302,7 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
   await waitFor('saved picture and tune', () => tree(saved).length === 2);
   assert.deepEqual(tree(saved).sort(), ['logo.bmp', 'tune.mid']);
   await go('ebook/mobile');
-  await showsAsText('e-book folder', ['<img src=\\\\evil.invalid\\i onerror=alert(5)>.wmlc', '..\\..\\climb.wmlc']);
+  await showsAsText('e-book folder', ['<img src=x onerror=alert(5)>.wmlc', '..\\..\\climb.wmlc', '%2e%2e%2fclimb.wmlc']);
 
   // Every folder of the explorer, and the whole of Misc copied to a local folder.
   await go('explorer/refresh');
@@ -332,7 +347,7 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
     { timeout: 60000 });
   const tab = await opened;
   await tab.waitForLoadState();
-  assert.equal((await tab.locator('body').innerText()).trim(), `file ${2}`);
+  assert.equal((await tab.locator('body').innerText()).trim(), 'climbing');
   await tab.close();
   assert.deepEqual(tree(path.join(app.systemFolder, 'temp~')), ['.._.._.._.._climb.txt']);
 
@@ -354,7 +369,7 @@ test('pictures, ringtones and e-book folders, the explorer in every folder and i
     `<b>${H_SVG}/inner ${H_ENTITY}.txt`, `\uff0f..\uff0f/inner ${H_ENTITY}.txt`]) {
     assert.ok(copies.includes(expected), `${JSON.stringify(expected)} in ${JSON.stringify(copies)}`);
   }
-  assert.equal(copies.length, 12 + 4);
+  assert.equal(copies.length, 13 + 4, JSON.stringify(copies));
 
   await go('help/version');
   await assertNothingRan('help');
