@@ -172,6 +172,22 @@ bool ParsePhonebookEntry(std::string_view answer, std::string* name, std::string
   if (at == std::string_view::npos) return false;
   std::size_t q1 = answer.find('"', at + 6);
   if (q1 == std::string_view::npos) return false;
+  // A number may hold quotes of its own (the phone does not escape them): the name is the
+  // line's last quoted field, after ",type,", and the number all before that.
+  const std::string_view line = answer.substr(0, answer.find_first_of("\r\n", q1));
+  const std::size_t name_end = line.rfind('"');
+  const std::size_t name_start = name_end > q1 && name_end != std::string_view::npos ? line.rfind('"', name_end - 1)
+                                                                                   : std::string_view::npos;
+  if (name_start != std::string_view::npos && name_start > q1 + 1 && line[name_start - 1] == ',') {
+    std::size_t type_start = name_start - 1;
+    while (type_start > q1 && line[type_start - 1] >= '0' && line[type_start - 1] <= '9') --type_start;
+    if (type_start < name_start - 1 && type_start >= q1 + 3 && line[type_start - 1] == ',' &&
+        line[type_start - 2] == '"') {
+      *number = std::string(line.substr(q1 + 1, type_start - 2 - q1 - 1));
+      *name = DecodeUcs2Hex(line.substr(name_start + 1, name_end - name_start - 1));
+      return true;
+    }
+  }
   std::size_t q2 = answer.find('"', q1 + 1);
   if (q2 == std::string_view::npos) return false;
   *number = PhonebookNumberText(answer.substr(q1 + 1, q2 - q1 - 1));

@@ -65,6 +65,13 @@ std::vector<std::uint8_t> BuildObexSetPath(const std::optional<std::u16string>& 
   return packet.bytes();
 }
 
+std::vector<std::uint8_t> BuildObexSetPathParent() {
+  const std::uint8_t fields[] = {kSetPathParent | kSetPathNoCreate, 0x00};
+  ObexPacket packet(kObexSetPath);
+  packet.AppendBytes(fields);
+  return packet.bytes();
+}
+
 std::vector<std::uint8_t> BuildObexListingRequest() {
   static constexpr char kType[] = "x-obex/folder-listing";  // sent with its zero byte
   ObexPacket packet(kObexGetFinal);

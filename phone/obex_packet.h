@@ -42,6 +42,7 @@ inline constexpr std::uint16_t kObexMaxPacket = 0x4006;
 // SETPATH flags.
 inline constexpr std::uint8_t kSetPathCreate = 0x00;
 inline constexpr std::uint8_t kSetPathNoCreate = 0x02;
+inline constexpr std::uint8_t kSetPathParent = 0x01;
 
 // Application parameter tags of the phone's own requests, and the values of
 // the memory query.
@@ -77,6 +78,8 @@ class ObexPacket {
 std::vector<std::uint8_t> BuildObexConnect();
 std::vector<std::uint8_t> BuildObexDisconnect();
 std::vector<std::uint8_t> BuildObexSetPath(const std::optional<std::u16string>& name, bool create);
+// SETPATH to the parent of the current folder (no name).
+std::vector<std::uint8_t> BuildObexSetPathParent();
 std::vector<std::uint8_t> BuildObexListingRequest();
 std::vector<std::uint8_t> BuildObexGetName(const std::u16string& name);
 std::vector<std::uint8_t> BuildObexBareGet();

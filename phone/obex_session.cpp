@@ -48,14 +48,19 @@ bool ObexSession::ChangeFolder(std::string_view path, bool create) {
   }
   while (!path.empty()) {
     std::size_t sep = path.find('\\');
-    std::string_view component = path.substr(0, sep);
-    auto name = ObexName(component);
-    if (!name || !SetPath(*name, create)) return false;
+    if (!EnterFolder(path.substr(0, sep), create)) return false;
     if (sep == std::string_view::npos) break;
     path.remove_prefix(sep + 1);
   }
   return true;
 }
+
+bool ObexSession::EnterFolder(std::string_view name, bool create) {
+  auto wire_name = ObexName(name);
+  return wire_name && SetPath(*wire_name, create);
+}
+
+bool ObexSession::LeaveFolder() { return Succeeded(Request(BuildObexSetPathParent())); }
 
 bool ObexSession::GetObject(const std::vector<std::uint8_t>& request, PagedBuffer& out,
                             Overflow overflow) {

@@ -36,6 +36,10 @@ class ObexSession {
   bool SetPath(const std::optional<std::u16string>& name, bool create);
   // `path` uses "\" as separator; a leading "\" starts at the root.
   bool ChangeFolder(std::string_view path, bool create);
+  // One folder of the current one by its whole name: a "\" in a name the phone listed is part
+  // of that name, not a separator. LeaveFolder goes back to the parent.
+  bool EnterFolder(std::string_view name, bool create);
+  bool LeaveFolder();
   // The entries of the current folder (see ParseFolderListing); nullopt when
   // the listing could not be read or does not fit its buffer.
   std::optional<FolderEntryList> ListFolder(std::string_view filter, bool folders);

@@ -18,6 +18,14 @@ bool PhoneLink::ChangeFolder(std::string_view path, bool create) {
   return obex_.ChangeFolder(path, create);
 }
 
+bool PhoneLink::EnterFolder(std::string_view name) {
+  if (!bfb_mode_) EnterBfbMode();
+  if (!bfb_mode_) return false;
+  return obex_.EnterFolder(name, false);
+}
+
+bool PhoneLink::LeaveFolder() { return bfb_mode_ && obex_.LeaveFolder(); }
+
 std::optional<FolderEntryList> PhoneLink::ListFolder(std::string_view filter, bool folders) {
   return obex_.ListFolder(filter, folders);
 }

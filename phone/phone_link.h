@@ -190,6 +190,10 @@ class PhoneLink {
   bool SetPath(const std::optional<std::u16string>& name, bool create);
   // `path` uses "\" as separator; enters BFB mode first when needed.
   bool ChangeFolder(std::string_view path, bool create);
+  // A folder of the current one by its whole name (a "\" in it is no separator), and back
+  // to the parent: how a name the phone listed is entered.
+  bool EnterFolder(std::string_view name);
+  bool LeaveFolder();
   // The current folder's files and, with `folders`, then its folders; filter
   // e.g. ".vcf" or empty for all.
   std::optional<FolderEntryList> ListFolder(std::string_view filter, bool folders);

@@ -31,7 +31,10 @@ bool LoadFolder(const fs::path& dir, FileNode* node, std::string* error) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
-    if (!IsValidFileName(name) || name == kKeepMarker) continue;
+    // The image is the phone's own file system: a name no host may create on the phone
+    // (a backslash, a control character) is listed as it is, as a broken or hostile phone
+    // would list it.
+    if (name == kKeepMarker) continue;
     if (entry.is_directory()) {
       FileNode* child = FileTree::AddChild(node, name, true);
       child->modified = FileTime(entry.path());

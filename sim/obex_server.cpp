@@ -365,8 +365,11 @@ std::vector<uint8_t> ObexServer::HandlePut(const Headers& h, bool final) {
   if (!put_active_) {
     if (!h.has_name) return Answer(kBadRequest);
     std::string name;
-    if (!DecodeName(h.name.data(), h.name.size(), &name) || !IsValidFileName(name)) return Answer(kBadRequest);
-    if (final && !h.has_body && !h.has_end) {  // delete
+    if (!DecodeName(h.name.data(), h.name.size(), &name)) return Answer(kBadRequest);
+    const bool remove = final && !h.has_body && !h.has_end;
+    // A name no host may give is still deleted when the image gave it to a file of the phone.
+    if (!IsValidFileName(name) && !(remove && FileTree::Find(current_, name))) return Answer(kBadRequest);
+    if (remove) {
       FileNode* node = FileTree::Find(current_, name);
       if (node) {
         if (node->folder && !node->children.empty()) return Answer(kForbidden);

@@ -57,17 +57,18 @@ std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::str
 }
 
 namespace {
-// Enters the subfolder `name` of the link's current folder and visits its files, then its
-// subfolders; stops at the first visit that fails. False when the folder cannot be entered
-// or listed, or a visit failed.
+// Enters the subfolder `name` of the link's current folder by its whole name (a "\" the phone
+// put in a name must not lead into another folder), visits its files, then its subfolders,
+// and goes back up to the folder it started in; stops at the first visit that fails. False
+// when the folder cannot be entered or listed, a visit failed, or the way back failed.
 bool VisitSubfolder(PhoneLink& link, const std::string& name, const std::function<bool(const FolderEntry&)>& visit) {
-  if (!link.ChangeFolder(name, false)) return false;
+  if (!link.EnterFolder(name)) return false;
   const std::optional<FolderEntryList> list = link.ListFolder("", true);
-  if (!list) return false;
+  bool visited = list.has_value();
   for (bool folders : {false, true})
-    for (const FolderEntry& entry : *list)
-      if ((entry.is_folder != 0) == folders && !visit(entry)) return false;
-  return true;
+    for (std::size_t i = 0; visited && i < list->size(); ++i)
+      if (((*list)[i].is_folder != 0) == folders) visited = visit((*list)[i]);
+  return link.LeaveFolder() && visited;
 }
 }  // namespace
 
@@ -80,7 +81,6 @@ int DeletePhoneItem(PhoneLink* link, ProgressDialog* dialog, const std::string& 
           return DeletePhoneItem(link, dialog, inner, entry.name, entry.is_folder != 0) != 0;
         }))
       return 0;
-    if (!link->ChangeFolder(folder_path, false)) return 0;
     return DeletePhoneItem(link, dialog, folder_path, name, false);
   }
   SetOperation(dialog, "删除文件...");
@@ -103,7 +103,7 @@ int CopyPhoneItemToPc(PhoneLink* link, ProgressDialog* dialog, const std::string
           return CopyPhoneItemToPc(link, dialog, inner_phone, inner_pc, entry.name, entry.is_folder != 0, entry.size) != 0;
         }))
       return 0;
-    return link->ChangeFolder(phone_folder, false) ? 1 : 0;
+    return 1;
   }
   ShowPath(dialog, phone_folder + name + " ...");
   SetOperation(dialog, "拷贝文件...");

@@ -206,6 +206,7 @@ def main():
            "telecom/cal/1.vcs": vcal("Meeting", "20091005T090000", "20091005T100000")})
     sms_image(small_ini)
     contacts_edge(small_ini)
+    hostile(ini)
 
 def message_file(layout, pdus):
     """A phone message file: layout 0 holds one PDU at offset 6, layout 1 records of a status
@@ -266,6 +267,95 @@ def contacts_edge(ini):
           [], [], {},
           {"telecom/pb/0.vcf": broken, "telecom/pb/1.vcf": hostile, "telecom/pb/2.vcf": safe,
            "telecom/cal/": b""})
+
+# Texts of the hostile phone. A script that runs sets top.__pwned or opens a dialog; a tag that
+# is parsed asks a host that must never be asked (evil.invalid).
+H_IMG = "<img src=//evil.invalid/i onerror=top.__pwned=1>"
+H_SVG = '"><svg onload=top.__pwned=2>'
+H_SCRIPT = "<script>top.__pwned=3</script>"
+H_JS = "javascript:top.__pwned=4"
+H_ENTITY = "&lt;b&gt;kept&amp;"
+H_QUOTE = "'\"><iframe src=//evil.invalid/f>"
+# Names a file system keeps (no "/" and no NUL): slash look-alikes (division slash, fraction
+# slash, fullwidth solidus), escaped dots and separators, climbs. Names with a backslash are not
+# shipped (install tools take it for a separator): the browser test adds them to its copy.
+H_FILE_NAMES = [
+    "<img src=x onerror=alert(5)>",
+    '"><svg onload=alert(6)>',
+    "..%5c..%5c..%5cclimb.txt",
+    "%2e%2e%2f%2e%2e%2fclimb.txt",
+    "\u2215..\u2215..\u2215climb.txt",
+    "\u2044..\u2044climb.txt",
+    "\uff0f..\uff0fclimb.txt",
+    "...",
+    "'quoted' \"twice\".txt",
+    "ctl\x01\x1b[31m\ttab.txt",
+    "&lt;kept&gt;.txt",
+    "javascript:alert(7)",
+]
+
+def hostile(ini):
+    """A phone whose every text is hostile: markup and script, entity text that must stay
+    literal, names that try to leave a folder, numbers that try to end an AT field."""
+    when = (9, 9, 28, 14, 5, 0)
+    small_logo = bmp(16, 16, lambda x, y: x == y or x == 15 - y)
+    tune = midi([(60, 96), (64, 96)])
+    # The maker stays SIEMENS: the program talks to no other (the browser test gives a copy
+    # of this image a hostile maker); the model must not name a model with quirks.
+    hostile_ini = [kv for kv in ini if kv[0] not in ("model", "revision", "imei", "imsi", "service_centre")] + [
+        ("model", "S55" + H_SVG), ("revision", H_IMG), ("imei", "<b>3501</b>" + H_ENTITY),
+        ("imsi", H_SCRIPT), ("service_centre", '+8613800100500",145' + H_QUOTE)]
+    sm_book = [(1, '13900000001";AT+CMGD=1;"', H_IMG), (2, "1,2;3", H_SVG), (3, "+86<b>139</b>", H_ENTITY),
+               (4, "5551234", H_SCRIPT)]
+    me_book = [(1, '"\x1bAT+CPBW=1', H_JS), (2, "1002", H_QUOTE), (3, "1003", "name\x01\x1b[31m\u202e")]
+    sms_sm = [
+        (1, 1, deliver('"\r\nAT+CMGD=', H_SCRIPT, when, alpha=True)),
+        (2, 0, deliver('<b>x";,', H_IMG + "\r\n" + H_ENTITY, (9, 9, 29, 9, 30, 0), alpha=True, ucs2=True)),
+    ]
+    sms_me = [
+        (1, 1, deliver("+8613900000001", H_SVG + H_QUOTE, (9, 9, 30, 8, 0, 0), ucs2=True)),
+        (2, 0, deliver('x;\r\nATZ', H_JS, (9, 9, 30, 8, 0, 5), alpha=True)),
+        (3, 2, submit("13800138000", H_SCRIPT + "\x01", ucs2=True)),
+    ]
+    card = ("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+            "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:%s\r\n"
+            "TEL;CELL:13900000009\";AT+CMGD=1\r\n"
+            "TEL;HOME:%s\r\n"
+            "EMAIL;INTERNET:%s@evil.invalid\r\n"
+            "URL:%s\r\n"
+            "ORG:%s\r\n"
+            "ADR;HOME:;;%s;%s;;;\r\n"
+            "END:VCARD\r\n")
+    cards = {
+        "telecom/pb/1.vcf": (card % (qp(H_IMG), "1,2;3", H_SVG, H_JS, qp(H_SCRIPT), H_ENTITY,
+                                     "City<i>")).encode(),
+        "telecom/pb/2.vcf": (card % (qp(H_ENTITY), "5551234", "x\" onmouseover=\"alert(8)", "//evil.invalid/u",
+                                     H_QUOTE, H_IMG, H_JS)).encode(),
+        "telecom/cal/1.vcs": vcal(H_IMG + H_ENTITY, "20091005T090000", "20091005T100000", "20091005T085000"),
+        "telecom/cal/2.vcs": ("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nCATEGORIES:%s\r\n"
+                              "DESCRIPTION;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:%s\r\nLOCATION:%s\r\n"
+                              "DTSTART:20091010T190000\r\nDTEND:20091010T220000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+                              % (H_SVG, qp(H_SCRIPT + H_QUOTE), H_IMG)).encode(),
+    }
+    files = dict(cards)
+    for i, name in enumerate(H_FILE_NAMES):
+        files["Misc/" + name] = "file %d\r\n" % i
+    for folder in ("<b>" + H_SVG, "%2e%2e", "\uff0f..\uff0f"):
+        files["Misc/" + folder + "/inner " + H_ENTITY + ".txt"] = "inner\r\n"
+    files.update({
+        "Bitmap/" + H_FILE_NAMES[0] + ".bmp": small_logo,
+        "Bitmap/%2e%2e%2fclimb.bmp": small_logo,
+        "Bitmap/'quoted' \"twice\".bmp": small_logo,
+        "Ringing tone/" + H_FILE_NAMES[1] + ".mid": tune,
+        "Ringing tone/%2e%2e%2f%2e%2e%2fclimb.mid": tune,
+        "Ringing tone/ctl\x01\x1b.mid": tune,
+        "eBook/" + H_FILE_NAMES[0] + ".wmlc": b"x",
+        "eBook/%2e%2e%2fclimb.wmlc": b"x",
+        "SMS/" + H_FILE_NAMES[1] + ".smi": message_file(0, [(1, deliver("+8613900000001", H_SCRIPT, when, ucs2=True))]),
+        "SMS/..%5c..%5cclimb.smo": message_file(0, [(3, submit("13800138000", H_IMG, ucs2=True))]),
+        "SMS/%2e%2e%2fclimb.smi": message_file(0, [(1, deliver("+8613900000001", H_ENTITY, when, ucs2=True))]),
+    })
+    image("hostile", hostile_ini, sm_book, me_book, sms_sm, sms_me, {"bmp-0.bmp": small_logo, "mid-0.mid": tune}, files)
 
 if __name__ == "__main__":
     main()

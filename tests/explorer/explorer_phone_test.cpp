@@ -110,6 +110,7 @@ std::string Describe(const std::vector<std::uint8_t>& p) {
     if (!name.empty() && name.back() == '\0') name.pop_back();
     return name;
   };
+  if (p.size() >= 5 && p[0] == 0x85 && (p[3] & 0x01)) return "cd ..";
   if (p.size() >= 8 && p[0] == 0x85) return name_at(5).empty() ? "cd \\" : "cd " + name_at(5);
   if (p.size() >= 3 && p[0] == 0x83) return "list";
   if (p.size() >= 6 && p[0] == 0x82 && p[3] == 0x01) return "rm " + name_at(3);
@@ -133,9 +134,33 @@ TEST_F(ExplorerPhoneTest, AFolderIsDeletedFilesFirstThenSubfoldersThenItself) {
   std::vector<std::string> steps;
   for (const auto& sent : testing::SentPacketsIn(wire)) steps.push_back(Describe(sent.packet));
   EXPECT_EQ(steps, (std::vector<std::string>{"cd Tree", "list", "rm a.txt", "rm b.txt", "cd Empty", "list",
-                                             "cd \\", "cd Tree", "rm Empty", "cd \\", "rm Tree"}));
+                                             "cd ..", "rm Empty", "cd ..", "rm Tree"}));
   std::vector<std::string> left = Names("\\");
   EXPECT_EQ(std::count(left.begin(), left.end(), "Tree\\"), 0);
+}
+
+// A phone may list a folder whose name holds a backslash ("a\\b"). Copying or deleting it
+// works on that folder alone, never on the folder "b" inside "a" that the name spells.
+TEST_F(ExplorerPhoneTest, AFolderNamedWithABackslashIsThatFolderNotTheOneItsNameSpells) {
+  const fs::path files = dir_ / "image/files/Misc";
+  fs::create_directories(files / "a" / "b");
+  fs::create_directories(files / "a\\b");
+  WriteAll(files / "a" / "b" / "keep.txt", "another folder's file");
+  WriteAll(files / "a\\b" / "keep.txt", "its own file");
+  RestartPhone();
+  const std::string pc = (dir_ / "pc").string() + "/";
+  ASSERT_TRUE(link_.ChangeFolder("\\Misc", false));
+  ASSERT_EQ(CopyPhoneItemToPc(&link_, nullptr, "\\Misc\\", pc, "a\\b", true), 1);
+  EXPECT_EQ(ReadAll(dir_ / "pc" / "a_b" / "keep.txt"), "its own file");
+  // Back in the folder it started in: a file of it is found by its name.
+  EXPECT_TRUE(link_.GetFile("readme.txt", PagedBuffer::kFileCopyBytes));
+
+  ASSERT_EQ(DeletePhoneItem(&link_, nullptr, "\\Misc\\", "a\\b", true), 1);
+  EXPECT_EQ(Names("\\Misc\\a\\b"), std::vector<std::string>{"keep.txt"});
+  std::vector<std::string> left = Names("\\Misc");
+  EXPECT_EQ(std::count(left.begin(), left.end(), "a\\b\\"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "a\\"), 1);
+  EXPECT_TRUE(questions_.empty());
 }
 
 TEST_F(ExplorerPhoneTest, UnpluggedDuringACopyLeavesThePcFileAsItWas) {

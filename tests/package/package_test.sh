@@ -26,7 +26,9 @@ cleanup() {
 trap cleanup EXIT
 
 # --- The file list: programs, the data folders whole, menu entry, icons, metainfo, manuals.
-dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|' >"$work/files"
+# Names as they are (a phone image holds backslashes and control characters in its file
+# names, which a verbose listing would show escaped).
+dpkg-deb --fsys-tarfile "$deb" | tar -t --quoting-style=literal | sed 's|^\./|/|' >"$work/files"
 expected=(
   /usr/bin/phonaria /usr/bin/phonaria-tool /usr/bin/phonesim
   /usr/share/applications/org.phonaria.Phonaria.desktop

@@ -94,6 +94,14 @@ TEST(AtAnswers, PhonebookEntries) {
   // A character outside the basic plane arrives as a surrogate pair.
   ASSERT_TRUE(ParsePhonebookEntry("+CPBR: 5,\"1\",129,\"D83DDE00\"", &name, &number));
   EXPECT_EQ(name, "\xF0\x9F\x98\x80");
+  // Quotes, commas and a command inside a number stay in it; the name is still the last field.
+  for (const std::string_view hostile : {"1\";AT+CMGD=1;\"", "\"", "1,2;3", "\",129,\"", ""}) {
+    SCOPED_TRACE(hostile);
+    const std::string line = "+CPBR: 7,\"" + std::string(hostile) + "\",129,\"003C0062003E\"\r\n\r\nOK\r\n";
+    ASSERT_TRUE(ParsePhonebookEntry(line, &name, &number));
+    EXPECT_EQ(number, hostile);
+    EXPECT_EQ(name, "<b>");
+  }
   EXPECT_FALSE(ParsePhonebookEntry("", &name, &number));
   EXPECT_FALSE(ParsePhonebookEntry("+CPBR: 3,\"123", &name, &number));
   EXPECT_FALSE(ParsePhonebookEntry("+CPBR: 3,\"123\",129", &name, &number));

@@ -13,6 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(ObexPackets, ExactBytes) {
   EXPECT_EQ(BuildObexSetPath(std::nullopt, false),
             (Bytes{0x85, 0x00, 0x08, 0x02, 0x00, 0x01, 0x00, 0x03}));
+  EXPECT_EQ(BuildObexSetPathParent(), (Bytes{0x85, 0x00, 0x05, 0x03, 0x00}));
   EXPECT_EQ(BuildObexSetPath(u"pb", true),
             (Bytes{0x85, 0x00, 0x0E, 0x00, 0x00, 0x01, 0x00, 0x09, 0, 'p', 0, 'b', 0, 0}));
 

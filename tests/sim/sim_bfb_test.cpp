@@ -206,6 +206,30 @@ TEST(SimBfb, ListingEscapesMarkupInNames) {
   EXPECT_NE(listing.find("<file name=\"\x1F\xC3\x83\xC2\xA9&amp;\" size=\"0\""), std::string::npos) << listing;
 }
 
+// The image may hold names no host could give (control characters): they are listed and
+// read as they are; such a name is still refused to a host that creates a file, while the
+// listed file is deleted by its name.
+TEST(SimBfb, ImageNamesAHostCouldNotGiveAreListedReadAndDeleted) {
+  Running r = Start("hostile");
+  ASSERT_TRUE(r.phone && r.host->ok());
+  Host& h = *r.host;
+  ASSERT_TRUE(EnterBfb(h));
+  uint8_t seq = 1;
+  auto ex = [&](const Bytes& p) { return Exchange(h, seq++, p); };
+  EXPECT_EQ(ex(SetPath(u"", true)), Hex("A00003"));
+  EXPECT_EQ(ex(SetPath(u"Misc", false)), Hex("A00003"));
+  std::string listing = Text(ex(kListing));
+  EXPECT_NE(listing.find("<file name=\"ctl\x01\x1b[31m\ttab.txt\""), std::string::npos) << listing;
+  EXPECT_NE(Text(ex(Packet(0x83, {}, NameHeader(u"ctl\x01\x1b[31m\ttab.txt")))).find("file 9\r\n"), std::string::npos);
+  const Bytes empty_body{0x49, 0x00, 0x03};
+  EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"a\\b.txt"), empty_body))), Hex("C00003"));
+  EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"a\x01.txt"), empty_body))), Hex("C00003"));
+  EXPECT_EQ(ex(Packet(0x82, {}, NameHeader(u"ctl\x01\x1b[31m\ttab.txt"))), Hex("A00003"));
+  listing = Text(ex(kListing));
+  EXPECT_EQ(listing.find("tab.txt"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("a\\b.txt"), std::string::npos) << listing;
+}
+
 TEST(SimBfb, BreakReturnsToAtMode) {
   Running r = Start();
   ASSERT_TRUE(r.phone && r.host->ok());
