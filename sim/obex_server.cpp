@@ -230,8 +230,10 @@ std::vector<uint8_t> ObexServer::HandleConnect(const std::vector<uint8_t>& reque
   Reset();
   connected_ = true;
   current_ = files_->root();
-  max_answer_ = std::clamp<size_t>(client_max, 255, 0x0800);
-  std::vector<uint8_t> p{kSuccess, 0, 0, 0x10, 0x00, 0x08, 0x00};
+  // Never more than the client can take (255 is the least any OBEX peer must accept).
+  max_answer_ = std::clamp<size_t>(client_max, 255, kMaxAnswer);
+  std::vector<uint8_t> p{kSuccess, 0, 0, 0x10, 0x00, static_cast<uint8_t>(kMaxRequest >> 8),
+                         static_cast<uint8_t>(kMaxRequest & 0xFF)};
   AppendHeader(p, kHeaderWho, target.data(), target.size());
   p.push_back(kHeaderConnectionId);
   AppendU32(p, 1);

@@ -11,6 +11,13 @@ namespace phonesim {
 
 class ObexServer {
  public:
+  // The largest answer packet the phone sends, whatever the client announced: the data frame
+  // carrying it fills at most 14 chunks (448 payload bytes, 490 bytes on the line), because the
+  // phone's cable clients take a whole answer frame from one read of 500 bytes.
+  static constexpr size_t kMaxAnswer = 448 - 7;
+  // The largest request packet the phone takes, announced in its CONNECT answer.
+  static constexpr size_t kMaxRequest = 0x0800;
+
   explicit ObexServer(FileTree* files) : files_(files) {}
   // Handles one complete request packet and returns the answer packet.
   std::vector<uint8_t> Handle(const std::vector<uint8_t>& request);
@@ -42,7 +49,7 @@ class ObexServer {
   FileNode* current_ = nullptr;
   bool connected_ = false;
   bool changed_ = false;
-  size_t max_answer_ = 0x0800;
+  size_t max_answer_ = kMaxAnswer;
   // GET under way.
   std::vector<uint8_t> get_data_;
   size_t get_pos_ = 0;

@@ -175,7 +175,12 @@ void Server::HandleInput(const Bytes& data) {
 
 void Server::Send(const Bytes& bytes) {
   transcript_.Bytes('>', bytes);
-  if (!port_.Write(bytes, options_.throttle, &stop_)) transcript_.Note("host does not read: output lost");
+  // In BFB mode a throttled frame reaches the host whole: cable clients take each answer frame
+  // from a single read of the line.
+  PtyPort::Pacing pacing = !options_.throttle     ? PtyPort::Pacing::kNone
+                           : mode_ == Mode::kBfb ? PtyPort::Pacing::kWhole
+                                                 : PtyPort::Pacing::kStream;
+  if (!port_.Write(bytes, pacing, &stop_)) transcript_.Note("host does not read: output lost");
 }
 
 bool Server::SendReply(Bytes bytes, bool transfer) {
