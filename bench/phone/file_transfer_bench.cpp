@@ -78,6 +78,7 @@ bool StartPhonesim(const fs::path& exe, const fs::path& image, const fs::path& t
 
 struct RunResult {
   bool ok = false;
+  bool finished = false;  // ran to its end, whatever its exit status
   double wall = 0;
   double cpu = 0;
 };
@@ -113,7 +114,8 @@ RunResult RunChild(const std::vector<std::string>& argv, int limit_s = 300) {
   }
   result.wall = Seconds(Clock::now() - start);
   result.cpu = CpuSeconds(usage);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.finished = WIFEXITED(status);
+  result.ok = result.finished && WEXITSTATUS(status) == 0;
   return result;
 }
 
@@ -227,12 +229,16 @@ int main(int argc, char** argv) {
       out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
     }
     RunResult put = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-p", "part.bin"}, 300);
-    obexftp_put = Print("obexftp -t put of 16 KiB (whole run)", put.ok, kObexftpPutBytes, put.wall, put.cpu,
-                        kObexftpBaud);
+    // obexftp's exit status says nothing (it exits with 255 after a good transfer): what
+    // arrived is compared instead, the put's file fetched back.
     fs::create_directories(work / "obexftp-get");
     fs::current_path(work / "obexftp-get");
+    RunResult check = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "part.bin"}, 120);
+    put.ok = put.finished && check.finished && SameFile(work / "part.bin", work / "obexftp-get/part.bin");
+    obexftp_put = Print("obexftp -t put of 16 KiB (whole run)", put.ok, kObexftpPutBytes, put.wall, put.cpu,
+                        kObexftpBaud);
     RunResult get = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "payload.bin"}, 300);
-    get.ok = get.ok && SameFile(work / "payload.bin", work / "obexftp-get/payload.bin");
+    get.ok = get.finished && SameFile(work / "payload.bin", work / "obexftp-get/payload.bin");
     obexftp_get = Print("obexftp -t get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kObexftpBaud);
     fs::current_path(cwd);
   } else {
