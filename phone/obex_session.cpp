@@ -33,7 +33,14 @@ bool ObexSession::RequestOk(const std::vector<std::uint8_t>& packet, int timeout
   return answer && answer->size() >= 3 && (*answer)[0] == kObexSuccess;
 }
 
-bool ObexSession::Connect() { return Succeeded(Request(BuildObexConnect())); }
+bool ObexSession::Connect() {
+  auto answer = Request(BuildObexConnect());
+  if (!Succeeded(answer)) return false;
+  // Code, length, version, flags, then the phone's maximum packet length.
+  if (answer->size() >= 7)
+    peer_max_packet_ = std::max<std::size_t>(kLeastMaxPacket, std::size_t{(*answer)[5]} << 8 | (*answer)[6]);
+  return true;
+}
 
 void ObexSession::Disconnect() { Request(BuildObexDisconnect(), kDisconnectTimeoutMs, 1); }
 
@@ -116,12 +123,16 @@ bool ObexSession::PutFile(std::string_view name, std::span<const std::uint8_t> d
                           const TransferProgress& progress) {
   auto wire_name = ObexName(name);
   if (!wire_name || data.size() > 0xFFFFFFFFu) return false;
+  // The first packet is the fullest: opcode and length, Name, Length and Body headers.
+  const std::size_t first_overhead = ObexPacket(kObexPut).AppendName(*wire_name).bytes().size() + 5 + 3;
+  if (peer_max_packet_ <= first_overhead) return false;
+  const std::size_t body_bytes = std::min(kPutBodyBytes, peer_max_packet_ - first_overhead);
   if (!DeleteFile(name)) return false;
-  const std::size_t count = std::max<std::size_t>(1, (data.size() + kPutBodyBytes - 1) / kPutBodyBytes);
+  const std::size_t count = std::max<std::size_t>(1, (data.size() + body_bytes - 1) / body_bytes);
   for (std::size_t i = 1; i <= count; ++i) {
     if (progress) progress(static_cast<int>(i), static_cast<int>(count));
-    const std::size_t offset = (i - 1) * kPutBodyBytes;
-    const auto body = data.subspan(offset, std::min(kPutBodyBytes, data.size() - offset));
+    const std::size_t offset = (i - 1) * body_bytes;
+    const auto body = data.subspan(offset, std::min(body_bytes, data.size() - offset));
     const bool last = i == count;
     ObexPacket packet(last ? kObexPutFinal : kObexPut);
     if (i == 1) packet.AppendName(*wire_name).AppendLength(static_cast<std::uint32_t>(data.size()));

@@ -49,7 +49,8 @@ class ObexSession {
   // The first `limit` bytes of a file; the rest is still fetched so that the
   // phone finishes the request. nullopt when nothing was read.
   std::optional<std::string> GetFileStart(std::string_view name, std::size_t limit);
-  // Deletes the file, then puts the new one in packets of 900 body bytes.
+  // Deletes the file, then puts the new one in packets of 900 body bytes, fewer when the
+  // phone's maximum packet length needs it.
   bool PutFile(std::string_view name, std::span<const std::uint8_t> data,
                const TransferProgress& progress);
   bool DeleteFile(std::string_view name);
@@ -72,6 +73,10 @@ class ObexSession {
   bool GetObject(const std::vector<std::uint8_t>& request, PagedBuffer& out, Overflow overflow);
 
   BfbChannel& bfb_;
+  // The largest packet the phone takes, from its CONNECT answer; until then the least any
+  // OBEX peer must take.
+  std::size_t peer_max_packet_ = kLeastMaxPacket;
+  static constexpr std::size_t kLeastMaxPacket = 255;
 };
 
 }  // namespace phonaria

@@ -15,6 +15,7 @@ struct Options {
   std::string transcript_path;      // empty: no transcript
   std::vector<std::string> faults;  // same syntax as --fault KIND[:ARG]
   std::string link_path;            // optional symlink to the device
+  size_t obex_max_request = 0x0800; // largest OBEX request taken, announced in CONNECT (255..65535)
 };
 
 class Server;

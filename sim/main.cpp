@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,7 @@ void OnSignal(int sig) { g_signal = sig; }
 void Usage() {
   std::fprintf(stderr,
                "usage: phonesim [--image DIR] [--model S55|S35|6688|MODEM] [--throttle] [--persist]\n"
+               "                [--obex-max BYTES]\n"
                "                [--transcript FILE] [--fault KIND[:ARG]]... [--link PATH] [--control SOCKET]\n"
                "prints the device path on its first line and serves until killed.\n"
                "SIGUSR1: serial BREAK; SIGUSR2: clear all faults.\n"
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
     if (a == "--control" && value(&control_path)) continue;
     if (a == "--fault" && value(&v)) {
       options.faults.push_back(v);
+      continue;
+    }
+    if (a == "--obex-max" && value(&v)) {
+      options.obex_max_request = std::strtoul(v.c_str(), nullptr, 0);
       continue;
     }
     if (a == "--throttle") {

@@ -11,7 +11,7 @@ namespace phonesim {
 namespace {
 
 constexpr uint8_t kContinue = 0x90, kSuccess = 0xA0, kBadRequest = 0xC0, kForbidden = 0xC3, kNotFound = 0xC4,
-                  kNotAcceptable = 0xC6, kFull = 0xE0;
+                  kNotAcceptable = 0xC6, kTooLarge = 0xCD, kFull = 0xE0;
 constexpr uint8_t kHeaderName = 0x01, kHeaderType = 0x42, kHeaderLength = 0xC3, kHeaderTarget = 0x46,
                   kHeaderBody = 0x48, kHeaderEnd = 0x49, kHeaderWho = 0x4A, kHeaderAppParams = 0x4C,
                   kHeaderConnectionId = 0xCB;
@@ -149,6 +149,8 @@ std::string ObexServer::Listing(FileNode* folder) {
 
 std::vector<uint8_t> ObexServer::Handle(const std::vector<uint8_t>& request) {
   if (request.size() < 3 || ((size_t{request[1]} << 8) | request[2]) != request.size()) return Answer(kBadRequest);
+  // A packet over the announced maximum does not fit the phone's buffer.
+  if (request.size() > max_request_) return Answer(kTooLarge);
   uint8_t op = request[0];
   if (op == 0x80) return HandleConnect(request);
   if (!current_) current_ = files_->root();
@@ -230,8 +232,10 @@ std::vector<uint8_t> ObexServer::HandleConnect(const std::vector<uint8_t>& reque
   Reset();
   connected_ = true;
   current_ = files_->root();
-  max_answer_ = std::clamp<size_t>(client_max, 255, 0x0800);
-  std::vector<uint8_t> p{kSuccess, 0, 0, 0x10, 0x00, 0x08, 0x00};
+  // Never more than the client can take (255 is the least any OBEX peer must accept).
+  max_answer_ = std::clamp<size_t>(client_max, 255, kMaxAnswer);
+  std::vector<uint8_t> p{kSuccess, 0, 0, 0x10, 0x00, static_cast<uint8_t>(max_request_ >> 8),
+                         static_cast<uint8_t>(max_request_ & 0xFF)};
   AppendHeader(p, kHeaderWho, target.data(), target.size());
   p.push_back(kHeaderConnectionId);
   AppendU32(p, 1);

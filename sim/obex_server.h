@@ -11,7 +11,13 @@ namespace phonesim {
 
 class ObexServer {
  public:
-  explicit ObexServer(FileTree* files) : files_(files) {}
+  // The largest answer packet the phone sends, whatever the client announced: the data frame
+  // carrying it fills at most 14 chunks (448 payload bytes, 490 bytes on the line), because the
+  // phone's cable clients take a whole answer frame from one read of 500 bytes.
+  static constexpr size_t kMaxAnswer = 448 - 7;
+
+  // `max_request`: the largest request packet the phone takes, announced in its CONNECT answer.
+  ObexServer(FileTree* files, size_t max_request) : files_(files), max_request_(max_request) {}
   // Handles one complete request packet and returns the answer packet.
   std::vector<uint8_t> Handle(const std::vector<uint8_t>& request);
   // Forgets the connection and any transfer under way (link lost, BFB mode left).
@@ -39,10 +45,11 @@ class ObexServer {
   FileNode* ResolvePath(const std::vector<uint8_t>& path, bool parent_only, std::string* leaf);
 
   FileTree* files_;
+  size_t max_request_;
   FileNode* current_ = nullptr;
   bool connected_ = false;
   bool changed_ = false;
-  size_t max_answer_ = 0x0800;
+  size_t max_answer_ = kMaxAnswer;
   // GET under way.
   std::vector<uint8_t> get_data_;
   size_t get_pos_ = 0;

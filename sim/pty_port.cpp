@@ -79,16 +79,20 @@ void PtyPort::ReleaseExclusive() {
   if (slave_ >= 0) ioctl(slave_, TIOCNXCL);
 }
 
-bool PtyPort::Write(std::span<const uint8_t> data, bool throttle, const std::atomic<bool>* stop) {
+bool PtyPort::Write(std::span<const uint8_t> data, Pacing pacing, const std::atomic<bool>* stop) {
   size_t pos = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   // Pacing keeps a schedule rather than sleeping a fixed time per piece, so that the
   // scheduler's oversleeping does not add up over a long answer.
   auto line_free_at = std::chrono::steady_clock::now();
+  if (pacing == Pacing::kWhole) {
+    line_free_at += std::chrono::microseconds(LineMicros(data.size(), HostSpeed()));
+    std::this_thread::sleep_until(line_free_at);
+  }
   while (pos < data.size()) {
     if (stop && *stop) return false;
     size_t n = data.size() - pos;
-    int speed = throttle ? HostSpeed() : 0;
+    int speed = pacing == Pacing::kStream ? HostSpeed() : 0;
     if (speed > 0) n = std::min<size_t>(n, 64);
     ssize_t w = write(master_, data.data() + pos, n);
     if (w > 0) {

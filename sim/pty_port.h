@@ -17,9 +17,15 @@ class PtyPort {
   int master_fd() const { return master_; }
   // The speed the host set on its end (termios is shared by both ends), in bits per second.
   int HostSpeed() const;
-  // Writes all bytes; with `throttle` the bytes leave no faster than the host's line speed.
-  // Gives up (dropping the rest) when the host does not read for a few seconds.
-  bool Write(std::span<const uint8_t> data, bool throttle, const std::atomic<bool>* stop);
+  // How written bytes reach the host.
+  enum class Pacing {
+    kNone,     // at once
+    kStream,   // no faster than the host's line speed, in pieces of a few dozen bytes
+    kWhole,    // no faster than the line speed, handed over whole once the line has carried all
+               // of it, as a serial adapter passes on a burst when the line falls quiet
+  };
+  // Writes all bytes. Gives up (dropping the rest) when the host does not read for a few seconds.
+  bool Write(std::span<const uint8_t> data, Pacing pacing, const std::atomic<bool>* stop);
   // Clears an exclusive-use flag the host left on the device, so that it can be opened again.
   void ReleaseExclusive();
 

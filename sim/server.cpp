@@ -31,6 +31,10 @@ Server::Server(const Options& options) : options_(options) {}
 Server::~Server() { Stop(); }
 
 bool Server::Start(std::string* error) {
+  if (options_.obex_max_request < 255 || options_.obex_max_request > 0xFFFF) {
+    *error = "the OBEX maximum packet length must be 255 to 65535";
+    return false;
+  }
   if (!LookupModel(options_.model, &model_)) {
     *error = "unknown model " + options_.model + " (S55, S35, 6688 or MODEM)";
     return false;
@@ -68,7 +72,7 @@ bool Server::Start(std::string* error) {
     return false;
   }
   at_ = std::make_unique<AtEngine>(&image_, model_, &faults_);
-  obex_ = std::make_unique<ObexServer>(&image_.files);
+  obex_ = std::make_unique<ObexServer>(&image_.files, options_.obex_max_request);
   transcript_.Note("phone " + model_.key + " on " + port_.slave_path());
   thread_ = std::thread([this] { Run(); });
   return true;
@@ -188,7 +192,12 @@ void Server::HandleInput(const Bytes& data) {
 
 void Server::Send(const Bytes& bytes) {
   transcript_.Bytes('>', bytes);
-  if (!port_.Write(bytes, options_.throttle, &stop_)) transcript_.Note("host does not read: output lost");
+  // In BFB mode a throttled frame reaches the host whole: cable clients take each answer frame
+  // from a single read of the line.
+  PtyPort::Pacing pacing = !options_.throttle     ? PtyPort::Pacing::kNone
+                           : mode_ == Mode::kBfb ? PtyPort::Pacing::kWhole
+                                                 : PtyPort::Pacing::kStream;
+  if (!port_.Write(bytes, pacing, &stop_)) transcript_.Note("host does not read: output lost");
 }
 
 bool Server::SendReply(Bytes bytes, bool transfer) {

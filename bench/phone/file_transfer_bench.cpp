@@ -30,6 +30,11 @@ namespace {
 
 constexpr std::size_t kFileBytes = 256 * 1024;
 constexpr int kLineBaud = 115200;
+// obexftp stays at the 57600 baud of BFB mode, and follows every request packet with repeats of
+// its tail (about 32 times a put's bytes): its put of the whole file would take some 25 minutes,
+// so its put rate is taken from a smaller file.
+constexpr int kObexftpBaud = 57600;
+constexpr std::size_t kObexftpPutBytes = 16 * 1024;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -73,6 +78,7 @@ bool StartPhonesim(const fs::path& exe, const fs::path& image, const fs::path& t
 
 struct RunResult {
   bool ok = false;
+  bool finished = false;  // ran to its end, whatever its exit status
   double wall = 0;
   double cpu = 0;
 };
@@ -108,18 +114,26 @@ RunResult RunChild(const std::vector<std::string>& argv, int limit_s = 300) {
   }
   result.wall = Seconds(Clock::now() - start);
   result.cpu = CpuSeconds(usage);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.finished = WIFEXITED(status);
+  result.ok = result.finished && WEXITSTATUS(status) == 0;
   return result;
 }
 
-void Print(const char* what, bool ok, std::size_t bytes, double wall, double cpu, int baud) {
+// Prints one run's figures; returns its rate in bytes per second (0 when it failed).
+double Print(const char* what, bool ok, std::size_t bytes, double wall, double cpu, int baud) {
   if (!ok) {
-    std::printf("%-34s FAILED (after %.1f s)\n", what, wall);
-    return;
+    std::printf("%-38s FAILED (after %.1f s)\n", what, wall);
+    return 0;
   }
   const double rate = static_cast<double>(bytes) / wall;
-  std::printf("%-34s %9.0f bytes/s  efficiency %.3f  (line %d baud)  cpu/wall %.3f\n", what, rate,
+  std::printf("%-38s %7.2f KiB/s  efficiency %.3f  (line %d baud)  cpu/wall %.3f\n", what, rate / 1024,
               rate / (baud / 10.0), baud, cpu / wall);
+  return rate;
+}
+
+void PrintRatio(const char* what, double ours, double theirs) {
+  if (ours > 0 && theirs > 0) std::printf("%-38s %7.2f\n", what, ours / theirs);
+  else std::printf("%-38s n/a\n", what);
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -154,6 +168,8 @@ int main(int argc, char** argv) {
   }
   std::printf("file transfer of %zu bytes over phonesim throttled to the line speed\n", kFileBytes);
 
+  double link_put = 0, link_get = 0, tool_put = 0, tool_get = 0, obexftp_put = 0, obexftp_get = 0;
+
   // 1. The program's link, transfer only (connection excluded).
   {
     Phonesim sim;
@@ -174,14 +190,14 @@ int main(int argc, char** argv) {
     bool ok = link->PutFile("bench.bin", payload, nullptr);
     double wall = Seconds(Clock::now() - start);
     getrusage(RUSAGE_SELF, &after);
-    Print("link put", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
+    link_put = Print("link put", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
 
     getrusage(RUSAGE_SELF, &before);
     start = Clock::now();
     ok = link->GetFile("bench.bin", phonaria::PagedBuffer::kFileCopyBytes) == payload;
     wall = Seconds(Clock::now() - start);
     getrusage(RUSAGE_SELF, &after);
-    Print("link get", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
+    link_get = Print("link get", ok, kFileBytes, wall, CpuSeconds(after) - CpuSeconds(before), baud);
     phonaria::DisconnectPhone();
     phonaria::SetLinkHost(nullptr);
   }
@@ -192,30 +208,46 @@ int main(int argc, char** argv) {
     if (!StartPhonesim(phonesim, work / "image", work / "tool.transcript", &sim)) return 1;
     RunResult put = RunChild({tool.string(), "--device", sim.device, "fs", "put",
                               (work / "payload.bin").string(), "/eBook/tool.bin"});
-    Print("phonaria-tool fs put (whole run)", put.ok, kFileBytes, put.wall, put.cpu, kLineBaud);
+    tool_put = Print("phonaria-tool fs put (whole run)", put.ok, kFileBytes, put.wall, put.cpu, kLineBaud);
     RunResult get = RunChild({tool.string(), "--device", sim.device, "fs", "get", "/eBook/tool.bin",
                               (work / "tool.back").string()});
     get.ok = get.ok && SameFile(work / "payload.bin", work / "tool.back");
-    Print("phonaria-tool fs get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kLineBaud);
+    tool_get = Print("phonaria-tool fs get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kLineBaud);
   }
 
   // 3. obexftp over the same kind of line, for comparison.
   if (system("command -v obexftp >/dev/null 2>&1") == 0) {
+    // The file to get is in the phone's image from the start.
+    fs::copy_file(work / "payload.bin", work / "image/files/eBook/payload.bin");
     Phonesim sim;
     if (!StartPhonesim(phonesim, work / "image", work / "obexftp.transcript", &sim)) return 1;
     const fs::path cwd = fs::current_path();
     fs::current_path(work);
-    RunResult put = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-p", "payload.bin"}, 120);
-    Print("obexftp -t put (whole run)", put.ok, kFileBytes, put.wall, put.cpu, kLineBaud);
+    {
+      std::vector<std::uint8_t> part(payload.begin(), payload.begin() + kObexftpPutBytes);
+      std::ofstream out(work / "part.bin", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
+    }
+    RunResult put = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-p", "part.bin"}, 300);
+    // obexftp's exit status says nothing (it exits with 255 after a good transfer): what
+    // arrived is compared instead, the put's file fetched back.
     fs::create_directories(work / "obexftp-get");
     fs::current_path(work / "obexftp-get");
-    RunResult get = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "payload.bin"}, 120);
-    get.ok = get.ok && SameFile(work / "payload.bin", work / "obexftp-get/payload.bin");
-    Print("obexftp -t get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kLineBaud);
+    RunResult check = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "part.bin"}, 120);
+    put.ok = put.finished && check.finished && SameFile(work / "part.bin", work / "obexftp-get/part.bin");
+    obexftp_put = Print("obexftp -t put of 16 KiB (whole run)", put.ok, kObexftpPutBytes, put.wall, put.cpu,
+                        kObexftpBaud);
+    RunResult get = RunChild({"obexftp", "-t", sim.device, "-c", "/eBook", "-g", "payload.bin"}, 300);
+    get.ok = get.finished && SameFile(work / "payload.bin", work / "obexftp-get/payload.bin");
+    obexftp_get = Print("obexftp -t get (whole run)", get.ok, kFileBytes, get.wall, get.cpu, kObexftpBaud);
     fs::current_path(cwd);
   } else {
     std::printf("obexftp not installed: no comparison\n");
   }
+  PrintRatio("put ratio phonaria-tool/obexftp", tool_put, obexftp_put);
+  PrintRatio("get ratio phonaria-tool/obexftp", tool_get, obexftp_get);
+  PrintRatio("put ratio link/obexftp", link_put, obexftp_put);
+  PrintRatio("get ratio link/obexftp", link_get, obexftp_get);
   std::printf("transcripts in %s\n", work.c_str());
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.memory_total = 65536;
   phonesim::FileNode* folder = phonesim::FileTree::AddChild(files.root(), "Bitmap", true);
   phonesim::FileTree::AddChild(folder, "a.bmp", false)->data.assign(100, 1);
-  phonesim::ObexServer server(&files);
+  phonesim::ObexServer server(&files, 0x0800);
   // Open a connection first so that every request kind is reachable.
   std::vector<uint8_t> connect{0x80, 0x00, 0x1A, 0x10, 0x00, 0x40, 0x06, 0x46, 0x00, 0x13, 0x6B, 0x01, 0xCB,
                                0x31, 0x41, 0x06, 0x11, 0xD4, 0x9A, 0x77, 0x00, 0x50, 0xDA, 0x3F, 0x47, 0x1F};

@@ -136,6 +136,22 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
   EXPECT_LE(*memory->free, 65536);
 }
 
+TEST_F(FilesTest, PutPacketsStayWithinThePhonesAnnouncedMaximum) {
+  // A phone that takes packets of at most 512 bytes answers larger ones with an error.
+  StartPhone("S55", {}, 512);
+  PhoneLink* link = Connect();
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
+  const auto data = Pattern(3000, 5);
+  ClearWritten();
+  ASSERT_TRUE(link->PutFile("small-max.bin", data, nullptr));
+  const auto packets = SentPackets();
+  ASSERT_GT(packets.size(), 7u);  // delete, then 3000 bytes in packets under 512
+  for (const auto& sent : packets) EXPECT_LE(sent.packet.size(), 512u);
+  EXPECT_EQ(packets[1].packet.size(), 512u);  // the first PUT is filled to the maximum
+  EXPECT_EQ(link->GetFile("small-max.bin", PagedBuffer::kFileCopyBytes), data);
+}
+
 TEST_F(FilesTest, NonAsciiNamesBothWaysAndLongObjects) {
   PhoneLink* link = ConnectS55();
   ASSERT_NE(link, nullptr);

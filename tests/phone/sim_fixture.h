@@ -91,13 +91,15 @@ inline std::vector<SentPacket> SentPacketsIn(const std::string& wire) {
 class SimLinkTest : public ::testing::Test {
  protected:
   // Starts a phone of `model` (image test-small) and points the settings at it.
-  void StartPhone(const std::string& model, const std::vector<std::string>& faults = {}) {
+  void StartPhone(const std::string& model, const std::vector<std::string>& faults = {},
+                  std::size_t obex_max_request = phonesim::Options{}.obex_max_request) {
     const char* source = std::getenv("PHONARIA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     phonesim::Options options;
     options.image_dir = std::string(source) + "/sim/images/test-small";
     options.model = model;
     options.faults = faults;
+    options.obex_max_request = obex_max_request;
     {
       std::lock_guard lock(mutex_);
       written_.clear();

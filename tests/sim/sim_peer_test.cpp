@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "tests/sim/sim_harness.h"
@@ -25,6 +26,31 @@ int Shell(const std::string& command, std::string* output, const std::string& cw
                                   output);
 }
 
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The folder listing obexftp prints, from its XML declaration to its end.
+std::string ListingIn(const std::string& output) {
+  size_t start = output.find("<?xml"), end = output.find("</folder-listing>");
+  if (start == std::string::npos || end == std::string::npos || end < start) return "";
+  return output.substr(start, end + std::string("</folder-listing>").size() - start);
+}
+
 class PeerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -34,6 +60,37 @@ class PeerTest : public testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
+  }
+  // A copy of test-small with room for large files and a dozen long-named files in eBook, so
+  // that the eBook listing is well over the 450 bytes obexftp once gave up at.
+  std::string RoomyImage() {
+    fs::path image = dir_ / "image";
+    fs::copy(ImageDir("test-small"), image, fs::copy_options::recursive);
+    // A later key wins over the image's own.
+    WriteFile(image / "phone.ini", ReadAll(image / "phone.ini") + "\nmemory_total = 4194304\n");
+    for (int i = 0; i < 12; ++i)
+      WriteFile(image / "files/eBook" / ("chapter-" + std::to_string(10 + i) + "-of-a-long-book.txt"), "text");
+    return image.string();
+  }
+  // Checks the eBook listing of RoomyImage through obexftp.
+  void ExpectLongListing(const std::string& dev) {
+    std::string out;
+    Shell("obexftp -t " + dev + " -l /eBook", &out);
+    std::string listing = ListingIn(out);
+    EXPECT_GT(listing.size(), 450u) << out;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_NE(listing.find("<file name=\"chapter-" + std::to_string(10 + i) + "-of-a-long-book.txt\" size=\"4\""),
+                std::string::npos)
+          << out;
+  }
+  // Puts `bytes` as /eBook/NAME with obexftp and gets it back under another local name.
+  std::string RoundTrip(const std::string& dev, const std::string& name, const std::string& bytes) {
+    WriteFile(dir_ / name, bytes);
+    std::string out;
+    Shell("obexftp -t " + dev + " -c /eBook -p " + Quote(name), &out, dir_.string());
+    fs::path back = dir_ / (name + ".back");
+    Shell("obexftp -t " + dev + " -c /eBook -o " + Quote(back.string()) + " -g " + Quote(name), &out);
+    return ReadAll(back);
   }
   fs::path dir_;
 };
@@ -67,6 +124,10 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
   Shell("obexftp -t " + dev + " -c /eBook -p big.bin", &out, dir_.string());
   Shell("obexftp -t " + dev + " -l /eBook", &out);
   EXPECT_NE(out.find("<file name=\"big.bin\" size=\"5000\""), std::string::npos) << out;
+  // Its answers span several packets and are each longer than 450 bytes.
+  fs::path back = dir_ / "big.back";
+  Shell("obexftp -t " + dev + " -c /eBook -o " + Quote(back.string()) + " -g big.bin", &out);
+  EXPECT_EQ(ReadAll(back), ReadAll(big)) << out;
 
   Shell("obexftp -t " + dev + " -m /eBook/big.bin /eBook/moved.bin", &out);
   Shell("obexftp -t " + dev + " -l /eBook", &out);
@@ -79,6 +140,43 @@ TEST_F(PeerTest, ObexftpListsGetsPutsDeletesRenamesAndShowsMemory) {
 
   Shell("obexftp -t " + dev + " -x", &out);
   EXPECT_NE(out.find("Got info 65536"), std::string::npos) << out;
+}
+
+TEST_F(PeerTest, ObexftpRoundTripsA256KiBFileAndReadsALongListing) {
+  ASSERT_TRUE(RequireProgram("obexftp"));
+  ASSERT_TRUE(RequireProgram("timeout"));
+  phonesim::Options o;
+  o.image_dir = RoomyImage();
+  std::string error;
+  auto phone = phonesim::Phone::Start(o, &error);
+  ASSERT_TRUE(phone) << error;
+  std::string dev = Quote(phone->device_path());
+  ExpectLongListing(dev);
+  const std::string bytes = RandomBytes(256 * 1024, 18);
+  EXPECT_TRUE(RoundTrip(dev, "random.bin", bytes) == bytes);
+}
+
+// obexftp repeats the tail of every request in further frames, about 32 times the packet's
+// bytes for a put: at its 57600 baud a 256 KiB put would take some 25 minutes, so the throttled
+// line gets a 64 KiB get and a 2 KiB round trip.
+TEST_F(PeerTest, ObexftpGetsPutsAndListsOnTheThrottledLine) {
+  ASSERT_TRUE(RequireProgram("obexftp"));
+  ASSERT_TRUE(RequireProgram("timeout"));
+  phonesim::Options o;
+  o.image_dir = RoomyImage();
+  o.throttle = true;
+  const std::string stored = RandomBytes(64 * 1024, 55);
+  WriteFile(fs::path(o.image_dir) / "files/eBook/stored.bin", stored);
+  std::string error;
+  auto phone = phonesim::Phone::Start(o, &error);
+  ASSERT_TRUE(phone) << error;
+  std::string dev = Quote(phone->device_path()), out;
+  ExpectLongListing(dev);
+  fs::path got = dir_ / "stored.got";
+  Shell("obexftp -t " + dev + " -c /eBook -o " + Quote(got.string()) + " -g stored.bin", &out);
+  EXPECT_TRUE(ReadAll(got) == stored) << out;
+  const std::string bytes = RandomBytes(2 * 1024, 2);
+  EXPECT_TRUE(RoundTrip(dev, "small.bin", bytes) == bytes);
 }
 
 TEST_F(PeerTest, GammuIdentifiesReadsPhonebooksAndListsMessages) {
