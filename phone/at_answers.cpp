@@ -183,7 +183,7 @@ bool ParsePhonebookEntry(std::string_view answer, std::string* name, std::string
     while (type_start > q1 && line[type_start - 1] >= '0' && line[type_start - 1] <= '9') --type_start;
     if (type_start < name_start - 1 && type_start >= q1 + 3 && line[type_start - 1] == ',' &&
         line[type_start - 2] == '"') {
-      *number = std::string(line.substr(q1 + 1, type_start - 2 - q1 - 1));
+      *number = PhonebookNumberText(line.substr(q1 + 1, type_start - 2 - q1 - 1));
       *name = DecodeUcs2Hex(line.substr(name_start + 1, name_end - name_start - 1));
       return true;
     }

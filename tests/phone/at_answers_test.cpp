@@ -132,6 +132,12 @@ TEST(AtAnswers, PhonebookEntriesKeepOneLineOfText) {
     EXPECT_EQ(number, c.number) << c.answer;
     EXPECT_TRUE(IsSafeQuotedField(number)) << c.answer;
   }
+  // A number holding quotes keeps them (writing it back is refused elsewhere), but still loses
+  // its control characters.
+  std::string name, number;
+  ASSERT_TRUE(ParsePhonebookEntry(std::string("+CPBR: 7,\"1\"\x01;\x7F" "2\",129,\"0041\""), &name, &number));
+  EXPECT_EQ(name, "A");
+  EXPECT_EQ(number, "1\";2");
 }
 
 TEST(AtAnswers, SmsListingSkipsUndecodableEntries) {
