@@ -128,7 +128,9 @@ bool ReadPduRecord(Reader& in, std::uint32_t version, std::uint32_t code, SmsMes
   if (!in.U32(length) || !in.Bytes(length, pdu)) return false;
   SmsLayout layout =
       version == kSmsListVersionPdu && hasName != 0 ? SmsLayout::SiemensFile : SmsLayout::Pdu;
-  keep = code < 7 && msg.FromBytes(pdu, SmsStatusFromFileCode(code), layout);
+  // A message file's record without its file name could not be written back as one (the name
+  // is what marks it), so it is refused like any other record that cannot be kept.
+  keep = code < 7 && (hasName == 0 || !name.empty()) && msg.FromBytes(pdu, SmsStatusFromFileCode(code), layout);
   if (keep && hasName != 0) {
     msg.name = std::move(name);
     msg.fileTime = fileTime;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,11 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+// Stops on a broken rule, naming its line so a finding says which rule it broke.
+void Check(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "sms_file_fuzz: rule at line %d broken\n", line);
+  std::abort();
 }
 
 // A folder of this process's own under the system's temporary folder, removed at exit.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,19 @@ TEST(SmsListFileTest, NamedRecordsOfVersion3AreSiemensFiles) {
   EXPECT_EQ(file.messages[0].fileTime, msg.fileTime);
   EXPECT_EQ(file.messages[0].JoinedText(), "Hi");
   EXPECT_EQ(file.messages[0].pdu, content);
+
+  // A named record whose name is empty would be saved back without its mark and read as
+  // another message: it is left out, and the records after it keep their positions.
+  std::vector<std::uint8_t> bytes = WriteSmsListFile(std::vector<SmsMessage>{msg, msg}, 0);
+  const std::vector<std::uint8_t> named = {1, 0, 0, 0, 5, '1', '.', 's', 'm', 'i'};
+  auto at = std::search(bytes.begin(), bytes.end(), named.begin(), named.end());
+  ASSERT_NE(at, bytes.end());
+  at[4] = 0;                   // the name's length
+  at = bytes.erase(at + 5, at + 10);
+  ASSERT_TRUE(ReadSmsListFile(bytes, file));
+  ASSERT_EQ(file.messages.size(), 1u);
+  EXPECT_EQ(file.messages[0].index, 2);
+  EXPECT_EQ(file.messages[0].name, "1.smi");
 }
 
 TEST(SmsListFileTest, LongStringsUseTheWidePrefixes) {
