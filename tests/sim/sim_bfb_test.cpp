@@ -34,6 +34,28 @@ Bytes SetPath(const std::u16string& name, bool root) {
   return Packet(0x85, {0x02, 0x00}, root ? Bytes{0x01, 0x00, 0x03} : NameHeader(name));
 }
 
+// The body of a GET, gathered across its continue answers (0x90) up to the last (0xA0); what
+// came so far when an answer is missing or neither. `answers` counts the answers.
+template <typename ExchangeFn>
+Bytes GetBody(ExchangeFn& ex, const Bytes& request, int* answers = nullptr) {
+  Bytes got;
+  Bytes answer = ex(request);
+  while (answer.size() >= 3) {
+    if (answers) ++*answers;
+    size_t pos = 3;
+    while (pos + 3 <= answer.size()) {
+      uint8_t id = answer[pos];
+      size_t len = (id & 0xC0) == 0xC0 ? 5 : (size_t{answer[pos + 1]} << 8) | answer[pos + 2];
+      if (len < 3 || pos + len > answer.size()) break;
+      if (id == 0x48 || id == 0x49) got.insert(got.end(), answer.begin() + static_cast<long>(pos + 3), answer.begin() + static_cast<long>(pos + len));
+      pos += len;
+    }
+    if (answer[0] != 0x90) break;
+    answer = ex(Hex("830003"));
+  }
+  return got;
+}
+
 const Bytes kListing = Cat(Hex("83001C420019"), Bytes{'x', '-', 'o', 'b', 'e', 'x', '/', 'f', 'o', 'l', 'd', 'e', 'r',
                                                      '-', 'l', 'i', 's', 't', 'i', 'n', 'g', 0});
 
@@ -131,22 +153,8 @@ TEST(SimBfb, FileOperations) {
     EXPECT_EQ(ex(Packet(part == 2 ? 0x82 : 0x02, {}, headers)), part == 2 ? Hex("A00003") : Hex("900003")) << part;
   }
   // GET collects the body across continue answers.
-  Bytes got;
-  Bytes answer = ex(Packet(0x83, {}, NameHeader(u"a.txt")));
   int answers = 0;
-  while (!answer.empty()) {
-    ++answers;
-    size_t pos = 3;
-    while (pos + 3 <= answer.size()) {
-      uint8_t id = answer[pos];
-      size_t len = (id & 0xC0) == 0xC0 ? 5 : (size_t{answer[pos + 1]} << 8) | answer[pos + 2];
-      if (id == 0x48 || id == 0x49) got.insert(got.end(), answer.begin() + static_cast<long>(pos + 3), answer.begin() + static_cast<long>(pos + len));
-      pos += len;
-    }
-    if (answer[0] == 0xA0) break;
-    ASSERT_EQ(answer[0], 0x90);
-    answer = ex(Hex("830003"));
-  }
+  Bytes got = GetBody(ex, Packet(0x83, {}, NameHeader(u"a.txt")), &answers);
   EXPECT_EQ(got, data);
   EXPECT_GE(answers, 1);
   // Rename by the move parameters, paths from the root.
@@ -218,14 +226,14 @@ TEST(SimBfb, ImageNamesAHostCouldNotGiveAreListedReadAndDeleted) {
   auto ex = [&](const Bytes& p) { return Exchange(h, seq++, p); };
   EXPECT_EQ(ex(SetPath(u"", true)), Hex("A00003"));
   EXPECT_EQ(ex(SetPath(u"Misc", false)), Hex("A00003"));
-  std::string listing = Text(ex(kListing));
+  std::string listing = Text(GetBody(ex, kListing));
   EXPECT_NE(listing.find("<file name=\"ctl\x01\x1b[31m\ttab.txt\""), std::string::npos) << listing;
-  EXPECT_NE(Text(ex(Packet(0x83, {}, NameHeader(u"ctl\x01\x1b[31m\ttab.txt")))).find("file 9\r\n"), std::string::npos);
+  EXPECT_NE(Text(GetBody(ex, Packet(0x83, {}, NameHeader(u"ctl\x01\x1b[31m\ttab.txt")))).find("file 9\r\n"), std::string::npos);
   const Bytes empty_body{0x49, 0x00, 0x03};
   EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"a\\b.txt"), empty_body))), Hex("C00003"));
   EXPECT_EQ(ex(Packet(0x82, {}, Cat(NameHeader(u"a\x01.txt"), empty_body))), Hex("C00003"));
   EXPECT_EQ(ex(Packet(0x82, {}, NameHeader(u"ctl\x01\x1b[31m\ttab.txt"))), Hex("A00003"));
-  listing = Text(ex(kListing));
+  listing = Text(GetBody(ex, kListing));
   EXPECT_EQ(listing.find("tab.txt"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("a\\b.txt"), std::string::npos) << listing;
 }
