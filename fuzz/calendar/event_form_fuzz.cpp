@@ -14,12 +14,9 @@
 #include "formats/calendar_entry.h"
 #include "formats/text_encoding.h"
 #include "pages/vcalendar/event_form.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool Real(const phonaria::DateTime& t) {
   return t.year >= 1900 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&

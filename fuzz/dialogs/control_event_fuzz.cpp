@@ -10,12 +10,9 @@
 #include <string>
 
 #include "app/control_event.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool Heading(const phonaria::DialogControl& c, int row) {
   return std::find(c.header_rows.begin(), c.header_rows.end(), row) != c.header_rows.end();

@@ -11,12 +11,9 @@
 
 #include "formats/contact_record.h"
 #include "formats/text_encoding.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Program texts are UTF-8: the dialogs' JSON and the readers give nothing else.
 std::string Text(FuzzedDataProvider& input) {

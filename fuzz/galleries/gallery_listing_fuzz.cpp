@@ -11,12 +11,9 @@
 #include "app/util/url.h"
 #include "pages/media/gallery_listing.h"
 #include "pages/media/gallery_sources.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void CheckFooter(const phonaria::ListingFooter& footer) {
   if (footer.pages) Check(*footer.pages >= 0 && *footer.pages <= phonaria::kMaxGalleryPages);

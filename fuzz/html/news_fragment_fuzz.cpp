@@ -10,14 +10,7 @@
 #include "app/util/html_sanitizer.h"
 #include "formats/text_encoding.h"
 #include "pages/help/news_fetch.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

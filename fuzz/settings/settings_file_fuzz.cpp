@@ -13,12 +13,9 @@
 #include <string_view>
 
 #include "app/settings/settings.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // A folder of this process's own under the system's temporary folder, removed at exit.
 struct WorkFolder {

@@ -5,22 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "pages/sms/sms_files.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-// Stops on a broken rule, naming its line so a finding says which rule it broke.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "sms_file_fuzz: rule at line %d broken\n", line);
-  std::abort();
-}
 
 // A folder of this process's own under the system's temporary folder, removed at exit.
 struct WorkFolder {
