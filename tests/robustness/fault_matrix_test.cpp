@@ -296,6 +296,10 @@ std::vector<Row> Rows() {
   const Act read_sms = Go("sms/read=mobile");
   const auto menu = [](int index, int item) { return Go("sms/id=" + std::to_string(index), Menu(item)); };
 
+  // A first read leaves the link connected, so a silence of the operation after it is an unplug
+  // while the program holds the phone, not a phone that never answered.
+  const Act connected = Go("info/read");
+
   return {
       {.name = "info: read",
        .setup = {},
@@ -307,7 +311,7 @@ std::vector<Row> Rows() {
        .next_check = info,
        .tolerates_refusal = true},
       {.name = "info: clock set",
-       .setup = {},
+       .setup = {connected},
        .act = Go("info/sync=local"),
        .check = [](ProgramRig& rig) {
          return Expect(ProgramRig::Read(rig.image() / "phone.ini").value_or("").find("clock = 2009") == std::string::npos,
@@ -318,7 +322,7 @@ std::vector<Row> Rows() {
        .next = Go("info/sync=local"),
        .next_check = [](ProgramRig& rig) { return Expect(rig.status() == "时间同步成功", "not synchronised"); }},
       {.name = "explorer: browse",
-       .setup = {},
+       .setup = {connected},
        .act = Go("explorer/browse=Data"),
        .check = explorer_listing,
        .success = {""},
@@ -361,7 +365,7 @@ std::vector<Row> Rows() {
        .next = read_sms,
        .next_check = DocumentHas({"/sms/id=1\"", "/sms/id=2\""})},
       {.name = "sms: SMS folder read",
-       .setup = {},
+       .setup = {connected},
        .act = Go("sms/read=smsfolder"),
        .check = DocumentHas({"/sms/id=1\""}),
        .success = {"共1条短消息"},
@@ -449,11 +453,11 @@ std::vector<Row> Rows() {
        .next = SendMedia("logo", "pic.bmp"),
        .next_check = logo_sent},
       {.name = "logo: picture read back",
-       .setup = {},
+       .setup = {connected},
        .act = Go("logo/refresh"),
        .check = logo_read,
        .success = {"读取图片成功"},
-       .faults = {"delay:300", "silence:2", "bad-check:2", nullptr, "garbage:40", nullptr, "error:^SBNR"},
+       .faults = {"delay:300", "silence:1", "bad-check:2", nullptr, "garbage:40", nullptr, "error:^SBNR"},
        .next = Go("logo/refresh"),
        .next_check = logo_read},
       {.name = "ringtone: send",
@@ -465,11 +469,11 @@ std::vector<Row> Rows() {
        .next = SendMedia("ringtone", "tune.mid"),
        .next_check = tune_sent},
       {.name = "ringtone: read back",
-       .setup = {},
+       .setup = {connected},
        .act = save_tune,
        .check = tune_saved,
        .success = {"保存铃声成功"},
-       .faults = {"delay:300", "silence:2", "bad-check:2", nullptr, "garbage:40", nullptr, "error:^SBNR"},
+       .faults = {"delay:300", "silence:1", "bad-check:2", nullptr, "garbage:40", nullptr, "error:^SBNR"},
        .next = save_tune,
        .next_check = tune_saved,
        .replaced = [](ProgramRig& rig) {
