@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, makeTempDir, sourceDir,
+  startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, makeTempDir, sourceDir, waitFor,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -169,6 +169,7 @@ test('on a phone without the file extension a failed count leaves the calendar u
   assert.match(await status(), /^从手机读出共1\/\d+条日程$/);
   await click('同步到手机');
   assert.equal(await status(), '日程已全部同步到手机');
-  assert.match(String(sim.file('telecom/cal/2.vcs')), /DESCRIPTION:local one\r\n/);
+  // The phone writes what it was sent back into its image folder a moment after it answered.
+  await waitFor('the entry in the phone image', () => /DESCRIPTION:local one\r\n/.test(String(sim.file('telecom/cal/2.vcs'))));
   assert.deepEqual((await rowOf('local one')).row.slice(0, 2), [1, 1]);
 });
