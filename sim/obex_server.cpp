@@ -222,7 +222,9 @@ std::vector<uint8_t> ObexServer::HandleConnect(const std::vector<uint8_t>& reque
     size_t len = (size_t{request[pos + 1]} << 8) | request[pos + 2];
     if ((request[pos] & 0xC0) == 0x80) len = 2;
     if ((request[pos] & 0xC0) == 0xC0) len = 5;
-    if (len < 2 || pos + len > request.size()) return Answer(kBadRequest);
+    // Text and byte headers hold their own 3-byte head, so they cannot be shorter than it.
+    const bool sized = (request[pos] & 0x80) == 0;
+    if (len < (sized ? 3u : 2u) || pos + len > request.size()) return Answer(kBadRequest);
     if (request[pos] == kHeaderTarget) target.assign(request.begin() + pos + 3, request.begin() + pos + len);
     pos += len;
   }
