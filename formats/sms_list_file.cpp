@@ -218,7 +218,9 @@ std::vector<std::uint8_t> WriteSmsListFile(std::span<const SmsMessage> messages,
       w.String(FormatDateTime(msg.time));
       w.U8(msg.reference);
     } else {
-      bool hasName = !msg.name.empty();
+      // A name marks the record's bytes as a message file's content; bytes read as a bare PDU
+      // under a name (a version 2 file) go without it, or they would reopen as another message.
+      bool hasName = !msg.name.empty() && msg.layout == SmsLayout::SiemensFile;
       w.U32(hasName ? 1 : 0);
       if (hasName) {
         w.String(msg.name);

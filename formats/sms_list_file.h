@@ -35,7 +35,9 @@ bool IsSmsListFile(std::span<const std::uint8_t> data);
 bool ReadSmsListFile(std::span<const std::uint8_t> data, SmsListFile& out);
 
 // The file bytes for a list: version 0x03000000 when the first message holds
-// PDU bytes, else 0x01000000.
+// PDU bytes, else 0x01000000. In version 0x03000000 a message keeps its name only
+// when its bytes are a message file's content (layout SiemensFile): a name read
+// over a bare PDU (version 0x02000000) is left out so the record reopens alike.
 std::vector<std::uint8_t> WriteSmsListFile(std::span<const SmsMessage> messages,
                                            std::uint32_t source);
 

@@ -298,6 +298,7 @@ bool SmsMessage::FromHex(std::string_view hex, int givenStatus, int givenIndex) 
   auto bytes = ReadHexPairs(hex);
   if (bytes.empty()) return false;
   pdu = std::move(bytes);
+  layout = SmsLayout::Pdu;
   status = givenStatus;
   index = givenIndex;
   ResetDecoded(*this);
@@ -308,9 +309,10 @@ bool SmsMessage::FromHex(std::string_view hex, int givenStatus, int givenIndex) 
   return true;
 }
 
-bool SmsMessage::FromBytes(std::span<const std::uint8_t> data, int givenStatus, SmsLayout layout) {
+bool SmsMessage::FromBytes(std::span<const std::uint8_t> data, int givenStatus, SmsLayout givenLayout) {
   if (data.size() < 3 || !ValidStatus(givenStatus)) return false;
   pdu.assign(data.begin(), data.end());
+  layout = givenLayout;
   status = givenStatus;
   ResetDecoded(*this);
   if (layout == SmsLayout::Pdu) {
@@ -330,6 +332,7 @@ bool SmsMessage::FromFields(int givenStatus, std::string_view givenName,
   time = givenTime;
   reference = givenReference;
   pdu.clear();
+  layout = SmsLayout::Pdu;
   parts.clear();
   AddMarker(*this, text);
   return true;

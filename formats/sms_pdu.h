@@ -64,6 +64,7 @@ struct SmsMessage {
   int status = SmsStatus::Unknown;
   int index = 0;                   // phone storage index, or 1-based read position
   std::vector<std::uint8_t> pdu;   // the bytes decoded, kept for saving; empty when built from fields
+  SmsLayout layout = SmsLayout::Pdu;  // how `pdu` is laid out
   std::uint8_t reference = 0;      // TP-MR of a SUBMIT or STATUS-REPORT; 0 = none
   std::string number;              // originator / destination address as text
   SmsTime time;                    // service-centre time stamp (two-digit year); zero when none
@@ -79,7 +80,7 @@ struct SmsMessage {
   // kSmsInvalidText. A status report given as Unread becomes UnreadStatusReport.
   bool FromHex(std::string_view hex, int status, int index);
 
-  // Copies `data` into pdu and decodes it with `layout`. Fails when fewer than
+  // Copies `data` into pdu, keeps `layout` and decodes the bytes with it. Fails when fewer than
   // 3 bytes are given or the status is outside 1..6; otherwise true, with a
   // marker part when the content cannot be decoded.
   bool FromBytes(std::span<const std::uint8_t> data, int status, SmsLayout layout);

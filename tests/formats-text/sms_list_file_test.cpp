@@ -160,6 +160,30 @@ TEST(SmsListFileTest, NamedRecordsOfVersion3AreSiemensFiles) {
   EXPECT_EQ(file.messages[0].name, "1.smi");
 }
 
+TEST(SmsListFileTest, NamedBarePdusOfVersion2KeepTheirTextWhenSavedAgain) {
+  // A version 2 record names a file but holds a bare PDU. Saved again (as version 3) it goes
+  // without the name, since a named version 3 record is a message file's content.
+  SmsMessage deliver = FromHex(kDeliver, SmsStatus::Read, 1);
+  std::vector<std::uint8_t> bytes = {'F', 'S', 'M', 'L', 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0,
+                                     3, 0, 0, 0, 1, 0, 0, 0, 5, '1', '.', 's', 'm', 'o'};
+  bytes.insert(bytes.end(), 16, 0);  // the file time
+  bytes.insert(bytes.end(), {static_cast<std::uint8_t>(deliver.pdu.size()), 0, 0, 0});
+  bytes.insert(bytes.end(), deliver.pdu.begin(), deliver.pdu.end());
+  SmsListFile file;
+  ASSERT_TRUE(ReadSmsListFile(bytes, file));
+  ASSERT_EQ(file.messages.size(), 1u);
+  EXPECT_EQ(file.messages[0].name, "1.smo");
+  EXPECT_EQ(file.messages[0].JoinedText(), "Hi");
+
+  SmsListFile again;
+  ASSERT_TRUE(ReadSmsListFile(WriteSmsListFile(file.messages, 0), again));
+  EXPECT_EQ(again.version, kSmsListVersionPdu);
+  ASSERT_EQ(again.messages.size(), 1u);
+  EXPECT_EQ(again.messages[0].JoinedText(), "Hi");
+  EXPECT_EQ(again.messages[0].pdu, deliver.pdu);
+  EXPECT_EQ(again.messages[0].name, "");
+}
+
 TEST(SmsListFileTest, LongStringsUseTheWidePrefixes) {
   struct {
     std::size_t length;
