@@ -835,10 +835,15 @@
     body.append(buttons);
     let current = null;
     let selected = new Set();
+    let newest = 0;
 
+    // Shows the folder; false when it cannot be listed. Only the newest request is shown, so a
+    // slow first listing cannot replace a folder the user has typed since.
     async function load(path) {
+      const request = ++newest;
       const res = await fetch('/fs/list?path=' + encodeURIComponent(path || '')).then((r) => r.json()).catch(() => null);
-      if (!res || res.error) { if (current === null && path) return load(''); return; }
+      if (request !== newest) return false;
+      if (!res || res.error) { if (current === null && path) return load(''); return false; }
       current = res;
       pathInput.value = res.path;
       selected = new Set();
@@ -876,6 +881,7 @@
           list.append(e);
         }
       }
+      return true;
     }
     function namesTyped() {
       const text = nameInput.value.trim();
@@ -885,6 +891,9 @@
     }
     async function finish() {
       if (!current) return;
+      // A location typed but not yet shown is where the answer goes.
+      const typed = pathInput.value.trim();
+      if (typed && typed !== current.path && !(await load(typed))) return;
       if (folderOnly) {
         const chosen = selected.size ? joinPath(current.path, [...selected][0]) : current.path;
         answer(m.id, chosen);

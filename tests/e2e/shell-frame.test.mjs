@@ -197,3 +197,23 @@ test('settings=systemfolder stores the chosen folder for the next start', async 
     fs.rmSync(chosen, { recursive: true, force: true });
   }
 });
+
+test('a folder typed in the location and confirmed at once is the one chosen', async () => {
+  const chosen = makeTempDir('phonaria-data-');
+  try {
+    await withApp({}, async (app, page) => {
+      await navigate(page, 'about:blank/settings=systemfolder');
+      const dialog = page.locator('.window[data-kind="folder"]');
+      await page.waitForFunction(() => document.querySelector('.window[data-kind="folder"] .path')?.value);
+      // No Enter and no wait for the listing: OK itself must go to the typed folder.
+      await dialog.locator('.path').fill(chosen);
+      await dialog.locator('.ok').click();
+      const box = await messageBox(page);
+      assert.equal(box.text, `系统目录已更改到:\n${fs.realpathSync(chosen)}/\n重新启动本程序后生效。`);
+      await answerMessageBox(page, '确定');
+      assert.equal(readIni(app.config).Settings.SystemFolder, `${fs.realpathSync(chosen)}/`);
+    });
+  } finally {
+    fs.rmSync(chosen, { recursive: true, force: true });
+  }
+});
