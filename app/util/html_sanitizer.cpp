@@ -146,6 +146,22 @@ std::string DecodeReferences(std::string_view v) {
 }
 
 
+// An attribute value as written back: escaped, and a line end decoded from a reference stays a
+// reference, so a fragment whose lines were joined gets none back from its attributes.
+std::string AttributeText(std::string_view value) {
+  std::string out;
+  for (char c : HtmlEscape(value)) {
+    if (c == '\n') {
+      out += "&#10;";
+    } else if (c == '\r') {
+      out += "&#13;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Length of a well-formed character reference at text[i] ('&'), or 0.
 std::size_t ReferenceLength(std::string_view text, std::size_t i) {
   std::size_t j = i + 1;
@@ -321,7 +337,7 @@ class Sanitizer {
       }
       written.push_back(a.name);
       tag += " " + a.name + "=\"";
-      tag += HtmlEscape(a.value);
+      tag += AttributeText(a.value);
       tag += "\"";
     }
     if (name == "img" && !has_address) return;

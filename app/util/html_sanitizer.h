@@ -14,7 +14,8 @@ namespace phonaria {
 // attributes, style, id and name never survive. Links and pictures keep only
 // absolute addresses of outside web servers (IsOutsideWebAddress), so nothing
 // can reach the program's own commands or run script; links open in a new
-// window. Text is re-escaped, unclosed elements are closed at the end and
+// window. Text is re-escaped (a line end in an attribute value as a character
+// reference, so a fragment gains no line ends), unclosed elements are closed at the end and
 // stray closing tags are dropped, so the fragment cannot break out of the
 // place it is put.
 std::string SanitizeOutsideHtml(std::string_view html);

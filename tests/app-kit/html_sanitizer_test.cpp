@@ -77,6 +77,8 @@ TEST(HtmlSanitizer, AttributeValuesAreRequoted) {
   EXPECT_EQ(SanitizeOutsideHtml("<span title='a\"><script>x</script>'>t</span>"),
             "<span title=\"a&quot;&gt;&lt;script&gt;x&lt;/script&gt;\">t</span>");
   EXPECT_EQ(SanitizeOutsideHtml("<span title=\"1\" title=\"2\">t</span>"), "<span title=\"1\">t</span>");
+  // Line ends, written or as references, come back as references: joined lines stay joined.
+  EXPECT_EQ(SanitizeOutsideHtml("<td title=\"a&#Xa;b&#13;c\nd\">t</td>"), "<td title=\"a&#10;b&#13;c&#10;d\">t</td>");
 }
 
 TEST(HtmlSanitizer, IsStableOnItsOwnOutput) {
