@@ -173,47 +173,46 @@ test('the connection-settings form: EXT answered No changes nothing; Yes applies
   });
 });
 
-test('settings=systemfolder stores the chosen folder for the next start', async () => {
+// Opens the system-folder dialog on a fresh program, with a new temporary folder to choose.
+async function withSystemFolderDialog(body) {
   const chosen = makeTempDir('phonaria-data-');
   try {
     await withApp({}, async (app, page) => {
       await navigate(page, 'about:blank/settings=systemfolder');
-      const dialog = page.locator('.window[data-kind="folder"]');
-      await dialog.waitFor();
-      assert.equal(await dialog.locator('.caption').textContent(), '选择系统所在目录');
-      await page.waitForFunction(() => document.querySelector('.window[data-kind="folder"] .path').value !== '');
-      assert.equal(await dialog.locator('.path').inputValue(), app.systemFolder);
-      await dialog.locator('.path').fill(chosen);
-      await dialog.locator('.path').press('Enter');
-      await page.waitForFunction((want) => document.querySelector('.window[data-kind="folder"] .path').value === want, fs.realpathSync(chosen));
-      await dialog.locator('.ok').click();
-      const box = await messageBox(page);
-      assert.equal(box.text, `系统目录已更改到:\n${fs.realpathSync(chosen)}/\n重新启动本程序后生效。`);
-      await answerMessageBox(page, '确定');
-      assert.equal(readIni(app.config).Settings.SystemFolder, `${fs.realpathSync(chosen)}/`);
-      assert.ok(fs.existsSync(app.systemFolder), 'the running program keeps its folder');
+      await body(app, page, page.locator('.window[data-kind="folder"]'), chosen);
     });
   } finally {
     fs.rmSync(chosen, { recursive: true, force: true });
   }
+}
+
+test('settings=systemfolder stores the chosen folder for the next start', async () => {
+  await withSystemFolderDialog(async (app, page, dialog, chosen) => {
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.caption').textContent(), '选择系统所在目录');
+    await page.waitForFunction(() => document.querySelector('.window[data-kind="folder"] .path').value !== '');
+    assert.equal(await dialog.locator('.path').inputValue(), app.systemFolder);
+    await dialog.locator('.path').fill(chosen);
+    await dialog.locator('.path').press('Enter');
+    await page.waitForFunction((want) => document.querySelector('.window[data-kind="folder"] .path').value === want, fs.realpathSync(chosen));
+    await dialog.locator('.ok').click();
+    const box = await messageBox(page);
+    assert.equal(box.text, `系统目录已更改到:\n${fs.realpathSync(chosen)}/\n重新启动本程序后生效。`);
+    await answerMessageBox(page, '确定');
+    assert.equal(readIni(app.config).Settings.SystemFolder, `${fs.realpathSync(chosen)}/`);
+    assert.ok(fs.existsSync(app.systemFolder), 'the running program keeps its folder');
+  });
 });
 
 test('a folder typed in the location and confirmed at once is the one chosen', async () => {
-  const chosen = makeTempDir('phonaria-data-');
-  try {
-    await withApp({}, async (app, page) => {
-      await navigate(page, 'about:blank/settings=systemfolder');
-      const dialog = page.locator('.window[data-kind="folder"]');
-      await page.waitForFunction(() => document.querySelector('.window[data-kind="folder"] .path')?.value);
-      // No Enter and no wait for the listing: OK itself must go to the typed folder.
-      await dialog.locator('.path').fill(chosen);
-      await dialog.locator('.ok').click();
-      const box = await messageBox(page);
-      assert.equal(box.text, `系统目录已更改到:\n${fs.realpathSync(chosen)}/\n重新启动本程序后生效。`);
-      await answerMessageBox(page, '确定');
-      assert.equal(readIni(app.config).Settings.SystemFolder, `${fs.realpathSync(chosen)}/`);
-    });
-  } finally {
-    fs.rmSync(chosen, { recursive: true, force: true });
-  }
+  await withSystemFolderDialog(async (app, page, dialog, chosen) => {
+    await page.waitForFunction(() => document.querySelector('.window[data-kind="folder"] .path')?.value);
+    // No Enter and no wait for the listing: OK itself must go to the typed folder.
+    await dialog.locator('.path').fill(chosen);
+    await dialog.locator('.ok').click();
+    const box = await messageBox(page);
+    assert.equal(box.text, `系统目录已更改到:\n${fs.realpathSync(chosen)}/\n重新启动本程序后生效。`);
+    await answerMessageBox(page, '确定');
+    assert.equal(readIni(app.config).Settings.SystemFolder, `${fs.realpathSync(chosen)}/`);
+  });
 });
