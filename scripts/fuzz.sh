@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds over its
-# committed seeds, as many at once as there are cores.
+# committed inputs, as many at once as there are cores: the plain seeds and regression-* inputs of
+# fuzz/seeds/<target>, and its packed corpus fuzz/corpora/<target>.tar.xz unpacked into
+# build/fuzz/corpus/<target>, where the run also keeps what it finds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -18,7 +20,11 @@ run_one() {
   local name corpus seeds=()
   name=$(basename "$target")
   corpus="build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
+  if ! scripts/fuzz-corpus.sh unpack "$name" "$corpus" 2> "build/fuzz/logs/$name.log"; then
+    echo "== $name FAILED: fuzz/corpora/$name.tar.xz does not unpack"
+    cat "build/fuzz/logs/$name.log"
+    return 1
+  fi
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   if "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
        -artifact_prefix="build/fuzz/logs/$name-" "$corpus" "${seeds[@]}" > "build/fuzz/logs/$name.log" 2>&1; then
