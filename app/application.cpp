@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "app/browser_launch.h"
 #include "app/event_hub.h"
 #include "app/http_server.h"
 #include "app/main_frame.h"
 #include "app/page_module.h"
 #include "app/settings/settings.h"
 #include "app/shell_state.h"
+#include "app/single_instance.h"
 #include "app/ui.h"
 #include "app/ui_loop.h"
 #include "app/util/data_dir.h"
@@ -31,6 +35,12 @@
 namespace phonaria {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kUsage =
+    "usage: phonaria [--config FILE] [--listen ADDR:PORT] [--no-browser] [--simulate [IMAGE]]\n"
+    "       phonaria --print-url   (a new start address of the running copy)\n";
+}  // namespace
 
 std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args) {
   AppOptions options;
@@ -45,17 +55,19 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& args) {
       options.listen_given = true;
     } else if (arg == "--no-browser") {
       options.open_browser = false;
+    } else if (arg == "--print-url") {
+      options.print_url = true;
     } else if (arg == "--simulate") {
       options.simulate = true;
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) options.simulate_image = args[++i];
     } else if (arg == "--test-hooks") {
       options.test_hooks = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << "usage: phonaria [--config FILE] [--listen ADDR:PORT] [--no-browser] [--simulate [IMAGE]]\n";
+      std::cout << kUsage;
       std::exit(0);
     } else {
       std::cerr << "phonaria: unknown option " << arg << "\n"
-                << "usage: phonaria [--config FILE] [--listen ADDR:PORT] [--no-browser] [--simulate [IMAGE]]\n";
+                << kUsage;
       return std::nullopt;
     }
   }
@@ -76,73 +88,35 @@ bool SplitListen(const std::string& listen, std::string& host, int& port) {
   return true;
 }
 
-std::string LockFilePath() {
-  std::string dir;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    dir = runtime;
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = tmp && *tmp ? tmp : "/tmp";
-    return dir + "/phonaria-" + std::to_string(::getuid()) + ".lock";
-  }
-  return dir + "/phonaria.lock";
-}
-
-void OpenInBrowser(const std::string& address) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
-    ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The child is not waited for; SIGCHLD is ignored so it leaves no zombie.
-}
-
-// The single-instance lock: held for the whole run, holding the running copy's address.
-class InstanceLock {
+// The pages that lead the browser to start addresses (browser_launch.h): each is removed
+// once its address has been used, and whatever is left when the program ends.
+class Launchers {
  public:
-  bool Acquire() {
-    path_ = LockFilePath();
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return true;  // no lock possible: run anyway
-    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  explicit Launchers(std::optional<std::string> folder) : folder_(std::move(folder)) {}
+  ~Launchers() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [token, path] : pages_) ::unlink(path.c_str());
   }
-  void Publish(const std::string& address) {
-    if (fd_ < 0) return;
-    if (::ftruncate(fd_, 0) != 0) return;
-    std::string line = address + "\n";
-    if (::pwrite(fd_, line.data(), line.size(), 0) < 0) return;
+  void Open(const std::string& start_address) {
+    if (!folder_) return;
+    std::optional<std::string> page = OpenInBrowser(*folder_, start_address);
+    const std::size_t token = start_address.rfind("token=");
+    if (!page || token == std::string::npos) return;
+    std::lock_guard lock(mutex_);
+    pages_[start_address.substr(token + 6)] = *page;
   }
-  // The running copy's address (it may still be starting: wait a little).
-  std::string ReadAddress() const {
-    for (int i = 0; i < 50; ++i) {
-      std::ifstream in(path_);
-      std::string address;
-      std::getline(in, address);
-      if (!address.empty()) return address;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-  }
-  ~InstanceLock() {
-    if (fd_ >= 0) {
-      if (owner_) {
-        if (::ftruncate(fd_, 0) != 0) {
-        }
-      }
-      ::close(fd_);
+  void Used(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    if (auto found = pages_.find(token); found != pages_.end()) {
+      ::unlink(found->second.c_str());
+      pages_.erase(found);
     }
   }
-  void set_owner() { owner_ = true; }
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool owner_ = false;
+  const std::optional<std::string> folder_;
+  std::mutex mutex_;
+  std::map<std::string, std::string> pages_;  // start token -> leading page
 };
 
 void DeleteTempFolder() {
@@ -167,21 +141,37 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  // Every open connection is a descriptor: take all the system allows this user.
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   ::signal(SIGCHLD, SIG_IGN);
 
   Settings& settings = Settings::Global();
   settings.Open(options.config_file.empty() ? Settings::DefaultFile() : options.config_file);
 
-  InstanceLock lock;
-  if (!lock.Acquire()) {
-    std::string address = lock.ReadAddress();
-    if (!address.empty()) {
-      std::cout << address << std::endl;
-      if (options.open_browser) OpenInBrowser(address);
+  // One copy per user: a later start gets a fresh start address from the running one.
+  std::string why;
+  const std::optional<std::string> private_folder = PrivateRuntimeFolder(&why);
+  SingleInstance instance;
+  SingleInstance::Claim claim = SingleInstance::Claim::kUnavailable;
+  if (private_folder) claim = instance.Acquire(*private_folder, &why);
+  if (claim == SingleInstance::Claim::kRunning) {
+    const std::optional<std::string> address = instance.AskStartAddress(options.open_browser && !options.print_url);
+    if (!address) {
+      std::cerr << "phonaria: another copy runs but gives no address\n";
+      return 1;
     }
+    std::cout << *address << std::endl;
     return 0;
   }
-  lock.set_owner();
+  if (options.print_url) {
+    std::cerr << "phonaria: no copy of the program is running\n";
+    return 1;
+  }
+  if (claim == SingleInstance::Claim::kUnavailable)
+    std::cerr << "phonaria: running without the single-copy rule (" << why << ")\n";
 
   std::vector<PageEntry> pages(page_table.begin(), page_table.end());
   if (options.test_hooks) {
@@ -232,10 +222,18 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
     std::cerr << "phonaria: " << error << "\n";
     return 1;
   }
-  std::string address = server.StartAddress();
-  lock.Publish(address);
+  Launchers launchers(private_folder);
+  server.OnStartAddressUsed([&launchers](const std::string& token) { launchers.Used(token); });
+  const std::string address = server.IssueStartAddress();
+  if (claim == SingleInstance::Claim::kFirst) {
+    instance.ServeStartAddresses([&server, &launchers](bool open) {
+      std::string fresh = server.IssueStartAddress();
+      if (open) launchers.Open(fresh);
+      return fresh;
+    });
+  }
   std::cout << address << std::endl;
-  if (options.open_browser) OpenInBrowser(address);
+  if (options.open_browser) launchers.Open(address);
 
   std::thread signal_thread([signals] {
     int signal_number = 0;
@@ -253,6 +251,7 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   loop.Run();
 
   // Exit sequence.
+  instance.StopServing();
   EventHub::Get().Broadcast("exit", "{}");
   bool worker_left = IsTaskRunning();
   if (worker_left) {

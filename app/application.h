@@ -14,6 +14,7 @@ struct AppOptions {
   std::string listen = "127.0.0.1:0";  // --listen ADDR:PORT (0 = any free port... see main)
   bool listen_given = false;
   bool open_browser = true;         // --no-browser
+  bool print_url = false;           // --print-url: a start address of the running copy
   bool simulate = false;            // --simulate [IMAGE]
   std::string simulate_image;
   bool test_hooks = false;          // --test-hooks (also PHONARIA_TEST_HOOKS=1)

@@ -20,7 +20,14 @@
 
 #include "app/event_hub.h"
 #include "app/frame_ids.h"
-#include "app/http_threads.h"
+#include "app/http/access_policy.h"
+#include "app/http/connection.h"
+#include "app/http/connection_front.h"
+#include "app/http/connection_stream.h"
+#include "app/http/connection_threads.h"
+#include "app/http/request_head.h"
+#include "app/http/security_headers.h"
+#include "app/kit/page_script.h"
 #include "app/local_files.h"
 #include "app/main_frame.h"
 #include "app/modal.h"
@@ -29,7 +36,6 @@
 #include "app/util/data_dir.h"
 #include "app/util/files.h"
 #include "app/util/local_path.h"
-#include "app/util/random_token.h"
 #include "app/view.h"
 #include "formats/text_encoding.h"
 
@@ -44,6 +50,9 @@ namespace {
 // program serves. A longer declared body is refused before it is read; a chunked one is cut
 // off when it goes over.
 constexpr std::size_t kMaxRequestBody = std::size_t{64} << 20;
+// Requests one connection may carry, and how long it may sit idle between them.
+constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr std::chrono::milliseconds kKeepAlive{std::chrono::seconds(5)};
 // Event streams open at once. Each holds a thread for the life of its tab; a shell needs one.
 constexpr int kMaxEventStreams = 32;
 
@@ -155,11 +164,6 @@ void Ok(httplib::Response& res, const nlohmann::json& body = nlohmann::json::obj
   res.set_content(JsonText(body), "application/json");
 }
 
-void Forbidden(httplib::Response& res) {
-  res.status = 403;
-  res.set_content("forbidden\n", "text/plain");
-}
-
 nlohmann::json ListFolder(std::string path) {
   std::error_code ec;
   if (path.empty()) {
@@ -191,12 +195,50 @@ nlohmann::json ListFolder(std::string path) {
   return {{"path", folder.string()}, {"parent", parent}, {"dirs", dirs}, {"files", files}};
 }
 
-// The library listens with a queue of five connections not yet accepted. A burst of new
-// connections (a load on the document while a page's requests come) fills it, the system
-// drops the next ones, and their clients, a click among them, retry only a second later.
+// The listening socket's accepted connections go to the front, which gathers each request's
+// head on its own thread; the library's own request reading and routing then run on a
+// worker for one request at a time.
 class Listener : public httplib::Server {
  public:
+  // The library listens with a queue of five connections not yet accepted. A burst of new
+  // connections (a load on the document while a page's requests come) fills it, the system
+  // drops the next ones, and their clients, a click among them, retry only a second later.
   bool WidenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+
+  ConnectionFront* front = nullptr;
+
+  // Serves the request whose head `connection` holds; then the connection goes back to the
+  // front for its next request, or is closed.
+  void Serve(const std::shared_ptr<Connection>& connection, std::size_t head_length) {
+    ConnectionStream::Limits limits;
+    limits.max_body = kMaxRequestBody;
+    ConnectionStream stream(*connection, head_length, limits);
+    t_close_after_answer = false;
+    const bool last = ++connection->served >= kKeepAliveRequests;
+    bool closed = false;
+    const bool answered = process_request(stream, last, closed, nullptr);
+    stream.Finish();
+    if (!answered || closed || last || stream.broken() || t_close_after_answer) return;
+    front->Resume(std::move(*connection));
+  }
+
+  // Set while an answer is written that tells the client to close.
+  static thread_local bool t_close_after_answer;
+
+ private:
+  bool process_and_close_socket(::socket_t sock) override {
+    front->Adopt(sock);
+    return true;
+  }
+};
+
+thread_local bool Listener::t_close_after_answer = false;
+
+// The listening thread hands each accepted connection straight to the front.
+class AcceptedConnections : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
 };
 
 }  // namespace
@@ -204,30 +246,31 @@ class Listener : public httplib::Server {
 struct HttpServer::Impl {
   Listener server;
   std::thread thread;
-  std::string host;
+  std::string bind_host;
   int port = 0;
-  std::string token = RandomToken();
-  std::string cookie_name;
   PageTable pages;
+  std::unique_ptr<AccessPolicy> policy;
+  std::unique_ptr<ConnectionThreads> workers;
+  std::unique_ptr<ConnectionFront> front;
+  std::function<void(const std::string&)> on_start_used;
+  std::string shell_policy;
+  std::string view_policy;
 
-  bool HostAllowed(const std::string& value) const {
-    std::string p = std::to_string(port);
-    return value == host + ":" + p || value == "localhost:" + p || value == "127.0.0.1:" + p ||
-           (host == "::1" && value == "[::1]:" + p);
+  // The facts of a request that decide whether it may be served.
+  static RequestFacts FactsOf(const httplib::Request& req) {
+    RequestFacts facts;
+    facts.method = req.method;
+    facts.path = req.path;
+    if (req.has_param("token")) facts.start_token = req.params.find("token")->second;
+    facts.host = HeaderOf(req, "Host");
+    facts.cookie = HeaderOf(req, "Cookie");
+    if (req.has_header("Origin")) facts.origin = HeaderOf(req, "Origin");
+    if (req.has_header("Sec-Fetch-Site")) facts.fetch_site = HeaderOf(req, "Sec-Fetch-Site");
+    return facts;
   }
-
-  bool HasToken(const httplib::Request& req) const {
-    std::string cookies = req.get_header_value("Cookie");
-    std::string wanted = cookie_name + "=" + token;
-    size_t at = 0;
-    while ((at = cookies.find(wanted, at)) != std::string::npos) {
-      bool start_ok = at == 0 || cookies[at - 1] == ' ' || cookies[at - 1] == ';';
-      size_t end = at + wanted.size();
-      bool end_ok = end == cookies.size() || cookies[end] == ';';
-      if (start_ok && end_ok) return true;
-      at = end;
-    }
-    return false;
+  static std::string_view HeaderOf(const httplib::Request& req, const char* name) {
+    const auto found = req.headers.find(name);
+    return found == req.headers.end() ? std::string_view() : std::string_view(found->second);
   }
 
   httplib::Server::HandlerResponse Guard(const httplib::Request& req, httplib::Response& res) {
@@ -237,33 +280,33 @@ struct HttpServer::Impl {
     // than a millisecond. The request object is the library's own, writable one; this hook
     // only sees it as const.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    if (!HostAllowed(req.get_header_value("Host"))) {
-      Forbidden(res);
+    AccessVerdict verdict = policy->Check(FactsOf(req));
+    if (auto* refused = std::get_if<Refuse>(&verdict)) {
+      res.status = 403;
+      res.set_header("Connection", "close");
+      res.set_content("forbidden: " + std::string(refused->reason) + "\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.method != "GET" && req.method != "HEAD") {
-      std::string origin = req.get_header_value("Origin");
-      if (!origin.empty() && !(origin.rfind("http://", 0) == 0 && HostAllowed(origin.substr(7)))) {
-        Forbidden(res);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    if (req.path == "/" && req.has_param("token")) {
-      if (req.get_param_value("token") != token) {
-        Forbidden(res);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      res.set_header("Set-Cookie", cookie_name + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-      res.set_redirect("/");
+    if (auto* onward = std::get_if<RedirectToProgramHost>(&verdict)) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_redirect(onward->location);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!HasToken(req)) {
-      Forbidden(res);
+    if (auto* opened = std::get_if<OpenSession>(&verdict)) {
+      // The shell is loaded by a page of the program's own host, so that the browser sends
+      // the new cookie with it even when the start address was opened from elsewhere (a
+      // file, another program): a redirect would keep the opener's site.
+      res.set_header("Set-Cookie", opened->set_cookie);
+      res.set_header("Cache-Control", "no-store");
+      res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"0;url=/\">"
+                      "<title>Phonaria</title></head><body><a href=\"/\">Phonaria</a></body></html>\n",
+                      "text/html; charset=utf-8");
+      if (on_start_used) on_start_used(opened->token);
       return httplib::Server::HandlerResponse::Handled;
     }
     // The library reads and drops a declared body over its limit before it answers; refused
-    // here, the answer goes out at once and tells the client to close (one that sends the
-    // body anyway has its bytes taken as a malformed request, which ends the connection).
+    // here, the answer goes out at once and tells the client to close. A chunked body is
+    // counted as it arrives (ConnectionStream).
     if (req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       std::size_t value = 0;
@@ -275,6 +318,28 @@ struct HttpServer::Impl {
       }
     }
     return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  // Every answer carries the program's security headers; the view's document may be framed
+  // by the shell, nothing else by anyone.
+  void AddSecurityHeaders(const httplib::Request& req, httplib::Response& res) const {
+    const Framing framing = req.path == "/doc" ? Framing::kSelf : Framing::kNone;
+    if (!res.has_header("Content-Security-Policy"))
+      res.set_header("Content-Security-Policy", framing == Framing::kSelf ? view_policy : shell_policy);
+    for (const auto& [name, value] : SecurityHeaders(framing))
+      if (!res.has_header(name.c_str())) res.set_header(name, value);
+    if (res.get_header_value("Connection") == "close") Listener::t_close_after_answer = true;
+  }
+
+  // A request whose head is complete: a worker of the session's reserve for the program's
+  // own requests, one of the rest for any other.
+  bool Dispatch(const std::shared_ptr<Connection>& connection, std::size_t head_length) {
+    const std::string_view head(connection->received.data(), head_length);
+    const bool session = policy->IsProgramHost(HeadField(head, "Host").value_or("")) &&
+                         policy->HasSession(HeadField(head, "Cookie").value_or(""));
+    if (session) connection->trusted = true;
+    return workers->TryEnqueue([this, connection, head_length] { server.Serve(connection, head_length); },
+                               session ? Admission::kSession : Admission::kOutside);
   }
 
   void Routes();
@@ -453,7 +518,6 @@ void HttpServer::Impl::Routes() {
     Ok(res, ListFolder(req.get_param_value("path")));
   });
 
-  // A page address opened directly (no script): dispatched like a click, then the shell.
   // The numbers the shell page shares with the program, and the toolbar, as a script the
   // shell page runs before its own.
   server.Get("/frame.js", [table = FrameTableJson(pages)](const httplib::Request&, httplib::Response& res) {
@@ -461,22 +525,6 @@ void HttpServer::Impl::Routes() {
     res.set_content("window.PHONARIA_FRAME = " + table + ";\n", "text/javascript; charset=utf-8");
   });
 
-  std::string keys;
-  for (const PageEntry& page : pages) {
-    // Keys are plain words; anything else could change the pattern.
-    std::string key;
-    for (char c : page.key)
-      if (std::isalnum(static_cast<unsigned char>(c))) key += c;
-    keys += (keys.empty() ? "" : "|") + key;
-  }
-  server.Get("/(" + keys + ")/(.*)",
-             [](const httplib::Request& req, httplib::Response& res) {
-               std::string address = "about:blank" + req.path;
-               UiLoop::Get().Post([address] {
-                 if (View* view = View::Instance()) view->Navigate(address);
-               });
-               res.set_redirect("/");
-             });
   for (const PageEntry& page : pages)
     if (page.install_routes) page.install_routes(server);
 }
@@ -486,11 +534,11 @@ HttpServer::HttpServer(PageTable pages) : impl_(std::make_unique<Impl>()) { impl
 HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start(const std::string& host, int port, std::string* error) {
-  impl_->host = host;
-  // The library owns the queue it asks for and deletes it when it stops listening.
-  impl_->server.new_task_queue = [] { return new ConnectionThreads(ConnectionThreads::Limits{}); };
-  impl_->server.set_keep_alive_timeout(2);
-  // A client that sends nothing for this long loses its connection and thread.
+  impl_->bind_host = host;
+  impl_->server.new_task_queue = [] { return new AcceptedConnections; };
+  // A client that sends nothing for this long loses its connection (the front and the
+  // connection's stream apply it; these are the library's own, for what it reads itself).
+  impl_->server.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(kKeepAlive).count());
   impl_->server.set_read_timeout(5);
   impl_->server.set_write_timeout(5);
   impl_->server.set_payload_max_length(kMaxRequestBody);
@@ -502,24 +550,39 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
   });
   // A page switch makes several requests; the browser keeps its few connections open
   // instead of opening a new one after every fifth answer.
-  impl_->server.set_keep_alive_max_count(1000);
+  impl_->server.set_keep_alive_max_count(kKeepAliveRequests);
   // The library writes an answer's head and body separately; with Nagle's algorithm the
   // body then waits for the browser's delayed acknowledgement of the head (40 ms).
   impl_->server.set_tcp_nodelay(true);
   impl_->server.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return impl_->Guard(req, res); });
+  impl_->server.set_post_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { impl_->AddSecurityHeaders(req, res); });
   impl_->Routes();
   int bound = port == 0 ? impl_->server.bind_to_any_port(host) : (impl_->server.bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
-    return false;
-  }
-  if (!impl_->server.WidenBacklog()) {
+  if (bound <= 0 || !impl_->server.WidenBacklog()) {
     if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
     return false;
   }
   impl_->port = bound;
-  impl_->cookie_name = "phonaria_" + std::to_string(bound);
+  // On loopback the program has a host name of its own, so that its cookie reaches no other
+  // server of this machine; on another address (remote use) that address is its host.
+  const bool loopback = host == "127.0.0.1" || host == "::1" || host == "localhost";
+  std::string name = loopback ? AccessPolicy::NewHostName() : host;
+  if (name.find(':') != std::string::npos) name = "[" + name + "]";
+  impl_->policy = std::make_unique<AccessPolicy>(name, bound);
+  std::vector<std::string_view> handlers(kPageEventHandlers.begin(), kPageEventHandlers.end());
+  impl_->shell_policy = ContentSecurityPolicy(Framing::kNone, PageScriptNonce(), handlers);
+  impl_->view_policy = ContentSecurityPolicy(Framing::kSelf, PageScriptNonce(), handlers);
+  impl_->workers = std::make_unique<ConnectionThreads>(ConnectionThreads::Limits{});
+  ConnectionFront::Limits front_limits;
+  front_limits.keep_alive = kKeepAlive;
+  impl_->front = std::make_unique<ConnectionFront>(
+      front_limits,
+      [impl = impl_.get()](std::shared_ptr<Connection> connection, std::size_t head_length) {
+        return impl->Dispatch(connection, head_length);
+      });
+  impl_->server.front = impl_->front.get();
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;
 }
@@ -529,16 +592,18 @@ void HttpServer::Stop() {
   EventHub::Get().Close();
   impl_->server.stop();
   impl_->thread.join();
+  impl_->front->Stop();
+  impl_->workers->shutdown();
 }
 
 int HttpServer::port() const { return impl_->port; }
-const std::string& HttpServer::token() const { return impl_->token; }
 
-std::string HttpServer::StartAddress() const {
-  std::string host = impl_->host;
-  if (host == "0.0.0.0" || host.empty()) host = "127.0.0.1";
-  if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  return "http://" + host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+const std::string& HttpServer::origin() const { return impl_->policy->origin(); }
+
+std::string HttpServer::IssueStartAddress() { return impl_->policy->IssueStartAddress(); }
+
+void HttpServer::OnStartAddressUsed(std::function<void(const std::string& token)> callback) {
+  impl_->on_start_used = std::move(callback);
 }
 
 }  // namespace phonaria

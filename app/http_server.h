@@ -1,9 +1,11 @@
 // The HTTP side: serves the shell page, the view's document, resources and the event
 // stream, and turns the browser's requests into closures on the UI loop. Loopback only
-// unless told otherwise; every request needs the start token's cookie; foreign Host
-// headers and foreign Origins of state-changing requests are refused.
+// unless told otherwise, under a host name of the program's own; a start address good once
+// gives the browser the session cookie that every other request needs; a request that may
+// change something must come from the program's own pages (app/http/access_policy.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,9 +29,12 @@ class HttpServer {
   void Stop();
 
   int port() const;
-  const std::string& token() const;
-  // The address to open: "http://HOST:PORT/?token=TOKEN".
-  std::string StartAddress() const;
+  // "http://<host>:<port>": where the program's pages are (after Start).
+  const std::string& origin() const;
+  // A new start address, good once: origin + "/?token=" + a new token. Thread-safe.
+  std::string IssueStartAddress();
+  // Called (on a server thread) with each start token as it is used.
+  void OnStartAddressUsed(std::function<void(const std::string& token)> callback);
 
  private:
   struct Impl;

@@ -8,7 +8,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 phonaria_library(phonaria_shell SOURCES ${PHONARIA_SHELL_SOURCES}
-  LIBS phonaria_formats phonaria_kit phonaria_util phonaria_settings phonaria_sim phonaria_phone
+  LIBS phonaria_formats phonaria_kit phonaria_util phonaria_http phonaria_settings phonaria_sim phonaria_phone
        PkgConfig::CPPHTTPLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The program: the shell with the page table (pages/CMakeLists.txt links it in).

@@ -70,7 +70,7 @@ void WriteRowsPage(PageModule& page, int rows, int render) {
   }
   page.Write(html);
   page.Write("</table>\n<div id=\"end\">" + std::to_string(render) + "</div>\n");
-  page.Write("<script>window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
+  page.Write(ScriptTag() + "window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
   WriteScrollRestore(page);
   WritePage(page, std::nullopt, PageEnd);
 }
@@ -184,7 +184,7 @@ class TestHooks : public PageModule {
   Reply ScriptTest() {
     BeginDocument();
     Write("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>"
-          "<div id=out>未调用</div><script>function hello(a, b) { document.getElementById('out').textContent = "
+          "<div id=out>未调用</div>" + ScriptTag() + "function hello(a, b) { document.getElementById('out').textContent = "
           "'hello ' + a + ' ' + b; }</script></body></html>");
     EndDocument();
     CallPageScript("hello", "中文", "二");

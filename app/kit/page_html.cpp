@@ -1,5 +1,6 @@
 #include "app/kit/page_html.h"
 
+#include "app/kit/page_script.h"
 #include "app/kit/resources.h"
 #include "formats/ascii_case.h"
 
@@ -123,9 +124,10 @@ std::string InfoRowHtml(std::string_view label, std::optional<std::string_view> 
 }
 
 std::string ScrollRestoreHtml(int scroll_top) {
-  return "<script language=javaScript>\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = " +
-         std::to_string(scroll_top) +
-         "} catch (exception) {}\n}\nvar timer=setTimeout('ontime()', 1)\n</script>\n";
+  // The timer is given the function, not its name as text: the view's policy runs no
+  // script made from a string.
+  return ScriptTag("language=javaScript") + "\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = " +
+         std::to_string(scroll_top) + "} catch (exception) {}\n}\nvar timer=setTimeout(ontime, 1)\n</script>\n";
 }
 
 std::string_view DataRowHtml(int row, bool differs) {

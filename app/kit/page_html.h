@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/kit/page_script.h"
 #include "app/util/html_escape.h"
 
 namespace phonaria {

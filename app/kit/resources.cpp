@@ -1,5 +1,6 @@
 #include "app/kit/resources.h"
 
+#include "app/kit/page_script.h"
 #include "app/util/data_dir.h"
 #include "app/util/files.h"
 
@@ -48,7 +49,9 @@ std::optional<std::string> ReadHtmlResource(std::string_view name) {
   if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
     return std::nullopt;
   std::filesystem::path path = std::filesystem::path(ResourceDir()) / "html" / (std::string(name) + ".html");
-  return ReadFileCapped(path.string());
+  std::optional<std::string> html = ReadFileCapped(path.string());
+  if (!html) return std::nullopt;
+  return WithScriptNonces(*html);
 }
 
 }  // namespace phonaria

@@ -75,7 +75,7 @@ const app = await startPhonaria({
   settings: { Settings: { Page: 8 }, 'Card\\View': { Source: 1, SortIndex: 3, Ascending: 1 } },
 });
 try {
-  const page = await app.openShell();
+  const page = await app.openShell({ bypassCSP: true });
   page.on('crash', () => console.error('the shell page crashed'));
   const rowsOf = (n) => `(doc) => doc.querySelectorAll('a[href^="/vcard/id="]').length === ${n}`;
   const shown = [];

@@ -145,11 +145,12 @@ async function main() {
   });
   try {
     const browser = await app.browser();
-    const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+    // The instrumentation makes code from text, which the program's own policy forbids.
+    const context = await browser.newContext({ viewport: { width: 1100, height: 760 }, bypassCSP: true });
     const page = await context.newPage();
     page.on('crash', () => console.error('the shell page crashed'));
     await page.addInitScript(instrumentShell);
-    await page.goto(app.address);
+    await page.goto(app.startAddress());
     await page.waitForFunction(() => window.__phonaria && window.__phonaria.state().loadedVersion > 0, null, { timeout: 20000 });
 
     const toolbar = (label) => () => page.locator('#toolbar .tb', { hasText: label }).click();

@@ -72,7 +72,7 @@ async function main() {
   fs.writeFileSync(file, listFile(MESSAGES));
   const app = await startPhonaria({ binary: path.join(buildDir, 'app', 'phonaria'), settings: { Settings: { Page: 1 } } });
   try {
-    const page = await app.openShell();
+    const page = await app.openShell({ bypassCSP: true });
     const view = page.frameLocator('#view');
     await settled(page);
     const opened = Date.now();

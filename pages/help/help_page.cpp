@@ -42,7 +42,7 @@ HelpAddresses LoadHelpAddresses() {
 std::string HelpPageHtml(int state, std::string_view fetched, const HelpAddresses& addresses) {
   std::string html = PagePieceHtml(PageBegin);
   // Fetched fragments may size their pictures through this function.
-  html += "<script language=\"jscript\">function imageLoaded(img){img.width = 140;img.height = 40;}</script>";
+  html += ScriptTag("language=\"jscript\"") + "function imageLoaded(img){img.width = 140;img.height = 40;}</script>";
   html += PagePieceHtml(PageColumn);
 
   const std::string home = HtmlEscape(addresses.home);

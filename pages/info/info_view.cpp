@@ -19,15 +19,17 @@ std::string Format(const char* pattern, Args... args) {
 }
 
 // The clock script of the clock view: the PC's local time in the element "t", every second.
-// The full year and a lookup by id, so that it runs in every current browser.
-constexpr std::string_view kClockScript =
-    "<script language=javaScript>\nfunction ontime()\n{\ntry\n{\ntm = new Date()\nvar year = "
+// The full year and a lookup by id, so that it runs in every current browser; the timers are
+// given the function and the numbers are compared as they are, since the view's policy runs
+// no script made from a string.
+constexpr std::string_view kClockScriptBody =
+    "\nfunction ontime()\n{\ntry\n{\ntm = new Date()\nvar year = "
     "tm.getFullYear()\nvar month = tm.getMonth()+1\nvar day = tm.getDate()\nvar hours = tm.getHours()\nvar "
-    "minutes = tm.getMinutes()\nvar seconds = tm.getSeconds()\nif (eval(month) <10) {month=\"0\"+month}\nif "
-    "(eval(day) <10) {day=\"0\"+day}\nif (eval(hours) <10) {hours=\"0\"+hours}\nif (eval(minutes) < 10) "
+    "minutes = tm.getMinutes()\nvar seconds = tm.getSeconds()\nif (month <10) {month=\"0\"+month}\nif "
+    "(day <10) {day=\"0\"+day}\nif (hours <10) {hours=\"0\"+hours}\nif (minutes < 10) "
     "{minutes=\"0\"+minutes}\nif (seconds < 10) {seconds=\"0\"+seconds}\ntm = year + \"-\" + month + \"-\" + "
     "day + \" \" + hours + \":\" + minutes + \":\" + seconds\nvar t = document.getElementById(\"t\")\nif(t){t.innerHTML = tm}\nvar "
-    "timer=setTimeout(\"ontime()\",1000)\n}\ncatch (exception)\n{\n}\n}\nvar timer=setTimeout(\"ontime()\",200)\n"
+    "timer=setTimeout(ontime,1000)\n}\ncatch (exception)\n{\n}\n}\nvar timer=setTimeout(ontime,200)\n"
     "</script>\n";
 
 constexpr std::string_view kTableOpen =
@@ -216,7 +218,10 @@ std::string SignalImageHtml(int bars) {
 std::string InfoPageHtml(int mode, const PhoneReadings& readings, const DetectionTable& detection,
                          const SystemTime& phone_clock, const ConnectionSettings& connection) {
   std::string html = PagePieceHtml(PageBegin);
-  if (mode == kInfoClock) html += kClockScript;
+  if (mode == kInfoClock) {
+    html += ScriptTag("language=javaScript");
+    html += kClockScriptBody;
+  }
   html += PagePieceHtml(PageColumn);
   html += TitleBarHtml("手机信息");
   html += LinkItemHtml("手机信息", "/info/read", false);

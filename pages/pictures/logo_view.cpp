@@ -91,7 +91,7 @@ std::string Grid(const LogoViewModel& m) {
 
 std::string LogoPageHtml(const LogoViewModel& m) {
   std::string html = PagePieceHtml(PageBegin);
-  html += "<script language=\"jscript\">function imageLoaded(img){if (img.width > 101) img.width = 101;"
+  html += ScriptTag("language=\"jscript\"") + "function imageLoaded(img){if (img.width > 101) img.width = 101;"
           "if (img.height > 64) img.height = 64;}</script>";
   html += LeftColumn(m);
   html += PagePieceHtml(PageColumn);

@@ -107,7 +107,7 @@ async function launch(pageNumber, { prepare = () => {}, args = [] } = {}) {
   page = await context.newPage();
   page.on('console', (m) => { if (/Content Security Policy|Refused to/.test(m.text())) trapped.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => trapped.push(`page error: ${e.message}`));
-  await page.goto(app.address);
+  await page.goto(app.startAddress());
   await page.waitForFunction(() => window.__phonaria && window.__phonaria.state().loadedVersion > 0, null, { timeout: 20000 });
 }
 

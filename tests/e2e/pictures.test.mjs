@@ -12,6 +12,7 @@ import {
   endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
+import { request } from './lib/session.mjs';
 
 let work;
 let sim;
@@ -183,6 +184,6 @@ test('local addresses serve only files of the registered folders, and only with 
     '/local' + work.split('/').map(encodeURIComponent).join('/') + '/secret.txt',
   ]) assert.equal(await status(address), 404, address);
   // Without the token's cookie nothing is served.
-  const bare = await fetch(app.origin + served);
+  const bare = await request(app.origin, served);
   assert.equal(bare.status, 403);
 });

@@ -11,39 +11,11 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
-import { startPhonaria, endTest } from './lib/harness.mjs';
+import { startPhonaria, endTest, navigate, dispatched } from './lib/harness.mjs';
 import { openSession, request } from './lib/session.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// A raw exchange over one connection: sends `text`, resolves with the answer once it is
-// complete (its head and as much body as it announced), the server closed, or `timeout` ms
-// passed, and how long the first answer byte took.
-function raw(port, text, timeout = 8000) {
-  return new Promise((resolve) => {
-    const started = Date.now();
-    const socket = net.connect(port, '127.0.0.1', () => socket.write(text));
-    let answer = '';
-    let first = null;
-    const end = () => { socket.destroy(); resolve({ answer, first, closed: Date.now() - started }); };
-    const complete = () => {
-      const head = answer.indexOf('\r\n\r\n');
-      if (head < 0) return false;
-      const length = /^content-length: *(\d+)/im.exec(answer.slice(0, head));
-      return length && answer.length - head - 4 >= Number(length[1]);
-    };
-    socket.setEncoding('latin1');
-    socket.on('data', (d) => {
-      if (first === null) first = Date.now() - started;
-      answer += d;
-      if (complete()) end();
-    });
-    socket.on('close', end);
-    socket.on('error', end);
-    setTimeout(end, timeout);
-  });
-}
-const statusOf = (answer) => Number(/^HTTP\/1\.[01] (\d{3})/.exec(answer)?.[1] ?? 0);
+import {
+  sleep, raw, statusOf, residentKb, chunked, clickTimes, figures, trickle, headerFlood,
+} from './lib/abuse.mjs';
 
 test('path tricks on every address that serves files are refused', async () => {
   const app = await startPhonaria({});
@@ -108,7 +80,7 @@ test('path tricks on every address that serves files are refused', async () => {
     for (const target of tricks) {
       // Sent as written: the client must not tidy the path first.
       const port = new URL(app.origin).port;
-      const { answer } = await raw(port, `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${shell.cookie}\r\nConnection: close\r\n\r\n`);
+      const { answer } = await raw(port, `GET ${target} HTTP/1.1\r\nHost: ${new URL(app.origin).host}\r\nCookie: ${shell.cookie}\r\nConnection: close\r\n\r\n`);
       const status = statusOf(answer);
       assert.ok([400, 403, 404].includes(status), `${target} answered ${status || 'nothing'}`);
       assert.ok(!answer.includes(secret) && !answer.includes('root:x:0:0'), `${target} served a file from outside`);
@@ -129,40 +101,48 @@ test('the token counts only as the start address\'s cookie, from the program\'s 
   try {
     shell = await openSession(app);
     const port = new URL(app.origin).port;
-    const token = app.token;
+    const name = new URL(app.origin).hostname;
+    const token = new URL(app.address).searchParams.get('token');
     const cookie = shell.cookie;
+    const secret = cookie.split('=')[1];
     const nav = JSON.stringify({ address: 'about:blank/test/status=forged' });
     const json = { 'Content-Type': 'application/json' };
     const cases = [
       // [what, target, method, headers, expected status]
-      ['token in the query of the document', `/doc?token=${token}`, 'GET', {}, 403],
-      ['token in the query of the stream', `/events?token=${token}`, 'GET', {}, 403],
-      ['token in the query of a post', `/nav?token=${token}`, 'POST', json, 403],
-      ['token as a bearer', '/doc', 'GET', { Authorization: `Bearer ${token}` }, 403],
-      ['token in a header of its own', '/doc', 'GET', { 'X-Token': token }, 403],
-      ['token as the cookie of another port', '/doc', 'GET', { Cookie: `phonaria_${Number(port) + 1}=${token}` }, 403],
-      ['token as a cookie of another name', '/doc', 'GET', { Cookie: `token=${token}` }, 403],
+      ['the session in the query of the document', `/doc?token=${secret}`, 'GET', {}, 403],
+      ['the session in the query of the stream', `/events?token=${secret}`, 'GET', {}, 403],
+      ['the session in the query of a post', `/nav?token=${secret}`, 'POST', json, 403],
+      ['the session as a bearer', '/doc', 'GET', { Authorization: `Bearer ${secret}` }, 403],
+      ['the session in a header of its own', '/doc', 'GET', { 'X-Token': secret }, 403],
+      ['the used start token as the cookie', '/doc', 'GET', { Cookie: `phonaria=${token}` }, 403],
+      ['the session as the cookie of another port', '/doc', 'GET', { Cookie: `phonaria_${Number(port) + 1}=${secret}` }, 403],
+      ['the session as a cookie of another name', '/doc', 'GET', { Cookie: `token=${secret}` }, 403],
       ['cookie with a longer value', '/doc', 'GET', { Cookie: `${cookie}0` }, 403],
+      ['cookie with a shorter value', '/doc', 'GET', { Cookie: cookie.slice(0, -1) }, 403],
       ['cookie inside another cookie', '/doc', 'GET', { Cookie: `x${cookie}` }, 403],
-      ['no token at all', '/', 'GET', {}, 403],
+      ['no cookie at all', '/', 'GET', {}, 403],
+      ['the used start token again', `/?token=${token}`, 'GET', {}, 403],
       ['wrong start token', `/?token=${'f'.repeat(32)}`, 'GET', {}, 403],
       ['foreign Host', '/doc', 'GET', { Cookie: cookie, Host: `evil.example:${port}` }, 403],
-      ['Host without the port', '/doc', 'GET', { Cookie: cookie, Host: '127.0.0.1' }, 403],
-      ['Host naming another port', '/doc', 'GET', { Cookie: cookie, Host: `127.0.0.1:${Number(port) + 1}` }, 403],
-      ['Host with a suffix', '/doc', 'GET', { Cookie: cookie, Host: `127.0.0.1:${port}.evil.example` }, 403],
-      ['start address from a foreign Host', `/?token=${token}`, 'GET', { Host: `evil.example:${port}` }, 403],
+      ['the loopback address as Host', '/doc', 'GET', { Cookie: cookie, Host: `127.0.0.1:${port}` }, 403],
+      ['Host without the port', '/doc', 'GET', { Cookie: cookie, Host: name }, 403],
+      ['Host naming another port', '/doc', 'GET', { Cookie: cookie, Host: `${name}:${Number(port) + 1}` }, 403],
+      ['Host with a suffix', '/doc', 'GET', { Cookie: cookie, Host: `${name}:${port}.evil.example` }, 403],
+      ['start address from a foreign Host', `/?token=${'f'.repeat(32)}`, 'GET', { Host: `evil.example:${port}` }, 403],
       ['post from another origin', '/nav', 'POST', { ...json, Cookie: cookie, Origin: 'http://evil.example' }, 403],
       ['post from an opaque origin', '/nav', 'POST', { ...json, Cookie: cookie, Origin: 'null' }, 403],
-      ['post from another port', '/nav', 'POST', { ...json, Cookie: cookie, Origin: `http://127.0.0.1:${Number(port) + 1}` }, 403],
-      ['post from https on the port', '/nav', 'POST', { ...json, Cookie: cookie, Origin: `https://127.0.0.1:${port}` }, 403],
-      ['upload without the cookie', '/file-pane/upload?path=a.txt', 'POST', {}, 403],
+      ['post from another port', '/nav', 'POST', { ...json, Cookie: cookie, Origin: `http://${name}:${Number(port) + 1}` }, 403],
+      ['post from the loopback address', '/nav', 'POST', { ...json, Cookie: cookie, Origin: `http://127.0.0.1:${port}` }, 403],
+      ['post from https on the port', '/nav', 'POST', { ...json, Cookie: cookie, Origin: `https://${name}:${port}` }, 403],
+      ['post without its origin', '/nav', 'POST', { ...json, Cookie: cookie }, 403],
+      ['upload without the cookie', '/file-pane/upload?path=a.txt', 'POST', { Origin: app.origin }, 403],
       ['the cookie, own origin', '/nav', 'POST', { ...json, Cookie: cookie, Origin: app.origin }, 200],
       ['the cookie among others', '/doc', 'GET', { Cookie: `a=b; ${cookie}; c=d` }, 200],
     ];
     for (const [what, target, method, headers, expected] of cases) {
       const r = await request(app.origin, target, { method, headers, body: method === 'POST' ? nav : undefined });
       assert.equal(r.status, expected, what);
-      if (expected === 403) assert.equal(r.body.toString(), 'forbidden\n', what);
+      if (expected === 403) assert.match(r.body.toString(), /^forbidden/, what);
     }
     // Only the last post got through: the status shows the forged text once, from it.
     const doc = (await shell.get('/doc')).body.toString('latin1');
@@ -174,45 +154,43 @@ test('the token counts only as the start address\'s cookie, from the program\'s 
 });
 
 test('bodies over the limit and malformed forms are refused without harm', async () => {
-  const app = await startPhonaria({ testHooks: true });
+  // A small quarantine: the sanitizer would otherwise keep freed buffers as its own.
+  const app = await startPhonaria({ testHooks: true, env: { ASAN_OPTIONS: 'detect_leaks=0:quarantine_size_mb=8' } });
   let shell;
   try {
     shell = await openSession(app);
     const port = new URL(app.origin).port;
     const head = (method, target, extra = '') =>
-      `${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nCookie: ${shell.cookie}\r\n${extra}`;
+      `${method} ${target} HTTP/1.1\r\nHost: ${new URL(app.origin).host}\r\nCookie: ${shell.cookie}\r\nOrigin: ${app.origin}\r\n${extra}`;
     // A declared length over the limit is refused at once, before any body byte is read.
     for (const target of ['/nav', '/answer', '/dialog-event', '/command', '/file-pane/upload?path=big.bin', '/file-pane/action']) {
       const r = await raw(port, head('POST', target, 'Content-Type: application/json\r\nContent-Length: 1000000000\r\n\r\n'));
       assert.equal(statusOf(r.answer), 413, `${target}: ${r.answer.slice(0, 80)}`);
       assert.ok(r.first < 2000, `${target} answered after ${r.first} ms`);
     }
-    // A chunked body is cut off when it goes over the limit (the library answers 400).
-    {
-      const socket = net.connect(port, '127.0.0.1');
-      await new Promise((r) => socket.on('connect', r));
-      let answer = '';
-      let closed = false;
-      socket.on('data', (d) => { answer += d; });
-      socket.on('error', () => {});
-      socket.on('close', () => { closed = true; });
-      socket.write(head('POST', '/nav', 'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n'));
-      const chunk = Buffer.alloc(4 << 20, 0x20);
-      for (let sent = 0; sent < 20 && !answer && !closed; ++sent) {
-        const wrote = socket.write(Buffer.concat([Buffer.from(`${chunk.length.toString(16)}\r\n`), chunk, Buffer.from('\r\n')]));
-        if (!wrote) await new Promise((r) => { socket.once('drain', r); setTimeout(r, 5000); });
-      }
-      for (let i = 0; i < 100 && !answer && !closed; ++i) await sleep(100);
-      socket.destroy();
-      assert.ok([400, 413].includes(statusOf(answer)) || (closed && !answer), `a chunked body over the limit: ${answer.slice(0, 80)}`);
+    // A chunked body is counted as it arrives and cut off at the limit with 413: neither the
+    // process nor the temporary folder takes it in.
+    const idle = residentKb(app.child.pid);
+    for (const [target, total] of [['/nav', 1 << 30], ['/file-pane/upload?path=big.bin', 80 << 20]]) {
+      const r = await chunked(port, head('POST', target, 'Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n'), total);
+      assert.equal(statusOf(r.answer), 413, `a chunked body of ${total} bytes to ${target}: ${r.answer.slice(0, 80)}`);
+      assert.ok(r.sent <= (64 << 20) + (16 << 20), `${target}: the server took ${r.sent} bytes before it answered`);
+      console.log(`chunked ${target}: answered 413 after ${(r.sent / 1048576).toFixed(1)} MiB`);
     }
+    const drops = path.join(app.systemFolder, 'temp~', 'drop');
+    const stored = fs.existsSync(drops) ? fs.readdirSync(drops, { recursive: true }).filter((n) => n.endsWith('big.bin')) : [];
+    assert.deepEqual(stored, [], 'nothing of the cut-off upload is stored');
+    // The body over the cap was never held whole: the process grew by less than the cap.
+    const grown = (residentKb(app.child.pid) - idle) / 1024;
+    console.log(`resident memory after the chunked bodies: +${grown.toFixed(0)} MB`);
+    assert.ok(grown < 256, `the process grew by ${grown.toFixed(0)} MB`);
     // A body within the limit still arrives.
     const body = JSON.stringify({ address: 'about:blank/help/version', padding: 'x'.repeat(1 << 20) });
     assert.equal((await request(app.origin, '/nav', { method: 'POST', body,
-      headers: { Cookie: shell.cookie, 'Content-Type': 'application/json' } })).status, 200);
+      headers: { Cookie: shell.cookie, 'Content-Type': 'application/json', Origin: app.origin } })).status, 200);
     // Malformed forms: not JSON, not an object, fields of the wrong type.
     const post = (target, body) => request(app.origin, target, { method: 'POST', body,
-      headers: { Cookie: shell.cookie, 'Content-Type': 'application/json' } });
+      headers: { Cookie: shell.cookie, 'Content-Type': 'application/json', Origin: app.origin } });
     const malformed = [
       ['/nav', '{"address": '], ['/nav', '[1,2]'], ['/nav', '"about:blank/help/"'], ['/nav', '{"address": 5}'],
       ['/nav', '{"address": "about:blank/help/", "scrollTop": "top"}'], ['/nav', '{"address": "about:blank/help/", "post": {"a": 1}}'],
@@ -246,41 +224,6 @@ test('bodies over the limit and malformed forms are refused without harm', async
 
 // --- the server under load -----------------------------------------------------------------
 
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
-
-// Times clicks, at least `count` and for at least `least` ms: a link in the view (/nav)
-// and a toolbar button (/command) in turn, each until the event stream shows it processed
-// (and, for the link, the document it announced has been fetched).
-async function clickTimes(shell, count, least = 0) {
-  const times = [];
-  const started = Date.now();
-  for (let i = 0; i < count || Date.now() - started < least; ++i) {
-    const clicked = process.hrtime.bigint();
-    if (i % 2) await shell.command(3000 + (i % 4 === 1 ? 0 : 8), (s) => s.page === (i % 4 === 1 ? 0 : 8), 30000);
-    else await shell.dispatch(i % 4 ? 'about:blank/help/version' : 'about:blank/help/', { timeout: 30000 });
-    times.push(Number(process.hrtime.bigint() - clicked) / 1e6);
-  }
-  times.sort((a, b) => a - b);
-  return { count: times.length, median: percentile(times, 0.5), p95: percentile(times, 0.95), max: times[times.length - 1] };
-}
-const figures = (t) => `${t.count} clicks: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms, max ${t.max.toFixed(1)} ms`;
-
-// A client that never finishes its request: a head or a body trickled one byte at a time.
-function trickle(port, head, body = '') {
-  const socket = net.connect(port, '127.0.0.1');
-  socket.on('error', () => {});
-  const text = head + body;
-  let at = 0;
-  const timer = setInterval(() => {
-    if (socket.destroyed) { clearInterval(timer); return; }
-    // Past the end of what it has to say it pads with a header line or body bytes.
-    socket.write(at < text.length ? text[at++] : (body ? ' ' : 'x'));
-  }, 250);
-  return { close: () => { clearInterval(timer); socket.destroy(); } };
-}
-
 // An event stream read as a browser would.
 function stream(app, cookie) {
   const u = new URL(app.origin);
@@ -308,7 +251,7 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
   try {
     shell = await openSession(app);
     const port = new URL(app.origin).port;
-    const host = `127.0.0.1:${port}`;
+    const host = new URL(app.origin).host;
     const clicks = Number(process.env.PHONARIA_ABUSE_CLICKS || 40);
     await clickTimes(shell, 4);  // warm-up
     const calm = await clickTimes(shell, clicks);
@@ -331,7 +274,8 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
       abusers.push({ close: () => socket.destroy() });
     }
     const ab = (args) => {
-      const child = spawn('ab', ['-q', '-r', '-s', '30', '-t', '120', '-n', '100000000', ...args, `http://${host}/doc`],
+      const child = spawn('ab', ['-q', '-r', '-s', '30', '-t', '120', '-n', '100000000', '-H', `Host: ${host}`, ...args,
+        `http://127.0.0.1:${port}/doc`],
         { stdio: ['ignore', 'pipe', 'pipe'] });
       const out = { text: '' };
       child.stdout.on('data', (d) => { out.text += d; });
@@ -400,6 +344,121 @@ test('clicks are dispatched while streams, a load tool and slow clients hold the
     for (const tool of tools) if (tool.child.exitCode === null) tool.child.kill('SIGKILL');
     for (const a of abusers) a.close();
     shell?.close();
+    await endTest({ app });
+  }
+});
+
+test('clicks stay prompt and memory bounded while 400 slow clients and a header flood run', { timeout: 300_000 }, async () => {
+  // A small quarantine: the sanitizer would otherwise keep freed buffers as its own.
+  const app = await startPhonaria({ env: { ASAN_OPTIONS: 'detect_leaks=0:quarantine_size_mb=8' } });
+  let shell;
+  const slow = [];
+  let flood;
+  try {
+    shell = await openSession(app);
+    const port = new URL(app.origin).port;
+    const host = new URL(app.origin).host;
+    await clickTimes(shell, 10);  // warm-up
+    const idle = residentKb(app.child.pid);
+    // Slow clients without the session: a byte every two seconds, a head that never ends.
+    for (let i = 0; i < 400; ++i) slow.push(trickle(port, `GET /doc HTTP/1.1\r\nHost: ${host}\r\nX-Pad: `, '', 2000));
+    // Header lines without end, from connections that come back as soon as they are cut off.
+    flood = headerFlood(port, host, 8);
+    let peak = idle;
+    const sampler = setInterval(() => { try { peak = Math.max(peak, residentKb(app.child.pid)); } catch { /* gone: told below */ } }, 100);
+    const loaded = await clickTimes(shell, 40, 12000);
+    clearInterval(sampler);
+    peak = Math.max(peak, residentKb(app.child.pid));
+    console.log(`click under 400 slow clients and a header flood, ${figures(loaded)}`);
+    console.log(`header flood: ${(flood.bytes / 1048576).toFixed(0)} MiB sent, ${flood.cut} connections cut off ` +
+      `${JSON.stringify(flood.answers)}; resident memory idle ${(idle / 1024).toFixed(0)} MB, peak ${(peak / 1024).toFixed(0)} MB`);
+    // The flood ran, and the server cut every flooding connection off early.
+    assert.ok(flood.bytes > 16 << 20, `the flood sent only ${flood.bytes} bytes`);
+    assert.ok(flood.cut > 100, `only ${flood.cut} flooding connections were cut off`);
+    assert.ok(flood.bytes / flood.cut < 4 << 20, 'a flooding connection was let go on');
+    // Every click was answered promptly, and the process kept its size.
+    assert.ok(loaded.max < 1000, `a click took ${loaded.max.toFixed(0)} ms`);
+    assert.ok(peak - idle < 50 * 1024, `memory grew by ${((peak - idle) / 1024).toFixed(0)} MB`);
+  } catch (e) {
+    console.log(app.stderr.slice(-3000));
+    throw e;
+  } finally {
+    flood?.stop();
+    for (const s of slow) s.close();
+    shell?.close();
+    await endTest({ app });
+  }
+});
+
+// A page of another server of this machine, as another user's, a development server or a
+// notebook showing outside content would serve it: it tries what such a page can do against
+// the program through the user's browser, on the loopback address and on the program's own
+// host name (as if it had learnt it).
+function attackPage(targets) {
+  const tries = [];
+  for (const base of targets) {
+    tries.push(`<img src="${base}/test/status=forged-by-img">`, `<img src="${base}/help/version">`);
+    tries.push(`<iframe class="form-sink" name="sink-${tries.length}"></iframe>` +
+      `<form method="post" action="${base}/nav" target="sink-${tries.length}" enctype="text/plain">` +
+      `<input name='{"address":"about:blank/test/status=forged-by-form","x":"' value='"}'></form>`);
+    tries.push(`<iframe class="framed" src="${base}/"></iframe>`);
+  }
+  const script = `
+    const targets = ${JSON.stringify(targets)};
+    const settled = [];
+    for (const img of document.images) settled.push(new Promise((r) => { img.onload = r; img.onerror = r; }));
+    for (const frame of document.querySelectorAll('iframe')) settled.push(new Promise((r) => { frame.onload = r; setTimeout(r, 5000); }));
+    for (const base of targets) {
+      const body = JSON.stringify({ address: 'about:blank/test/status=forged-by-fetch' });
+      settled.push(fetch(base + '/nav', { method: 'POST', mode: 'no-cors', credentials: 'include', body }).catch(() => {}));
+      settled.push(fetch(base + '/command', { method: 'POST', mode: 'no-cors', credentials: 'include', body: '{"id":3008}' }).catch(() => {}));
+      settled.push(fetch(base + '/doc', { credentials: 'include' }).then((r) => r.text()).then((t) => { window.__read = t; }).catch(() => {}));
+    }
+    for (const form of document.forms) form.submit();
+    Promise.all(settled).then(() => { window.__done = true; });`;
+  return `<!DOCTYPE html><html><body>${tries.join('\n')}<script>${script}</script></body></html>`;
+}
+
+test('a page of another loopback port gets no cookie, reads nothing, drives nothing and frames nothing', async () => {
+  const app = await startPhonaria({ testHooks: true });
+  const seen = [];
+  const other = http.createServer((req, res) => {
+    seen.push({ url: req.url, cookie: req.headers.cookie ?? '' });
+    res.setHeader('Content-Type', 'text/html; charset=utf-8');
+    res.end(attackPage([`http://127.0.0.1:${new URL(app.origin).port}`, app.origin]));
+  });
+  await new Promise((r) => other.listen(0, '127.0.0.1', r));
+  try {
+    const page = await app.openShell();
+    await navigate(page, 'about:blank/test/status=calm');
+    await page.waitForFunction(() => window.__phonaria.state().status === 'calm');
+    const before = await page.evaluate(() => window.__phonaria.state().dispatched);
+    // The user follows a link to the other server, in a tab of the same browser (it has
+    // the program's session), from another site and directly.
+    const tab = await page.context().newPage();
+    const refused = [];
+    tab.on('console', (m) => { if (/Refused to (frame|display)/.test(m.text())) refused.push(m.text()); });
+    for (const address of [`http://127.0.0.1:${other.address().port}/attack`, `http://localhost:${other.address().port}/attack`]) {
+      await tab.goto(address);
+      await tab.waitForFunction(() => window.__done === true, null, { timeout: 30000 });
+      // The program's document was not read across origins.
+      assert.equal(await tab.evaluate(() => window.__read), undefined);
+      // No frame of the program was shown inside the page.
+      for (const frame of tab.frames()) {
+        if (frame === tab.mainFrame() || !frame.url().startsWith(app.origin)) continue;
+        assert.equal(await frame.evaluate(() => !!window.__phonaria).catch(() => false), false, `framed: ${frame.url()}`);
+      }
+    }
+    // The other server never got the program's cookie.
+    assert.ok(seen.length >= 2);
+    for (const s of seen) assert.ok(!/phonaria/.test(s.cookie), `the other server got ${s.cookie}`);
+    // Nothing of it reached the program: the next own click is the only one counted since.
+    await dispatched(page, () => navigate(page, 'about:blank/test/status=own'));
+    assert.equal(await page.evaluate(() => window.__phonaria.state().dispatched), before + 1);
+    assert.equal(await page.evaluate(() => window.__phonaria.state().status), 'own');
+    assert.ok(refused.length > 0 || tab.frames().every((f) => !f.url().startsWith(app.origin)), 'the framing was refused');
+  } finally {
+    other.close();
     await endTest({ app });
   }
 });

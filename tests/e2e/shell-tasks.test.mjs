@@ -73,7 +73,7 @@ test('an open message box is shown again to a shell that connects later', async 
   await navigate(page, 'about:blank/test/msgbox=2');
   await messageBox(page);
   const second = await (await page.context().browser().newContext()).newPage();
-  await second.goto(app.address);
+  await second.goto(app.startAddress());
   const box = await messageBox(second);
   assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
   await answerMessageBox(second, '是(Y)');

@@ -3,7 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startPhonaria, viewFrame, navigate, waitIdle } from './lib/harness.mjs';
+import { startPhonaria, viewFrame, navigate, waitIdle, localhostLookup } from './lib/harness.mjs';
+import { tokenCookie } from './lib/session.mjs';
 
 let app;
 let page;
@@ -12,7 +13,7 @@ let cookie;
 before(async () => {
   app = await startPhonaria({ testHooks: true, settings: { Settings: { Page: 0 } } });
   page = await app.openShell();
-  cookie = `phonaria_${new URL(app.origin).port}=${app.token}`;
+  cookie = await tokenCookie(app);
 });
 
 after(async () => {
@@ -26,7 +27,7 @@ after(async () => {
 function get(pathname, headers = {}) {
   return new Promise((resolve, reject) => {
     const u = new URL(app.origin + pathname);
-    const req = http.request({ host: u.hostname, port: u.port, path: u.pathname + u.search, headers: { Cookie: cookie, ...headers } }, (res) => {
+    const req = http.request({ host: u.hostname, port: u.port, path: u.pathname + u.search, headers: { Cookie: cookie, ...headers }, lookup: localhostLookup }, (res) => {
       const chunks = [];
       res.on('data', (d) => chunks.push(d));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
@@ -82,7 +83,7 @@ test('links of a new document are taken over before its pictures have loaded', a
       await route.fulfill({ response, headers: { ...response.headers(), 'cache-control': 'no-store' } });
     });
     const slow = await context.newPage();
-    await slow.goto(app.address);
+    await slow.goto(app.startAddress());
     await navigate(slow, 'about:blank/test/rows=5');
     await viewFrame(slow).locator('#end').waitFor();
     assert.equal(await viewFrame(slow).locator('#end.loaded').count(), 0, 'the page has not loaded yet');

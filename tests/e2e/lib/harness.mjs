@@ -6,7 +6,8 @@
 //   const page = await app.openShell();
 //   ...
 //   await app.stop();
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import dns from 'node:dns';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +22,18 @@ export const phonariaBinary = path.join(buildDir, 'app', 'phonaria');
 
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// Name look-up for Node's own requests: the program serves its pages under a host name of its
+// own below "localhost", which browsers resolve to the loopback address by themselves.
+export function localhostLookup(hostname, options, callback) {
+  if (typeof options === 'function') { callback = options; options = {}; }
+  if (hostname === 'localhost' || hostname.endsWith('.localhost')) {
+    if (options && options.all) callback(null, [{ address: '127.0.0.1', family: 4 }]);
+    else callback(null, '127.0.0.1', 4);
+    return;
+  }
+  dns.lookup(hostname, options, callback);
+}
 
 // A fresh temporary folder (removed by app.stop()).
 export function makeTempDir(prefix = 'phonaria-e2e-') {
@@ -60,6 +73,7 @@ export function readIni(file) {
 //   options.args: extra command-line arguments
 //   options.env: extra environment
 //   options.dir: reuse a home folder (for restart tests)
+//   options.openBrowser: let the program open its address with the desktop's opener
 export async function startPhonaria(options = {}) {
   const dir = options.dir || makeTempDir();
   const home = path.join(dir, 'home');
@@ -67,7 +81,7 @@ export async function startPhonaria(options = {}) {
   for (const d of [home, runtime, path.join(dir, 'tmp')]) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
   const config = options.config || path.join(dir, 'Phonaria.ini');
   if (options.settings) writeIni(config, options.settings);
-  const args = ['--no-browser', '--config', config, '--listen', options.listen || '127.0.0.1:0', ...(options.args || [])];
+  const args = [...(options.openBrowser ? [] : ['--no-browser']), '--config', config, '--listen', options.listen || '127.0.0.1:0', ...(options.args || [])];
   if (options.testHooks) args.push('--test-hooks');
   const env = {
     ...process.env,
@@ -95,10 +109,20 @@ export async function startPhonaria(options = {}) {
   });
   const url = new URL(address);
   let browser = null;
+  let printedUsed = false;
   const app = {
-    dir, home, config, address, child, exited,
+    dir, home, config, address, child, exited, env,
     origin: url.origin,
     token: url.searchParams.get('token'),
+    // A start address that has not been used yet: the printed one first, then a new one from
+    // the running program each time (each is good once).
+    startAddress() {
+      if (!printedUsed) { printedUsed = true; return address; }
+      const r = spawnSync(options.binary || phonariaBinary, ['--print-url'], { env, encoding: 'utf8', timeout: 30000 });
+      const m = /(http:\/\/\S+\?token=\w+)/.exec(r.stdout || '');
+      if (r.status !== 0 || !m) throw new Error(`phonaria --print-url: ${r.status} ${r.stdout} ${r.stderr}`);
+      return m[1];
+    },
     get stderr() { return stderr; },
     get stdout() { return stdout; },
     systemFolder: path.join(home, 'Phonaria'),
@@ -109,11 +133,13 @@ export async function startPhonaria(options = {}) {
       return browser;
     },
     // Opens the shell page in a fresh browser context; waits until the view shows a document.
-    async openShell() {
+    // `contextOptions` go to the context (benchmarks that instrument the page with code made
+    // from text pass { bypassCSP: true }: the program's own policy forbids that).
+    async openShell(contextOptions = {}) {
       const b = await app.browser();
-      const context = await b.newContext({ viewport: { width: 1100, height: 760 } });
+      const context = await b.newContext({ viewport: { width: 1100, height: 760 }, ...contextOptions });
       const page = await context.newPage();
-      await page.goto(address);
+      await page.goto(app.startAddress());
       await page.waitForFunction(() => window.__phonaria && window.__phonaria.state().loadedVersion > 0, null, { timeout: 20000 });
       return page;
     },

@@ -7,6 +7,7 @@
 //   await shell.dispatch('about:blank/info/read');
 //   shell.close();
 import http from 'node:http';
+import { localhostLookup } from './harness.mjs';
 
 // One request over a fresh connection: { status, headers, body }.
 export function request(origin, target, { method = 'GET', headers = {}, body, timeout = 30000 } = {}) {
@@ -14,7 +15,7 @@ export function request(origin, target, { method = 'GET', headers = {}, body, ti
     const u = new URL(origin);
     // A body goes with its length, as a browser sends it.
     const sent = body === undefined ? headers : { 'Content-Length': Buffer.byteLength(body), ...headers };
-    const req = http.request({ host: u.hostname, port: u.port, path: target, method, headers: sent, agent: false }, (res) => {
+    const req = http.request({ host: u.hostname, port: u.port, path: target, method, headers: sent, agent: false, lookup: localhostLookup }, (res) => {
       const chunks = [];
       res.on('data', (d) => chunks.push(d));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
@@ -27,10 +28,12 @@ export function request(origin, target, { method = 'GET', headers = {}, body, ti
   });
 }
 
-// The cookie the start address sets, as a Cookie header value.
-export async function tokenCookie(app) {
-  const start = await request(app.origin, new URL(app.address).pathname + new URL(app.address).search);
-  if (start.status !== 302) throw new Error(`the start address answered ${start.status}`);
+// The session cookie a start address (a fresh one of `app`'s, or `address`) sets, as a Cookie
+// header value.
+export async function tokenCookie(app, address = app.startAddress()) {
+  const u = new URL(address);
+  const start = await request(u.origin, u.pathname + u.search);
+  if (start.status !== 200 || !start.headers['set-cookie']) throw new Error(`the start address answered ${start.status}`);
   return String(start.headers['set-cookie']).split(';')[0];
 }
 
@@ -55,7 +58,7 @@ export async function openSession(app) {
   let stream;
   await new Promise((resolve, reject) => {
     const u = new URL(origin);
-    stream = http.get({ host: u.hostname, port: u.port, path: '/events', headers: { Cookie: cookie }, agent: false }, (res) => {
+    stream = http.get({ host: u.hostname, port: u.port, path: '/events', headers: { Cookie: cookie }, agent: false, lookup: localhostLookup }, (res) => {
       if (res.statusCode !== 200) { reject(new Error(`/events answered ${res.statusCode}`)); return; }
       res.setEncoding('utf8');
       let buffer = '';

@@ -1,7 +1,7 @@
 // The HTTP server's connection threads: connections that hold their thread do not keep a
 // new one waiting while there is room, the limit holds, and idle threads beyond the kept
 // ones end.
-#include "app/http_threads.h"
+#include "app/http/connection_threads.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,6 +65,27 @@ TEST(ConnectionThreads, BeyondTheLimitAConnectionWaitsForAFreeThread) {
   release.set_value();
   ASSERT_TRUE(Eventually([&] { return finished == 6; }));
   EXPECT_EQ(most_running, 3);
+  threads.shutdown();
+}
+
+TEST(ConnectionThreads, StrangersNeverTakeTheSessionsReserve) {
+  ConnectionThreads threads({.kept = 1, .most = 4, .reserve = 2, .idle_end = 30s});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch holding(2);
+  // Requests of strangers take the workers outside the reserve, and no more.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(threads.TryEnqueue([&holding, released] {
+      holding.count_down();
+      released.wait();
+    }, Admission::kOutside));
+  ASSERT_TRUE(Eventually([&] { return holding.try_wait(); }));
+  EXPECT_FALSE(threads.TryEnqueue([] {}, Admission::kOutside));
+  // The session's requests still find a worker at once.
+  std::promise<void> served;
+  EXPECT_TRUE(threads.TryEnqueue([&served] { served.set_value(); }, Admission::kSession));
+  EXPECT_EQ(served.get_future().wait_for(5s), std::future_status::ready);
+  release.set_value();
   threads.shutdown();
 }
 

@@ -1,4 +1,4 @@
-#include "app/http_threads.h"
+#include "app/http/connection_threads.h"
 
 #include <utility>
 
@@ -8,10 +8,14 @@ ConnectionThreads::ConnectionThreads(Limits limits) : limits_(limits) {}
 
 ConnectionThreads::~ConnectionThreads() { shutdown(); }
 
-void ConnectionThreads::enqueue(std::function<void()> fn) {
+void ConnectionThreads::enqueue(std::function<void()> fn) { TryEnqueue(std::move(fn), Admission::kSession); }
+
+bool ConnectionThreads::TryEnqueue(std::function<void()> fn, Admission admission) {
   JoinEnded();
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    if (admission == Admission::kOutside && running_ + jobs_.size() + limits_.reserve >= limits_.most) return false;
     jobs_.push_back(std::move(fn));
     // A thread for every waiting connection while there is room: one that is idle now
     // may be about to take an earlier job.
@@ -22,6 +26,7 @@ void ConnectionThreads::enqueue(std::function<void()> fn) {
     }
   }
   wake_.notify_one();
+  return true;
 }
 
 void ConnectionThreads::Work() {
@@ -41,9 +46,11 @@ void ConnectionThreads::Work() {
     }
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
+    ++running_;
     lock.unlock();
     job();
     lock.lock();
+    --running_;
   }
 }
 
