@@ -127,10 +127,12 @@ FetchResult Fetch(const std::string& url, const FetchLimits& limits) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     transfer.body.clear();
+    transfer.refusal.clear();
     const CURLcode code = curl_easy_perform(c);
-    if (!transfer.refusal.empty()) return Failure(FetchError::kRefused, transfer.refusal);
     if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return Failure(FetchError::kTooLarge);
-    if (code != CURLE_OK) return Failure(FetchError::kFailed);
+    // A name may stand for several addresses: one refused while another connects is no failure.
+    if (code != CURLE_OK)
+      return transfer.refusal.empty() ? Failure(FetchError::kFailed) : Failure(FetchError::kRefused, transfer.refusal);
     if (followed == 0) transfer.site = AnsweredFrom(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -48,7 +48,8 @@ std::optional<BudgetLimit> DownloadOne(const BulkDownloadPlan& plan, const Galle
   if (spent.files >= plan.budget.max_files) return BudgetLimit::kFiles;
   if (spent.bytes >= plan.budget.max_bytes) return BudgetLimit::kBytes;
   FetchLimits limits;
-  limits.max_bytes = static_cast<std::size_t>(std::min<std::uint64_t>(plan.max_bytes, plan.budget.max_bytes - spent.bytes));
+  const std::uint64_t left = plan.budget.max_bytes - spent.bytes;
+  limits.max_bytes = static_cast<std::size_t>(std::min<std::uint64_t>(plan.max_bytes, left));
   ++spent.files;
   const FetchResult result = DownloadToFile(*file.address, path, limits, [&plan](std::string_view bytes) {
     return IsGalleryMedia(plan.media, bytes);
@@ -75,7 +76,8 @@ bool IsGalleryMedia(GalleryMedia media, std::string_view bytes) {
 DownloadBudget GalleryDownloadBudget() {
   const Settings& settings = Settings::Global();
   DownloadBudget budget;
-  if (const int mb = settings.GetInt("Gallery", "DownloadBudgetMB", 0); mb > 0) budget.max_bytes = std::uint64_t(mb) << 20;
+  if (const int mb = settings.GetInt("Gallery", "DownloadBudgetMB", 0); mb > 0)
+    budget.max_bytes = static_cast<std::uint64_t>(mb) << 20;
   if (const int files = settings.GetInt("Gallery", "DownloadBudgetFiles", 0); files > 0) budget.max_files = files;
   return budget;
 }

@@ -39,8 +39,8 @@ enum class GalleryMedia { kPictures, kTunes };
 // True when `bytes` are a file of `media`, by their signature.
 bool IsGalleryMedia(GalleryMedia media, std::string_view bytes);
 
-// What one download job may spend: bytes (of files and of the listing pages read) and
-// files downloaded (files already there cost nothing).
+// What one download job may spend: bytes (of the files downloaded, saved or not, and of
+// the listing pages read) and files asked for (files already there cost nothing).
 struct DownloadBudget {
   std::uint64_t max_bytes = std::uint64_t{200} << 20;
   int max_files = 5000;

@@ -97,7 +97,8 @@ TEST(RedirectPolicy, ConnectionsGoToPublicAddressesOrTheSiteItself) {
       {"::1", 8080, site, "connection to a loopback address [::1]:8080"},
       {"::ffff:127.0.0.1", 8080, site, "connection to a loopback address [::ffff:127.0.0.1]:8080"},
       {"192.168.0.2", 80, *EndpointOf("192.168.0.1", 80), "connection to a private address 192.168.0.2:80"},
-      {"169.254.169.254", 80, *EndpointOf("93.184.216.34", 80), "connection to a link-local address 169.254.169.254:80"},
+      {"169.254.169.254", 80, *EndpointOf("93.184.216.34", 80),
+       "connection to a link-local address 169.254.169.254:80"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ConnectRefusal(*EndpointOf(c.ip, static_cast<std::uint16_t>(c.port)), c.site), c.refusal) << c.ip;

@@ -142,7 +142,8 @@ TEST_F(DownloadServer, FailuresSayWhatFailed) {
   EXPECT_EQ(unwanted.error, FetchError::kUnwanted);
   EXPECT_EQ(unwanted.body, tune);
   EXPECT_EQ(Target(), "earlier");
-  EXPECT_TRUE(DownloadToFile(Url("/r2"), target_, quick, [](std::string_view bytes) { return bytes.starts_with("MThd"); }));
+  const auto midi = [](std::string_view bytes) { return bytes.starts_with("MThd"); };
+  EXPECT_TRUE(DownloadToFile(Url("/r2"), target_, quick, midi));
   EXPECT_EQ(Target(), tune);
 }
 
