@@ -1,27 +1,51 @@
 // The one downloader of web addresses (news fragments, gallery pages, pictures and
-// ringtones): to memory or to a file, with time-outs, a size cap per use and a status check.
+// ringtones): to memory or to a file, with time-outs, a size cap per use, a status check and
+// redirects kept to the site asked (app/util/download_policy.h).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace phonaria {
 
 struct FetchLimits {
   long connect_timeout_ms = 10000;
-  long transfer_timeout_ms = 30000;
-  std::size_t max_bytes = 1 << 20;  // what the use expects; more is refused
+  long transfer_timeout_ms = 30000;  // for the whole download, its redirects included
+  std::size_t max_bytes = 1 << 20;   // what the use expects; more is refused
 };
 
-// Downloads an http:// or https:// address (following at most five redirects to such
-// addresses). nullopt when the server cannot be reached, answers with anything but a 2xx
-// status (an error page is no content), takes longer than the limits or sends more than
-// `max_bytes`.
+// Why a download gave nothing.
+enum class FetchError {
+  kFailed,     // no connection, an answer other than 2xx (an error page is no content),
+               // a broken-off transfer or one over the time-out
+  kTooLarge,   // more than `max_bytes`
+  kRefused,    // a redirect or a redirect's connection that the policy refuses
+  kUnwanted,   // DownloadToFile: bytes the use does not take
+  kNotSaved,   // DownloadToFile: the file could not be written
+};
+
+struct FetchResult {
+  std::optional<FetchError> error;  // none: downloaded
+  std::string body;                 // the bytes (also when kUnwanted)
+  std::string refusal;              // kRefused: the policy's reason
+  explicit operator bool() const { return !error; }
+};
+
+// Downloads an http:// or https:// address. A redirect is followed only as
+// RedirectRefusal allows (the same site, at most three), and its connections only go where
+// ConnectRefusal allows: a refused address is never connected to.
+FetchResult Fetch(const std::string& url, const FetchLimits& limits = {});
+
+// Fetch's bytes, nullopt on any failure.
 std::optional<std::string> FetchUrl(const std::string& url, const FetchLimits& limits = {});
 
-// FetchUrl into the file `path`: the bytes go to a temporary file beside it that replaces
-// `path` only when the download is complete. False on any failure, leaving `path` as it was.
-bool DownloadToFile(const std::string& url, const std::string& path, const FetchLimits& limits);
+// Fetch into the file `path` when `wanted` (if given) takes the bytes: they go to a
+// temporary file beside it that replaces `path` only when complete. On any failure `path`
+// is left as it was.
+FetchResult DownloadToFile(const std::string& url, const std::string& path, const FetchLimits& limits,
+                           const std::function<bool(std::string_view bytes)>& wanted = {});
 
 }  // namespace phonaria

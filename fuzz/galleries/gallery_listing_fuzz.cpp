@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::string_view kMarkers[] = {"Logo", "最后一页", "图片预览", "发送次数", "图片预览", "图片预览"};
     const phonaria::PictureRule rule{which + 1, kMarkers[which], "http://i.example/sms/siemenslogo/"};
     const phonaria::PictureListing listing = phonaria::ParsePictureListing(rule, text, true);
-    Check(listing.items.size() <= text.size());
+    Check(listing.items.size() <= text.size() && listing.items.size() <= phonaria::kMaxListingEntries);
     CheckFooter(listing.footer);
     for (const phonaria::PictureItem& item : listing.items) {
       Check(!item.path.empty());
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const int source = which - 5;
     const phonaria::RingtoneListing listing = phonaria::ParseRingtoneListing(source, text, true);
-    Check(listing.items.size() <= text.size());
+    Check(listing.items.size() <= text.size() && listing.items.size() <= phonaria::kMaxListingEntries);
     CheckFooter(listing.footer);
     for (const phonaria::RingtoneItem& item : listing.items) {
       Check(!item.file_name.empty());

@@ -12,7 +12,8 @@
 namespace phonaria {
 
 // Page `page` of picture row `row` (1 .. 18); page 0 is the first page and also reads the
-// footer. nullopt when the page cannot be downloaded.
+// footer; the listing's `bytes` are the page's downloaded size. nullopt when the page cannot
+// be downloaded.
 std::optional<PictureListing> FetchGalleryPage(int row, int page);
 // The same for ringtone source `source` (1 .. 4).
 std::optional<RingtoneListing> FetchRingtonePage(int source, int page);

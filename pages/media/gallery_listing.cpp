@@ -251,7 +251,11 @@ PictureListing ParsePictureListing(const PictureRule& rule, std::string_view tex
   PictureListing listing;
   std::size_t pos = Find(text, rule.start_marker.empty() ? std::string_view("\x01") : rule.start_marker, 0);
   if (pos == npos) return listing;
-  while (std::optional<PictureItem> item = NextPicture(rule, text, pos)) listing.items.push_back(std::move(*item));
+  while (listing.items.size() < kMaxListingEntries) {
+    std::optional<PictureItem> item = NextPicture(rule, text, pos);
+    if (!item) break;
+    listing.items.push_back(std::move(*item));
+  }
   if (!read_footer || listing.items.empty()) return listing;
   switch (rule.site) {
     case 1: listing.footer = MakerFooter(text, pos); break;
@@ -273,8 +277,11 @@ RingtoneListing ParseRingtoneListing(int source, std::string_view text, bool rea
   const std::size_t start = Find(text, kMarkers[source - 1], 0);
   if (start == npos) return listing;
   std::size_t pos = start;
-  while (std::optional<RingtoneItem> item = NextRingtone(source, text, pos, listing.items.empty()))
+  while (listing.items.size() < kMaxListingEntries) {
+    std::optional<RingtoneItem> item = NextRingtone(source, text, pos, listing.items.empty());
+    if (!item) break;
     listing.items.push_back(std::move(*item));
+  }
   if (!read_footer || listing.items.empty()) return listing;
   switch (source) {
     case 1: listing.footer = MakerFooter(text, start); break;

@@ -44,12 +44,16 @@ template <typename Item>
 struct Listing {
   std::vector<Item> items;
   ListingFooter footer;
+  std::size_t bytes = 0;  // the page's size as downloaded (0 when it was not)
 };
 using PictureListing = Listing<PictureItem>;
 using RingtoneListing = Listing<RingtoneItem>;
 
 // A footer may claim any number; a category is never read beyond this many pages.
 inline constexpr int kMaxGalleryPages = 10000;
+// A page lists tens of entries; one made of nothing but entries could name a hundred
+// thousand. No more than this many are read from one page.
+inline constexpr std::size_t kMaxListingEntries = 1000;
 // Counts read from a page saturate here.
 inline constexpr int kMaxGalleryCount = 100000000;
 
@@ -71,11 +75,12 @@ struct PictureRule {
   std::string_view image_base;
 };
 
-// The pictures of a listing page; with `read_footer` (the first page) also its footer,
-// when at least one entry was found.
+// The pictures of a listing page (at most kMaxListingEntries); with `read_footer` (the first
+// page) also its footer, when at least one entry was found.
 PictureListing ParsePictureListing(const PictureRule& rule, std::string_view text, bool read_footer);
 
-// The ringtones of a listing page of source 1 .. 4 (markers as the sources have them).
+// The ringtones of a listing page of source 1 .. 4 (markers as the sources have them; at
+// most kMaxListingEntries).
 RingtoneListing ParseRingtoneListing(int source, std::string_view text, bool read_footer);
 
 }  // namespace phonaria

@@ -1,8 +1,9 @@
 // The web galleries of the pictures and ringtones pages against a local stand-in for their
 // sites (lib/gallery-server.mjs) and a simulated S55: the maker's gallery paged forward and
 // back with its lines as text, a picture of it sent to the phone, another site's menu and a
-// page of it downloaded twice, and a gallery ringtone played. Each test has its own sites,
-// phone and program.
+// page of it downloaded twice, redirects that stay on the site or are refused, an answer
+// that is no picture, the download budget, and a gallery ringtone played. Each test has its
+// own sites, phone and program.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -12,28 +13,30 @@ import {
   endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
-import { startGalleryServer } from './lib/gallery-server.mjs';
+import { startGalleryServer, startLoopbackService } from './lib/gallery-server.mjs';
 
 let work;
 let sim;
 let sites;
 let app;
 let page;
+let internal;
 
 const view = () => viewFrame(page);
 
 afterEach(async () => {
-  await endTest({ app, peers: [sim, sites], work });
-  app = sim = sites = work = null;
+  await endTest({ app, peers: [sim, sites, internal], work });
+  app = sim = sites = internal = work = null;
 });
 
-// The sites, a phone and the program on page `pageIndex` (2 pictures, 3 ringtones).
-async function launch(pageIndex, caption) {
+// The sites, a phone and the program on page `pageIndex` (2 pictures, 3 ringtones), with
+// further [Gallery] settings `gallery`.
+async function launch(pageIndex, caption, gallery = {}) {
   work = makeTempDir('galleries-e2e-');
   sites = await startGalleryServer();
   sim = await startPhonesim(work);
   app = await startPhonaria({
-    settings: { Settings: { Port: 1, COM1: sim.device, Page: pageIndex }, Gallery: sites.settings() },
+    settings: { Settings: { Port: 1, COM1: sim.device, Page: pageIndex }, Gallery: { ...sites.settings(), ...gallery } },
   });
   page = await openPage(app, caption);
 }
@@ -47,6 +50,34 @@ async function bodyText() {
 }
 
 const cells = () => view().locator('td[width="101"]');
+
+// Opens 新浪's "西门子-待机图片" (two pictures, s2a.gif and s2b.gif) through the site's menu.
+async function openSinaCategory() {
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '新浪' }).click();
+    const menu = page.locator('.popupmenu[data-kind="menu"]');
+    await menu.waitFor();
+    await menu.locator('.item', { hasText: '西门子-待机图片' }).first().click();
+  }, { timeout: 60000 });
+}
+
+// Downloads the page shown into a new folder under the work folder; waits for the status
+// bar to show `expected`; returns the files in the category's folder.
+async function downloadPage(expected) {
+  const folder = path.join(work, 'downloads');
+  fs.mkdirSync(folder, { recursive: true });
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: '下载本页图片' }).click();
+    await answerFolderPicker(page, folder);
+  }, { timeout: 60000 });
+  // On a time-out, what the status bar shows instead.
+  await waitForPane(page, '2020', expected, 60000)
+    .catch(async () => assert.fail(`the status bar shows "${await paneText(page, '2020')}", not "${expected}"`));
+  const site = path.join(folder, '新浪-西门子-待机图片');
+  return fs.existsSync(site) ? fs.readdirSync(site).sort() : [];
+}
+
+const SINA_LISTING = '/cgi-bin/sms/smspic.cgi?spec=6&type=0&sort=4&page=1';
 
 test("the maker's gallery pages forward and back, shows its lines as text and sends a picture", async () => {
   await launch(2, '图片');
@@ -114,6 +145,43 @@ test("a site's menu opens its category, whose page is downloaded into the site f
   const site = path.join(folder, '新浪-西门子-待机图片');
   assert.deepEqual(fs.readdirSync(site).sort(), ['s2a.gif', 's2b.gif']);
   assert.equal(fs.readFileSync(path.join(site, 's2a.gif')).subarray(0, 6).toString('latin1'), 'GIF89a');
+});
+
+test("redirects are followed within the site only: a service on another loopback port and another host are never reached", async () => {
+  internal = await startLoopbackService();
+  await launch(2, '图片');
+  // The listing moved within the site: followed.
+  sites.redirect(SINA_LISTING, `${sites.base}/moved/smspic.cgi`);
+  sites.route('/moved/smspic.cgi', (req, res, serveAs) => serveAs(SINA_LISTING));
+  // One picture leads to the service on another port, the other to the same server under
+  // another host name.
+  sites.redirect('/sms/siemenslogo/s2a.gif', `http://127.0.0.1:${internal.port}/status`);
+  const port = new URL(sites.base).port;
+  sites.redirect('/sms/siemenslogo/s2b.gif', `http://localhost:${port}/sms/siemenslogo/elsewhere.gif`);
+
+  await openSinaCategory();
+  assert.equal(await cells().count(), 2);
+  assert.ok(sites.requested.includes('/moved/smspic.cgi'));
+  assert.deepEqual(await downloadPage('总计2张(下载:0 忽略:0 错误:2)'), []);
+  assert.equal(internal.connections, 0);
+  assert.ok(!sites.requested.includes('/sms/siemenslogo/elsewhere.gif'));
+});
+
+test('a picture whose bytes are no picture is not saved', async () => {
+  await launch(2, '图片');
+  sites.route('/sms/siemenslogo/s2b.gif', (req, res) => {
+    const body = Buffer.from('<html>internal status</html>');
+    res.writeHead(200, { 'Content-Type': 'image/gif', 'Content-Length': body.length });
+    res.end(body);
+  });
+  await openSinaCategory();
+  assert.deepEqual(await downloadPage('总计2张(下载:1 忽略:0 错误:1)'), ['s2a.gif']);
+});
+
+test('a download stops at the budget of its files and says so', async () => {
+  await launch(2, '图片', { DownloadBudgetFiles: 1 });
+  await openSinaCategory();
+  assert.deepEqual(await downloadPage('已达到下载上限(1张)，下载已停止，总计1张(下载:1 忽略:0 错误:0)'), ['s2a.gif']);
 });
 
 test('a gallery ringtone of another site pages and plays in the player', async () => {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/unanswered_port.h"
+
 namespace phonaria {
 namespace {
 
@@ -39,6 +41,13 @@ class NewsServer : public ::testing::Test {
     server_.Get("/to-news", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/vextra/check.asp?check=news&version=1.84");
     });
+    // The same server under another name, and a service of this machine on another port.
+    server_.Get("/to-elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://localhost:" + std::to_string(port_) + "/vextra/check.asp?check=news&version=1.84");
+    });
+    server_.Get("/to-service", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + std::to_string(service_.port()) + "/status");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -53,6 +62,7 @@ class NewsServer : public ::testing::Test {
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
+  test::UnansweredPort service_;
 };
 
 // A port on which nothing listens.
@@ -102,6 +112,17 @@ TEST_F(NewsServer, FailuresAreReportedNotShown) {
   EXPECT_EQ(FetchUrl(Base() + "/to-file", quick), std::nullopt);   // only web addresses
   EXPECT_EQ(FetchUrl("file:///etc/hostname", quick), std::nullopt);
   EXPECT_EQ(FetchUrl("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", quick), std::nullopt);
+}
+
+// The news follow the downloader's rule: redirects lead back to the server only.
+TEST_F(NewsServer, RedirectsLeadOnlyBackToTheServer) {
+  FetchLimits quick;
+  quick.transfer_timeout_ms = 2000;
+  ASSERT_GT(service_.port(), 0);
+  EXPECT_EQ(FetchUrl(Base() + "/to-news", quick), "topic=news version=1.84");
+  EXPECT_EQ(FetchUrl(Base() + "/to-elsewhere", quick), std::nullopt);
+  EXPECT_EQ(FetchUrl(Base() + "/to-service", quick), std::nullopt);
+  EXPECT_FALSE(service_.Contacted());
 }
 
 }  // namespace

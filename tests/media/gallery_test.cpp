@@ -1,6 +1,7 @@
 // The web galleries against a local stand-in for every site: one GBK fixture page per site
 // and source (tests/fixtures/galleries/, named after the request), pictures and tunes made
-// up for any other address, one file cut short. The settings point every site at it.
+// up for any other address, one file cut short, and a test's own answers for the addresses
+// it names. The settings point every site at it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -24,6 +27,7 @@
 #include "pages/media/gallery_sources.h"
 #include "pages/pictures/logo_view.h"
 #include "pages/ringtones/ringtone_view.h"
+#include "tests/support/unanswered_port.h"
 
 namespace phonaria {
 namespace {
@@ -82,10 +86,13 @@ class GallerySites : public ::testing::Test {
   }
 
   void Serve(const httplib::Request& req, httplib::Response& res) {
+    std::function<void(httplib::Response&)> route;
     {
       std::lock_guard lock(mutex_);
       requested_.insert(req.target);
+      if (const auto found = routes_.find(req.target); found != routes_.end()) route = found->second;
     }
+    if (route) return route(res);
     const std::string name = FixtureName(req.target);
     if (fs::is_regular_file(kFixtures / name)) {
       std::string page = ReadFile(kFixtures / name);
@@ -106,6 +113,14 @@ class GallerySites : public ::testing::Test {
       res.status = 404;
     }
   }
+  // Answers the request target `target` (path and query) with `answer`.
+  void Route(const std::string& target, std::function<void(httplib::Response&)> answer) {
+    std::lock_guard lock(mutex_);
+    routes_[target] = std::move(answer);
+  }
+  void Redirect(const std::string& target, const std::string& location) {
+    Route(target, [location](httplib::Response& res) { res.set_redirect(location); });
+  }
   bool Requested(const std::string& target) {
     std::lock_guard lock(mutex_);
     return requested_.count(target) != 0;
@@ -118,6 +133,7 @@ class GallerySites : public ::testing::Test {
   fs::path dir_;
   std::mutex mutex_;
   std::set<std::string> requested_;
+  std::map<std::string, std::function<void(httplib::Response&)>> routes_;
 };
 
 std::vector<std::string> PicturePaths(const PictureListing& listing) {
@@ -225,6 +241,15 @@ std::vector<GalleryFile> FilesOf(int row, const PictureListing& listing) {
   return files;
 }
 
+// A whole category's reader of the pages of picture row `row`.
+std::function<std::optional<GalleryPage>(int)> ReadPagesOf(int row) {
+  return [row](int page) -> std::optional<GalleryPage> {
+    std::optional<PictureListing> listing = FetchGalleryPage(row, page);
+    if (!listing) return std::nullopt;
+    return GalleryPage{FilesOf(row, *listing), listing->bytes};
+  };
+}
+
 TEST_F(GallerySites, WholeCategorySkipsAPageThatFailsAndARerunIgnoresEverything) {
   BulkDownloadPlan plan;
   plan.unit = "张";
@@ -232,11 +257,7 @@ TEST_F(GallerySites, WholeCategorySkipsAPageThatFailsAndARerunIgnoresEverything)
   plan.whole_category = true;
   plan.pages = FetchGalleryPage(17, 0)->footer.pages.value_or(0);
   ASSERT_EQ(plan.pages, 3);
-  plan.read_page = [](int page) -> std::optional<std::vector<GalleryFile>> {
-    std::optional<PictureListing> listing = FetchGalleryPage(17, page);
-    if (!listing) return std::nullopt;
-    return FilesOf(17, *listing);
-  };
+  plan.read_page = ReadPagesOf(17);
   std::vector<std::string> steps;
   BulkDownloadReport report;
   report.step = [&](int position, const std::string& progress, const std::string& totals) {
@@ -284,6 +305,191 @@ TEST_F(GallerySites, PageDownloadKeepsHostileNamesInsideAndLeavesNothingOfACutFi
   // The dialog's cancel stops before the next file.
   report.cancelled = [] { return true; };
   EXPECT_EQ(RunBulkDownload(plan, report).downloaded + RunBulkDownload(plan, report).ignored, 0);
+}
+
+// The folder's files, names only, sorted; none when it is missing.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(GallerySites, RedirectsOfListingsAndPicturesAreFollowedWithinTheSiteOnly) {
+  test::UnansweredPort service;
+  ASSERT_GT(service.port(), 0);
+  const std::string elsewhere = "http://localhost:" + std::to_string(port_);
+  const std::string internal = "http://127.0.0.1:" + std::to_string(service.port());
+  // A listing moved within the site is read; one that leads to another host or to the
+  // service on another port is not.
+  Redirect("/cgi-bin/sms/logo_list.cgi?cqtype=0&page=1&fid=7", "/cgi-bin/sms/logo_list.cgi?cqtype=0&page=3&fid=7");
+  Redirect("/cgi-bin/sms/logo_list.cgi?cqtype=0&page=1&fid=14", internal + "/status");
+  Redirect("/index2.php?inc=2&type=30&order_by=Sum&page=1", elsewhere + "/elsewhere-listing");
+  std::optional<PictureListing> moved = FetchGalleryPage(17, 1);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(PicturePaths(*moved), std::vector<std::string>{"s6e.gif"});
+  EXPECT_FALSE(FetchGalleryPage(18, 1));
+  EXPECT_FALSE(FetchGalleryPage(16, 1));
+
+  // The same for the pictures of a page's download.
+  Redirect("/collect/logo/moved.gif", "/collect/logo/s6a.gif");
+  Redirect("/collect/logo/internal.gif", internal + "/status.gif");
+  Redirect("/collect/logo/other.gif", elsewhere + "/collect/logo/elsewhere.gif");
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "site").string() + "/";
+  for (const char* name : {"moved.gif", "internal.gif", "other.gif"})
+    plan.page_files.push_back({name, Base() + "/collect/logo/" + name});
+  const DownloadCounts counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.errors, 2);
+  EXPECT_EQ(FilesIn(plan.folder), std::vector<std::string>{"moved.gif"});
+  EXPECT_EQ(ReadFile(plan.folder + "moved.gif"), "GIF89a/collect/logo/s6a.gif");
+  EXPECT_FALSE(Requested("/elsewhere-listing"));
+  EXPECT_FALSE(Requested("/collect/logo/elsewhere.gif"));
+  EXPECT_FALSE(service.Contacted());
+}
+
+TEST_F(GallerySites, APictureIsSavedOnlyWhenItsBytesAreAPicture) {
+  Route("/collect/logo/status.gif", [](httplib::Response& res) { res.set_content("{\"ok\":true}", "image/gif"); });
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "pictures").string() + "/";
+  plan.page_files = {{"a.gif", Base() + "/collect/logo/a.gif"},
+                     {"status.gif", Base() + "/collect/logo/status.gif"},
+                     {"tune.bmp", Base() + "/ring/4001.mid"}};
+  const DownloadCounts counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.errors, 2);
+  EXPECT_EQ(FilesIn(plan.folder), std::vector<std::string>{"a.gif"});
+}
+
+TEST_F(GallerySites, ATuneIsSavedOnlyWhenItIsMidi) {
+  BulkDownloadPlan plan;
+  plan.unit = "首";
+  plan.folder = (dir_ / "down" / "tunes").string() + "/";
+  plan.media = GalleryMedia::kTunes;
+  plan.page_files = {{"a.mid", Base() + "/ring/4001.mid"}, {"b.mid", Base() + "/collect/logo/s6a.gif"}};
+  const DownloadCounts counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.errors, 1);
+  EXPECT_EQ(FilesIn(plan.folder), std::vector<std::string>{"a.mid"});
+}
+
+TEST(GalleryDownload, TheKindsAGalleryKeeps) {
+  const std::string bmp = "BM" + std::string(24, '\0');
+  const std::string png("\x89PNG\r\n\x1A\n", 8);
+  const std::string midi = std::string("MThd\0\0\0\6", 8) + std::string(6, '\0');
+  const std::string wav = "RIFF\0\0\0\0WAVE";
+  struct Case {
+    std::string bytes;
+    bool picture, tune;
+  };
+  const Case cases[] = {
+      {"GIF89a", true, false}, {bmp, true, false},   {png, true, false},       {midi, false, true},
+      {wav, false, false},     {"BM", false, false}, {"<html>", false, false}, {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsGalleryMedia(GalleryMedia::kPictures, c.bytes), c.picture) << c.bytes;
+    EXPECT_EQ(IsGalleryMedia(GalleryMedia::kTunes, c.bytes), c.tune) << c.bytes;
+  }
+}
+
+TEST_F(GallerySites, AJobStopsCleanlyAtItsBudgetOfFiles) {
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "category").string() + "/";
+  plan.whole_category = true;
+  plan.pages = 3;
+  plan.read_page = ReadPagesOf(17);
+  plan.budget.max_files = 2;
+  std::vector<std::string> steps;
+  BulkDownloadReport report;
+  report.step = [&](int position, const std::string&, const std::string& totals) {
+    steps.push_back(std::to_string(position) + " " + totals);
+  };
+  // Pages 1 (two files) and 3 (one file; page 2 fails): the third file is not asked for.
+  DownloadCounts counts = RunBulkDownload(plan, report);
+  EXPECT_EQ(counts.downloaded, 2);
+  EXPECT_EQ(counts.errors, 0);
+  EXPECT_EQ(counts.stopped_at, BudgetLimit::kFiles);
+  EXPECT_EQ(DownloadEndText(counts, plan), "已达到下载上限(2张)，下载已停止，总计2张(下载:2 忽略:0 错误:0)");
+  EXPECT_EQ(steps, (std::vector<std::string>{"1 总计2张(下载:2 忽略:0 错误:0)", "2 总计2张(下载:2 忽略:0 错误:0)",
+                                             "3 总计2张(下载:2 忽略:0 错误:0)"}));
+  EXPECT_FALSE(Requested("/collect/logo/s6e.gif"));
+  EXPECT_EQ(FilesIn(plan.folder), (std::vector<std::string>{"s6a.gif", "s6b.gif"}));
+  // Files already there cost nothing: the next run gets the rest.
+  counts = RunBulkDownload(plan, report);
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.ignored, 2);
+  EXPECT_FALSE(counts.stopped_at);
+  EXPECT_EQ(DownloadEndText(counts, plan), "总计3张(下载:1 忽略:2 错误:0)");
+}
+
+TEST_F(GallerySites, AJobStopsCleanlyAtItsBudgetOfBytes) {
+  // Each picture here is 27 bytes: the second no longer fits in 40, and nothing of it is left.
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = (dir_ / "down" / "bytes").string() + "/";
+  plan.budget.max_bytes = 40;
+  plan.page_files = {{"s6a.gif", Base() + "/collect/logo/s6a.gif"},
+                     {"s6b.gif", Base() + "/collect/logo/s6b.gif"},
+                     {"s6e.gif", Base() + "/collect/logo/s6e.gif"}};
+  DownloadCounts counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(counts.downloaded, 1);
+  EXPECT_EQ(counts.errors, 0);
+  EXPECT_EQ(counts.stopped_at, BudgetLimit::kBytes);
+  EXPECT_EQ(FilesIn(plan.folder), std::vector<std::string>{"s6a.gif"});
+  EXPECT_FALSE(Requested("/collect/logo/s6e.gif"));
+  EXPECT_EQ(DownloadEndText(counts, plan), "已达到下载上限(40 字节)，下载已停止，总计1张(下载:1 忽略:0 错误:0)");
+
+  // The listing pages a whole category reads count as well: here the first uses it all up.
+  plan.folder = (dir_ / "down" / "listing").string() + "/";
+  plan.whole_category = true;
+  plan.pages = 3;
+  plan.read_page = ReadPagesOf(17);
+  counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(counts.downloaded, 0);
+  EXPECT_EQ(counts.stopped_at, BudgetLimit::kBytes);
+  EXPECT_TRUE(FilesIn(plan.folder).empty());
+  EXPECT_FALSE(Requested("/cgi-bin/sms/logo_list.cgi?cqtype=0&page=2&fid=7"));
+}
+
+TEST(GalleryDownload, AWholeCategoryIsReadForAtMostItsPageCap) {
+  const fs::path folder = fs::temp_directory_path() / ("gallery-pages-" + std::to_string(::getpid()));
+  BulkDownloadPlan plan;
+  plan.unit = "张";
+  plan.folder = folder.string() + "/";
+  plan.whole_category = true;
+  plan.pages = kMaxGalleryPages;
+  int read = 0;
+  plan.read_page = [&read](int) -> std::optional<GalleryPage> {
+    ++read;
+    return GalleryPage{};
+  };
+  const DownloadCounts counts = RunBulkDownload(plan, {});
+  EXPECT_EQ(read, kMaxDownloadPages);
+  EXPECT_EQ(counts.stopped_at, BudgetLimit::kPages);
+  EXPECT_EQ(DownloadEndText(counts, plan), "已达到下载上限(1000页)，下载已停止，总计0张(下载:0 忽略:0 错误:0)");
+  fs::remove_all(folder);
+}
+
+TEST_F(GallerySites, TheBudgetIsASettingOfTheGalleries) {
+  const DownloadBudget defaults = GalleryDownloadBudget();
+  EXPECT_EQ(defaults.max_bytes, std::uint64_t{200} << 20);
+  EXPECT_EQ(defaults.max_files, 5000);
+  EXPECT_EQ(BudgetStopText(BudgetLimit::kBytes, defaults, "张"), "已达到下载上限(200 MB)，下载已停止");
+  EXPECT_EQ(BudgetStopText(BudgetLimit::kFiles, defaults, "首"), "已达到下载上限(5000首)，下载已停止");
+  Settings::Global().SetInt("Gallery", "DownloadBudgetMB", 3);
+  Settings::Global().SetInt("Gallery", "DownloadBudgetFiles", 7);
+  EXPECT_EQ(GalleryDownloadBudget().max_bytes, std::uint64_t{3} << 20);
+  EXPECT_EQ(GalleryDownloadBudget().max_files, 7);
+  // Nothing sensible is the default.
+  Settings::Global().SetInt("Gallery", "DownloadBudgetMB", 0);
+  Settings::Global().SetString("Gallery", "DownloadBudgetFiles", "many");
+  EXPECT_EQ(GalleryDownloadBudget().max_bytes, defaults.max_bytes);
+  EXPECT_EQ(GalleryDownloadBudget().max_files, defaults.max_files);
 }
 
 TEST(GalleryNames, OnePlainNameInsideTheSiteFolder) {
@@ -354,6 +560,15 @@ TEST(GalleryListing, MakersEntriesAndFooterNumbers) {
   EXPECT_EQ(EscapeNonAscii("a星/b"), "a%D0%C7/b");
   // GBK bytes are decoded and the lines joined before the markers are matched.
   EXPECT_EQ(ListingText("\xD0\xC7\r\n\xBF\xD5\n!"), "星空!");
+  // A page of nothing but entries gives no more than the cap, its footer still read.
+  std::string many = "Logo";
+  for (int i = 0; i < 3000; ++i) many += "[t,p.gif,a,m,n]";
+  const PictureListing capped = ParsePictureListing(maker, many + "Total:3000Pages:200", true);
+  EXPECT_EQ(capped.items.size(), kMaxListingEntries);
+  EXPECT_EQ(capped.footer.pages, 200);
+  std::string tunes = "Ringtone";
+  for (int i = 0; i < 3000; ++i) tunes += "[n,f.mid,a,m,x]";
+  EXPECT_EQ(ParseRingtoneListing(1, tunes, false).items.size(), kMaxListingEntries);
 }
 
 TEST(GalleryDocuments, OutsideStringsShowAsText) {

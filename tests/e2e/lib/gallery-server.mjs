@@ -3,7 +3,8 @@
 // "_" and each query value in order (the keys left out), each character other than a
 // letter, a digit, "." and "-" made "_", then ".html"; "{{BASE}}"
 // becomes the server's address), a one-pixel GIF for any other ".gif", a short tune for
-// ".mid" and ".midi", and nothing else. It records every request target.
+// ".mid" and ".midi", and nothing else; a test may answer a target its own way with
+// route(). It records every request target.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -29,11 +30,12 @@ function fixtureName(target) {
 
 export async function startGalleryServer() {
   const requested = [];
+  const routes = new Map();
   let base = '';
-  const server = http.createServer((req, res) => {
-    requested.push(req.url);
-    const file = path.join(fixtures, fixtureName(req.url));
-    const pathname = req.url.split('?')[0];
+  // Answers as for a request of `target`.
+  const serve = (target, res) => {
+    const file = path.join(fixtures, fixtureName(target));
+    const pathname = target.split('?')[0];
     if (fs.existsSync(file)) {
       const page = Buffer.from(fs.readFileSync(file).toString('latin1').replaceAll('{{BASE}}', base), 'latin1');
       res.writeHead(200, { 'Content-Type': 'text/html', 'Content-Length': page.length });
@@ -49,6 +51,12 @@ export async function startGalleryServer() {
       res.writeHead(404);
       res.end();
     }
+  };
+  const server = http.createServer((req, res) => {
+    requested.push(req.url);
+    const route = routes.get(req.url);
+    if (route) route(req, res, (target) => serve(target, res));
+    else serve(req.url, res);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${server.address().port}`;
@@ -61,9 +69,41 @@ export async function startGalleryServer() {
       for (let i = 1; i <= 6; ++i) sites[`Site${i}`] = base;
       return sites;
     },
+    // Answers the request target `target` (path and query) with `handler(req, res, serve)`;
+    // serve(other) answers as for a request of `other`.
+    route(target, handler) {
+      routes.set(target, handler);
+    },
+    // Answers the program's requests of `target` (by its user agent) with a redirect to
+    // `location`; the browser's as usual, so that a picture it shows never leads it there.
+    redirect(target, location) {
+      routes.set(target, (req, res, serveAs) => {
+        if (!(req.headers['user-agent'] ?? '').startsWith('Phonaria/')) return serveAs(target);
+        res.writeHead(302, { Location: location, 'Content-Length': 0 });
+        res.end();
+      });
+    },
     close() {
       server.closeAllConnections();
       return new Promise((resolve) => server.close(resolve));
     },
   };
+}
+
+// A service on another loopback port, as an internal one of this machine would be: it
+// answers every request with a short text and counts the connections made to it.
+export async function startLoopbackService() {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Length': 6 });
+    res.end('secret');
+  });
+  const service = { connections: 0, port: 0 };
+  server.on('connection', () => { service.connections += 1; });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  service.port = server.address().port;
+  service.close = () => {
+    server.closeAllConnections();
+    return new Promise((resolve) => server.close(resolve));
+  };
+  return service;
 }
