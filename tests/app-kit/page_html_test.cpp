@@ -87,9 +87,16 @@ TEST(PageKit, RowsAndNotices) {
   EXPECT_EQ(DataRowHtml(3), "<tr class=oddrow>\n");
   EXPECT_EQ(DataRowHtml(4, true), "<tr class=diffrow>\n");
   EXPECT_EQ(EmptyListHtml("铃声"), "<font color=\"#808080\">没有铃声</font>");
+  // The script carries this run's nonce, and its timer is given the function itself: the
+  // view's policy runs no other inline script and no script made from text.
   EXPECT_EQ(ScrollRestoreHtml(120),
-            "<script language=javaScript>\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = 120"
-            "} catch (exception) {}\n}\nvar timer=setTimeout('ontime()', 1)\n</script>\n");
+            "<script language=javaScript nonce=\"" + PageScriptNonce() +
+                "\">\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = 120"
+                "} catch (exception) {}\n}\nvar timer=setTimeout(ontime, 1)\n</script>\n");
+  EXPECT_EQ(PageScriptNonce().size(), 32u);
+  EXPECT_EQ(ScriptTag(), "<script nonce=\"" + PageScriptNonce() + "\">");
+  EXPECT_EQ(WithScriptNonces("<p><script>a()</script><script >b</script>"),
+            "<p>" + ScriptTag() + "a()</script><script >b</script>");
   EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }
 

@@ -71,8 +71,9 @@ TEST(PageKitWriters, KeptScrollPositionIsRestoredByTheScript) {
   view.set_reported_scroll_top(250);
   page.Render();
   const std::string doc = Document(view);
-  EXPECT_TRUE(doc.ends_with("<script language=javaScript>\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = 250"
-                            "} catch (exception) {}\n}\nvar timer=setTimeout('ontime()', 1)\n</script>\n"
+  EXPECT_TRUE(doc.ends_with(ScriptTag("language=javaScript") +
+                            "\nfunction ontime()\n{\ntry {\ndocument.body.scrollTop = 250"
+                            "} catch (exception) {}\n}\nvar timer=setTimeout(ontime, 1)\n</script>\n"
                             "</td></tr></table></body></html>"))
       << doc;
 

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
-import { startPhonaria, endTest, navigate, dispatched } from './lib/harness.mjs';
+import { startPhonaria, endTest, navigate, dispatched, localhostLookup } from './lib/harness.mjs';
 import { openSession, request } from './lib/session.mjs';
 import {
   sleep, raw, statusOf, residentKb, chunked, clickTimes, figures, trickle, headerFlood,
@@ -228,7 +228,7 @@ test('bodies over the limit and malformed forms are refused without harm', async
 function stream(app, cookie) {
   const u = new URL(app.origin);
   const result = { status: 0 };
-  const req = http.get({ host: u.hostname, port: u.port, path: '/events', headers: { Cookie: cookie }, agent: false }, (res) => {
+  const req = http.get({ host: u.hostname, port: u.port, path: '/events', headers: { Cookie: cookie }, agent: false, lookup: localhostLookup }, (res) => {
     result.status = res.statusCode;
     res.resume();
   });

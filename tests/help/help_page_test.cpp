@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/kit/page_script.h"
 #include "app/shell_state.h"
 #include "app/view.h"
 
@@ -18,9 +19,10 @@ TEST(HelpPage, VersionPage) {
   EXPECT_TRUE(html.starts_with("<html>"));
   EXPECT_TRUE(html.ends_with("</table>\n</td></tr></table></body></html>"));
   EXPECT_EQ(html.find("ignored"), std::string::npos);
+  EXPECT_NE(html.find(ScriptTag("language=\"jscript\"") +
+                      "function imageLoaded(img){img.width = 140;img.height = 40;}</script></td>\n<td valign=\"top\">\n"),
+            std::string::npos);
   for (const char* piece : {
-           "<script language=\"jscript\">function imageLoaded(img){img.width = 140;img.height = 40;}</script>"
-           "</td>\n<td valign=\"top\">\n",
            "<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n",
            "<tr><td width=\"100\"><b>Phonaria</b><br></td><td></td></tr>\n",
            "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>适用机型</td>"

@@ -2,6 +2,8 @@
 // five views as the browser receives them.
 #include "pages/info/info_view.h"
 
+#include "app/kit/page_script.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,8 +200,10 @@ TEST(InfoPageDocument, DetectionView) {
 
 TEST(InfoPageDocument, ClockView) {
   const std::string empty = Render(kInfoClock, {});
-  EXPECT_TRUE(Has(empty, "<script language=javaScript>\nfunction ontime()\n{\ntry\n{\ntm = new Date()\n"));
-  EXPECT_TRUE(Has(empty, "var timer=setTimeout(\"ontime()\",200)\n</script>\n"));
+  // The clock's script carries this run's nonce and runs nothing made from text.
+  EXPECT_TRUE(Has(empty, ScriptTag("language=javaScript") + "\nfunction ontime()\n{\ntry\n{\ntm = new Date()\n"));
+  EXPECT_TRUE(Has(empty, "var timer=setTimeout(ontime,200)\n</script>\n"));
+  EXPECT_FALSE(Has(empty, "eval("));
   EXPECT_TRUE(Has(empty, Row("手机时间", "<a href=\"/info/refresh=time\">刷新</a>")));
   EXPECT_TRUE(Has(empty, "<tr><td width=\"100\">系统时间</td><td id=\"t\"></td></tr>\n"));
 
