@@ -175,8 +175,9 @@ def main():
         "Bitmap/小图.bmp": small_logo,
         "Ringing tone/Ring1.mid": tune,
         "Ringing tone/铃声.mid": midi([(72, 48), (76, 48), (79, 96)] * 4),
-        "SMS/00000001.smi": bytes.fromhex(deliver("+8613912345678", "Saved message", when)),
-        "SMS/00000002.smo": bytes.fromhex(submit("+8613912345678", "Sent and saved", ref=3)),
+        # As the phone writes them: message files of one record each, with the status octet.
+        "SMS/00000001.smi": message_file(1, [(1, deliver("+8613912345678", "Saved message", when))]),
+        "SMS/00000002.smo": message_file(1, [(5, submit("+8613912345678", "Sent and saved", ref=3))]),
         "eBook/": b"",
         "Misc/readme.txt": "Notes kept on the phone.\r\n",
         "Misc/备忘录.txt": "买牛奶\r\n".encode("utf-8"),

@@ -131,6 +131,21 @@ TEST_F(SmsPhoneTest, SmsFolderReadsBothLayoutsAndSkipsEmptyFiles) {
   EXPECT_EQ(ReadSmsFolder(link_).size(), 1u);
 }
 
+// The demo phone keeps its saved messages as the phone writes them, so the page shows their
+// texts and statuses rather than a marker.
+TEST_F(SmsPhoneTest, DemoPhoneSmsFolderHoldsMessageFiles) {
+  fs::remove_all(dir_);
+  ASSERT_TRUE(UseImageCopy("sms-phone-demo", "demo-s55"));
+  Start();
+  SmsList list = ReadSmsFolder(link_);
+  EXPECT_EQ(frame_.StatusText(), "共2条短消息");
+  std::vector<std::string> rows;
+  for (const SmsMessage& m : list.messages())
+    rows.push_back(m.name + " " + SmsStatusName(m.status) + " " + MessageCellHtml(m));
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"00000001.smi 已读 Saved message", "00000002.smo 已发 Sent and saved"}));
+}
+
 TEST_F(SmsPhoneTest, MissingSmsFolder) {
   fs::remove_all(dir_ / "image/files/SMS");
   Start();
