@@ -126,12 +126,14 @@ void HelpTexts(std::string& html) {
   html += b + "自动检测和设置手机的连接设备(红外线/数据线)。<br><br>";
   html += "<b>手机无法连接的原因及排除方法：</b><br><br>";
   html += b + "端口号或者数据速率设置不正确<br>&nbsp;&nbsp;<font color=\"#808080\">使用自动检测进行尝试。</font><br>";
+  // Advice for this system: a port is busy with another program, or the user may not open it
+  // until they belong to the group that owns serial devices.
   html += b +
           "端口号被占用<br>&nbsp;&nbsp;<font "
-          "color=\"#808080\">关闭可能正在使用串口的应用程序或重新登录Windows再试。</font><br>";
+          "color=\"#808080\">关闭可能正在使用串口的应用程序；若无权打开串口，将用户加入dialout组后重新登录再试。</font><br>";
   html += b + "手机没有回应并显示搜索网络<br>&nbsp;&nbsp;<font color=\"#808080\">关闭手机电源，再开机。</font><br><br>";
   html += "<b>红外线连接：</b><br><br>";
-  html += b + "Windows 98/Me/2000/Xp 均可以直接使用红外线连接<br>";
+  html += b + "红外线适配器经IrCOMM虚拟串口(/dev/ircomm0)连接，在设置中选择“红外线”<br>";
 }
 
 void ClockRows(std::string& html, const SystemTime& clock) {

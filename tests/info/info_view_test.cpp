@@ -265,7 +265,10 @@ TEST(InfoPageDocument, HelpView) {
   const std::string b = "<img src='/res/bitmap/146.png' border=0>";
   EXPECT_TRUE(Has(html, "<b>功能：</b><br><br>" + b + "读取手机基本信息。<br>" + b +
                             "自动检测和设置手机的连接设备(红外线/数据线)。<br><br>"));
-  EXPECT_TRUE(Has(html, b + "Windows 98/Me/2000/Xp 均可以直接使用红外线连接<br></table>\n"));
+  // The advice is this system's: no Windows to log in to again.
+  EXPECT_TRUE(Has(html, b + "红外线适配器经IrCOMM虚拟串口(/dev/ircomm0)连接，在设置中选择“红外线”<br></table>\n"));
+  EXPECT_TRUE(Has(html, "将用户加入dialout组后重新登录再试。"));
+  EXPECT_FALSE(Has(html, "Windows"));
 }
 
 }  // namespace
