@@ -12,6 +12,7 @@ import {
   openPage, answerFolderPicker, endTest,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
+import { fetchForRoute } from './lib/session.mjs';
 
 // The demo image as the source tree holds it (the phone runs on a copy).
 const imageSource = path.join(sourceDir, 'sim', 'images', 'demo-s55');
@@ -276,9 +277,9 @@ test('a text file opens in a new tab, read by a page task, and its address serve
   // body as the browser reports it is already decoded).
   let served = null;
   await page.context().route('**/file-pane/open/**', async (route) => {
-    const response = await route.fetch();
-    served = { status: response.status(), body: await response.body() };
-    await route.fulfill({ response });
+    const response = await fetchForRoute(route);
+    served = { status: response.status, body: response.body };
+    await route.fulfill({ status: response.status, headers: response.headers, body: response.body });
   });
   const opened = page.context().waitForEvent('page');
   await dispatched(page, async () => (await row('备忘录.txt')).dblclick());
@@ -328,7 +329,7 @@ test('dragging two files out copies both from the phone into the temporary folde
   });
   const uris = offered['text/uri-list'].split('\r\n');
   assert.equal(offered.effect, 'copy');
-  assert.match(offered.DownloadURL, /^text\/plain:readme\.txt:http:\/\/127\.0\.0\.1:\d+\/file-pane\/pull\/\d+\/readme\.txt$/);
+  assert.match(offered.DownloadURL, /^text\/plain:readme\.txt:http:\/\/phonaria-[0-9a-f]{16}\.localhost:\d+\/file-pane\/pull\/\d+\/readme\.txt$/);
   assert.equal(uris.length, 2);
   for (const [uri, name] of [[uris[0], 'readme.txt'], [uris[1], '备忘录.txt']]) {
     const body = await page.evaluate(async (url) => {

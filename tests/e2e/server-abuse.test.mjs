@@ -458,6 +458,7 @@ test('a page of another loopback port gets no cookie, reads nothing, drives noth
     assert.equal(await page.evaluate(() => window.__phonaria.state().status), 'own');
     assert.ok(refused.length > 0 || tab.frames().every((f) => !f.url().startsWith(app.origin)), 'the framing was refused');
   } finally {
+    other.closeAllConnections();
     other.close();
     await endTest({ app });
   }

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { startPhonaria, viewFrame, navigate, waitIdle, localhostLookup } from './lib/harness.mjs';
-import { tokenCookie } from './lib/session.mjs';
+import { tokenCookie, fetchForRoute } from './lib/session.mjs';
 
 let app;
 let page;
@@ -78,12 +78,14 @@ test('links of a new document are taken over before its pictures have loaded', a
   const context = await (await app.browser()).newContext();
   try {
     await context.route('**/res/bitmap/**', async (route) => {
-      const response = await route.fetch();
+      const response = await fetchForRoute(route);
       await new Promise((r) => setTimeout(r, 1500));
-      await route.fulfill({ response, headers: { ...response.headers(), 'cache-control': 'no-store' } });
+      await route.fulfill({ status: response.status, headers: { ...response.headers, 'cache-control': 'no-store' }, body: response.body });
     });
     const slow = await context.newPage();
+    // The start address leads on to the shell.
     await slow.goto(app.startAddress());
+    await slow.waitForFunction(() => window.__phonaria && window.__phonaria.state().loadedVersion > 0, null, { timeout: 20000 });
     await navigate(slow, 'about:blank/test/rows=5');
     await viewFrame(slow).locator('#end').waitFor();
     assert.equal(await viewFrame(slow).locator('#end.loaded').count(), 0, 'the page has not loaded yet');

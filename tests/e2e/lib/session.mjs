@@ -28,6 +28,15 @@ export function request(origin, target, { method = 'GET', headers = {}, body, ti
   });
 }
 
+// What a route of a browser test (playwright) would fetch, fetched here: the program's host
+// name is resolved by the browser, not by the test runner's resolver, so route.fetch() cannot
+// reach it. Resolves with { status, headers, body }.
+export async function fetchForRoute(route) {
+  const asked = new URL(route.request().url());
+  const { host, ...headers } = await route.request().allHeaders();
+  return request(asked.origin, asked.pathname + asked.search, { method: route.request().method(), headers });
+}
+
 // The session cookie a start address (a fresh one of `app`'s, or `address`) sets, as a Cookie
 // header value.
 export async function tokenCookie(app, address = app.startAddress()) {
