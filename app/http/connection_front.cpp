@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -41,6 +42,7 @@ struct Waiting {
   bool kept_alive = false;     // between two requests: closed when idle past `idle_end`
   Clock::time_point idle_end;
   std::uint64_t order = 0;     // arrival order
+  Clock::time_point arrived;   // at the front, this time
 };
 
 }  // namespace
@@ -69,7 +71,8 @@ struct ConnectionFront::Impl {
   std::optional<Connection> Take(int fd);
   // Takes it out and closes it.
   void Forget(int fd) { Take(fd); }
-  void MakeRoomFor(const std::string& client);
+  // Closes a waiting connection of `client` when it has its most; false when none may give way.
+  bool MakeRoomFor(const std::string& client, Clock::time_point now);
   void OnReadable(int fd);
   // Looks at what `fd` has received: dispatches a complete head, refuses one over the limits.
   void Examine(int fd);
@@ -161,9 +164,9 @@ void ConnectionFront::Impl::Register(Connection connection, bool kept_alive) {
   const int fd = connection.fd();
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  MakeRoomFor(connection.client());
   const Clock::time_point now = Clock::now();
-  Waiting entry{std::move(connection), now + limits.head_deadline, kept_alive, now + limits.keep_alive, next_order++};
+  if (!MakeRoomFor(connection.client(), now)) return;
+  Waiting entry{std::move(connection), now + limits.head_deadline, kept_alive, now + limits.keep_alive, next_order++, now};
   const bool has_bytes = !entry.connection.received.empty();
   if (has_bytes) entry.kept_alive = false;
   by_client[entry.connection.client()].emplace(entry.order, fd);
@@ -195,19 +198,25 @@ std::optional<Connection> ConnectionFront::Impl::Take(int fd) {
   return taken;
 }
 
-void ConnectionFront::Impl::MakeRoomFor(const std::string& client) {
+bool ConnectionFront::Impl::MakeRoomFor(const std::string& client, Clock::time_point now) {
   auto found = by_client.find(client);
-  if (found == by_client.end() || found->second.size() < limits.waiting_per_client) return;
-  // The oldest connection that never carried a request of the session gives way; only when
-  // there is none, the oldest of all.
-  int victim = found->second.begin()->second;
+  if (found == by_client.end() || found->second.size() < limits.waiting_per_client) return true;
+  // The oldest settled connection that never carried a request of the session gives way; when
+  // there is none, the oldest settled one of all; when every one has only just come, the
+  // newcomer is turned away.
+  std::optional<int> victim;
   for (const auto& [order, fd] : found->second) {
-    if (!waiting.at(fd).connection.trusted) {
+    const Waiting& entry = waiting.at(fd);
+    if (now - entry.arrived < limits.settling) break;
+    if (!victim) victim = fd;
+    if (!entry.connection.trusted) {
       victim = fd;
       break;
     }
   }
-  Forget(victim);
+  if (!victim) return false;
+  Forget(*victim);
+  return true;
 }
 
 void ConnectionFront::Impl::OnReadable(int fd) {

@@ -26,6 +26,10 @@ class ConnectionFront {
     std::chrono::milliseconds keep_alive{std::chrono::seconds(5)};
     // Connections of one client address waiting for their heads at once.
     std::size_t waiting_per_client = 256;
+    // How long a new connection is sure of its place: a client that opens connections faster
+    // than the front reads heads makes its own newest ones give way, never a connection that
+    // has only just come (a click's, which sends its head at once).
+    std::chrono::milliseconds settling{std::chrono::seconds(1)};
   };
 
   // Runs a request: the connection holds its complete head (`head_length` bytes at the start

@@ -152,7 +152,10 @@ TEST(ConnectionFront, AHeadNotCompleteByItsDeadlineIsAnswered408) {
 }
 
 TEST(ConnectionFront, AClientKeepsOnlySoManyConnectionsWaitingTheOldestGivingWay) {
-  Bench bench(With([](auto& l) { l.waiting_per_client = 3; }));
+  Bench bench(With([](auto& l) {
+    l.waiting_per_client = 3;
+    l.settling = 0ms;
+  }));
   std::vector<int> silent;
   for (int i = 0; i < 5; ++i) silent.push_back(bench.Connect());
   // The two oldest were closed for the newer ones.
@@ -166,7 +169,10 @@ TEST(ConnectionFront, AClientKeepsOnlySoManyConnectionsWaitingTheOldestGivingWay
 }
 
 TEST(ConnectionFront, ADispatchedConnectionNoLongerCountsAsWaiting) {
-  Bench bench(With([](auto& l) { l.waiting_per_client = 2; }));
+  Bench bench(With([](auto& l) {
+    l.waiting_per_client = 2;
+    l.settling = 0ms;
+  }));
   // One connection sends its head and is served; two more wait; a fourth makes room.
   const int served = bench.Connect();
   Bench::Send(served, kGet);
@@ -181,6 +187,32 @@ TEST(ConnectionFront, ADispatchedConnectionNoLongerCountsAsWaiting) {
   // The served connection was never the one to give way.
   EXPECT_GE(bench.held(0)->fd(), 0);
   EXPECT_EQ(Bench::Closing(served, 200ms), "");
+}
+
+// A client that opens connections faster than heads are read (a flood that comes back as soon
+// as it is cut off) turns its own newest away, not a connection that has only just come: a
+// click's connection keeps its place until it has sent its head.
+TEST(ConnectionFront, ANewConnectionKeepsItsPlaceWhileItSettles) {
+  Bench bench(With([](auto& l) {
+    l.waiting_per_client = 3;
+    l.settling = 2s;
+  }));
+  const int click = bench.Connect();
+  std::vector<int> flood;
+  for (int i = 0; i < 4; ++i) flood.push_back(bench.Connect());
+  // Two of the flood found a place; the others were turned away at once.
+  EXPECT_EQ(Bench::Closing(flood[2]), "closed");
+  EXPECT_EQ(Bench::Closing(flood[3]), "closed");
+  EXPECT_EQ(Bench::Closing(click, 200ms), "");
+  Bench::Send(click, kGet);
+  EXPECT_TRUE(bench.Dispatched(1));
+  // Once settled, the oldest waiting connection gives way to a new one again.
+  std::this_thread::sleep_for(2100ms);
+  const int later = bench.Connect();
+  const int latest = bench.Connect();
+  EXPECT_EQ(Bench::Closing(flood[0]), "closed");
+  EXPECT_EQ(Bench::Closing(later, 200ms), "");
+  EXPECT_EQ(Bench::Closing(latest, 200ms), "");
 }
 
 TEST(ConnectionFront, AHeadNoWorkerTakesIsAnswered503) {

@@ -406,7 +406,7 @@ function attackPage(targets) {
   const script = `
     const targets = ${JSON.stringify(targets)};
     const settled = [];
-    for (const img of document.images) settled.push(new Promise((r) => { img.onload = r; img.onerror = r; }));
+    for (const img of document.images) settled.push(img.complete ? Promise.resolve() : new Promise((r) => { img.onload = r; img.onerror = r; }));
     for (const frame of document.querySelectorAll('iframe')) settled.push(new Promise((r) => { frame.onload = r; setTimeout(r, 5000); }));
     for (const base of targets) {
       const body = JSON.stringify({ address: 'about:blank/test/status=forged-by-fetch' });
