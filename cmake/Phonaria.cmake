@@ -2,6 +2,19 @@
 
 set(PHONARIA_WARNINGS -Wall -Wextra)
 
+# mold links the many test and fuzz executables several times faster than the default linker.
+find_program(PHONARIA_MOLD mold)
+if(PHONARIA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The checked builds run under sanitizers, where full optimisation costs far more compile time
+# than it saves at run time, and line tables are all a sanitizer report needs.
+if(PHONARIA_SANITIZE OR PHONARIA_FUZZ)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+endif()
+
 if(PHONARIA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

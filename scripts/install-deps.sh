@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  mold  # links the sanitizer builds several times faster than ld
   xz-utils  # the fuzz targets' packed corpora
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
