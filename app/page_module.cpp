@@ -22,7 +22,7 @@ std::thread worker;
 std::thread::id worker_id;
 std::atomic<bool> worker_running{false};
 
-int LeadingNumber(std::string_view text) {
+int NumberOrZero(std::string_view text) {
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
@@ -137,12 +137,12 @@ PageModule::~PageModule() = default;
 
 void PageModule::SetCommands(std::vector<PageCommand> commands) {
   commands.push_back({"sortorder=", "按升降序排序", [this](std::string_view number) -> Reply {
-                        sort_ascending_ = LeadingNumber(number) != 0;
+                        sort_ascending_ = NumberOrZero(number) != 0;
                         OnSortChanged(SortChange::kOrder);
                         return Outcome::kRedraw;
                       }});
   commands.push_back({"sort=", "按该列排序", [this](std::string_view number) -> Reply {
-                        sort_column_ = LeadingNumber(number);
+                        sort_column_ = NumberOrZero(number);
                         OnSortChanged(SortChange::kColumn);
                         return Outcome::kRedraw;
                       }});
@@ -159,7 +159,25 @@ std::optional<std::string> PageModule::Label(std::string_view command) const {
   return std::string(match->command->label);
 }
 
+// The busy state of one command: set while its handler, its task and the page's redraw run,
+// and cleared when they end, by a return or by a throw. A task that goes on in the worker
+// takes the state with it; its completion on the UI thread ends it under a guard of its own.
+class PageModule::BusyGuard {
+ public:
+  BusyGuard() { BusyFlag = 1; }
+  ~BusyGuard() {
+    if (held_) BusyFlag = 0;
+  }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+  void PassToTask() { held_ = false; }
+
+ private:
+  bool held_ = true;
+};
+
 void PageModule::Run(std::string_view command, std::optional<std::string> post_data) {
+  BusyGuard busy;
   auto match = commands_.Find(command);
   if (!match) {
     // The empty command shows the page as it is; anything unknown changes nothing.
@@ -169,18 +187,26 @@ void PageModule::Run(std::string_view command, std::optional<std::string> post_d
   post_data_ = std::move(post_data).value_or(std::string());
   Reply reply = Guarded(Reply(Outcome::kKeep), match->command->run, match->argument);
   post_data_.clear();
-  Finish(std::move(reply));
+  Finish(std::move(reply), busy);
 }
 
 void PageModule::RunMenuCommand(int id) {
-  Finish(Guarded(Reply(Outcome::kKeep), [this, id] { return OnMenuCommand(id); }));
+  BusyGuard busy;
+  Finish(Guarded(Reply(Outcome::kKeep), [this, id] { return OnMenuCommand(id); }), busy);
 }
 
-void PageModule::Start(Reply reply) { Finish(std::move(reply)); }
+void PageModule::Start(const std::function<Reply()>& make) {
+  BusyGuard busy;
+  Finish(Guarded(Reply(Outcome::kKeep), make), busy);
+}
 
-void PageModule::Finish(Reply reply) {
+void PageModule::Finish(Reply reply, BusyGuard& busy) {
   if (reply.work_) {
-    StartWork(std::move(reply.work_));
+    if (StartWork(std::move(reply.work_))) {
+      busy.PassToTask();
+    } else {
+      Complete(Outcome::kKeep, false);
+    }
   } else if (reply.job_) {
     RunJob(std::move(reply.job_));
   } else {
@@ -188,16 +214,16 @@ void PageModule::Finish(Reply reply) {
   }
 }
 
-void PageModule::StartWork(std::function<Outcome()> body) {
-  const bool started = StartWorkerThread([this, body = std::move(body)] {
+bool PageModule::StartWork(std::function<Outcome()> body) {
+  return StartWorkerThread([this, body = std::move(body)] {
     const Outcome outcome = Guarded(Outcome::kKeep, body);
     WorkerFinished();
     UiLoop::Get().Post([this, outcome] {
+      BusyGuard busy;
       ReapWorkerThread();
       Complete(outcome, true);
     });
   });
-  if (!started) Complete(Outcome::kKeep, false);
 }
 
 void PageModule::RunJob(std::function<Outcome(ProgressDialog&)> body) {
@@ -210,10 +236,19 @@ void PageModule::RunJob(std::function<Outcome(ProgressDialog&)> body) {
 }
 
 void PageModule::Complete(Outcome outcome, bool from_task) {
-  if (from_task) OnTaskDone(outcome);
+  if (from_task) {
+    Guarded(false, [this, outcome] {
+      OnTaskDone(outcome);
+      return true;
+    });
+  }
   // A module whose page is not shown (the background check) never writes the view.
-  if (outcome == Outcome::kRedraw && IsShown()) Render();
-  BusyFlag = 0;
+  if (outcome == Outcome::kRedraw && IsShown()) {
+    Guarded(false, [this] {
+      Render();
+      return true;
+    });
+  }
 }
 
 bool PageModule::IsShown() const { return view_ && view_->IsShown(this); }

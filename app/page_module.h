@@ -90,15 +90,16 @@ class PageModule {
   // The status-bar label of a command; nullopt when it has none or is not a command here. A
   // page whose labels follow its state overrides it.
   virtual std::optional<std::string> Label(std::string_view command) const;
-  // Runs a command of this page; the view has set BusyFlag. A text that is not a command
-  // here completes at once, leaving the page as it is. `post_data` is the urlencoded body of
+  // Runs a command of this page, busy until the command, its task and the redraw have ended
+  // (by a return or a throw). A text that is not a command here completes at once, leaving
+  // the page as it is. `post_data` is the urlencoded body of
   // a form post to the command, if any.
   void Run(std::string_view command, std::optional<std::string> post_data = std::nullopt);
-  // A popup-menu command (4000..4999) chosen while this page is shown; the view has set BusyFlag.
+  // A popup-menu command (4000..4999) chosen while this page is shown, busy as Run is.
   void RunMenuCommand(int id);
-  // Runs `reply` as if a command had answered it (the view has set BusyFlag): the background
-  // check and the test hooks start their work this way.
-  void Start(Reply reply);
+  // Runs what `make` answers as if a command had answered it, busy as Run is: the
+  // background check starts its work this way.
+  void Start(const std::function<Reply()>& make);
 
   virtual void Render();
 
@@ -137,10 +138,12 @@ class PageModule {
   virtual void OnTaskDone(Outcome /*outcome*/) {}
 
  private:
-  void Finish(Reply reply);
-  void StartWork(std::function<Outcome()> body);
+  class BusyGuard;
+  void Finish(Reply reply, BusyGuard& busy);
+  bool StartWork(std::function<Outcome()> body);
   void RunJob(std::function<Outcome(ProgressDialog&)> body);
-  // The single end of every command and task, on the UI thread.
+  // The single end of every command and task, on the UI thread, inside its busy guard; what
+  // the page's hooks throw ends there too.
   void Complete(Outcome outcome, bool from_task);
 
   View* view_ = nullptr;

@@ -1,6 +1,8 @@
 #include "app/ui_loop.h"
 
 #include <condition_variable>
+#include <cstdio>
+#include <exception>
 #include <deque>
 #include <future>
 #include <map>
@@ -11,7 +13,19 @@ namespace phonaria {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// One task's failure is that task's alone: the loop, and with it the program, goes on.
+void RunContained(const UiLoop::Task& task) {
+  if (!task) return;
+  try {
+    task();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "phonaria: a task on the UI thread failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "phonaria: a task on the UI thread failed\n");
+  }
 }
+}  // namespace
 
 struct UiLoop::Impl {
   struct Timer {
@@ -36,7 +50,7 @@ struct UiLoop::Impl {
       Task task = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      if (task) task();
+      RunContained(task);
       lock.lock();
       return true;
     }
@@ -46,7 +60,7 @@ struct UiLoop::Impl {
         timer.due = now + timer.period;
         Task tick = timer.on_tick;
         lock.unlock();
-        if (tick) tick();
+        RunContained(tick);
         lock.lock();
         return true;
       }
@@ -64,7 +78,7 @@ struct UiLoop::Impl {
     if (!on_idle) return;
     Task idle = on_idle;
     lock.unlock();
-    idle();
+    RunContained(idle);
     lock.lock();
   }
 };

@@ -92,7 +92,6 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
   if (!address.starts_with(kAboutBlank)) return false;
   const std::string_view rest = address.substr(kAboutBlank.size());
   auto run = [&post_data](PageModule* module, std::string_view command) {
-    BusyFlag = 1;
     module->Run(command, post_data);
     return true;
   };
@@ -145,8 +144,7 @@ bool View::RunBackgroundCheck() {
   if (BusyFlag || index < 0) return false;
   auto* check = dynamic_cast<BackgroundCheck*>(Module(index));
   if (!check) return false;
-  BusyFlag = 1;
-  Module(index)->Start(check->CheckInBackground());
+  Module(index)->Start([check] { return check->CheckInBackground(); });
   return true;
 }
 
@@ -195,7 +193,6 @@ void View::OnCommand(int id) {
   if (id >= kCmdPageMenuFirst && id <= kCmdPageMenuLast && (id < kCmdAutoCheckFirst || id > kCmdAutoCheckFirst + 3)) {
     PageModule* current = ExistingModule(current_page_);
     if (!current || BusyFlag) return;
-    BusyFlag = 1;
     current->RunMenuCommand(id);
   }
 }

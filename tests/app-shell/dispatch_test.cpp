@@ -1,6 +1,7 @@
 // The view's dispatch and the page-module command protocol, with recording modules in
 // place of the pages.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ std::vector<int> renders;
 std::vector<SortChange> sort_changes;
 std::vector<int> task_done;
 int news_checks = 0;
+
+// The page hook that throws in the busy-state probes.
+enum class Hook { kNone, kRender, kTaskDone, kBackgroundCheck };
+Hook throwing = Hook::kNone;
+void MaybeThrow(Hook hook) {
+  if (throwing == hook) throw std::runtime_error("probe");
+}
 
 template <int Index>
 class RecordingPage : public PageModule, public BackgroundCheck {
@@ -58,8 +66,12 @@ class RecordingPage : public PageModule, public BackgroundCheck {
          }},
     });
   }
-  void Render() override { renders.push_back(Index); }
+  void Render() override {
+    MaybeThrow(Hook::kRender);
+    renders.push_back(Index);
+  }
   Reply CheckInBackground() override {
+    MaybeThrow(Hook::kBackgroundCheck);
     return Reply::Work([] {
       ++news_checks;
       return Outcome::kRedraw;  // asks for a redraw, but the page is not shown
@@ -68,7 +80,10 @@ class RecordingPage : public PageModule, public BackgroundCheck {
 
  protected:
   void OnSortChanged(SortChange change) override { sort_changes.push_back(change); }
-  void OnTaskDone(Outcome) override { task_done.push_back(Index); }
+  void OnTaskDone(Outcome) override {
+    MaybeThrow(Hook::kTaskDone);
+    task_done.push_back(Index);
+  }
 };
 
 template <int I>
@@ -100,6 +115,7 @@ class DispatchTest : public ::testing::Test {
     sort_changes.clear();
     task_done.clear();
     news_checks = 0;
+    throwing = Hook::kNone;
     BusyFlag = 0;
     view_ = std::make_unique<View>(kTable);
   }
@@ -233,6 +249,42 @@ TEST_F(DispatchTest, TaskCompletionGoesToTheModuleThatStartedIt) {
   EXPECT_TRUE(renders.empty());
   view_->Navigate("about:blank/sms/read");
   EXPECT_EQ(renders, (std::vector<int>{1}));
+}
+
+// A page hook that throws ends its command like a failed handler: the program is not left
+// busy, its loop goes on, and the next command runs.
+TEST_F(DispatchTest, ThrowsInPageHooksNeverLeaveTheProgramBusy) {
+  struct Probe {
+    Hook hook;
+    const char* name;
+    std::function<void(View&)> start;
+  };
+  const Probe probes[] = {
+      {Hook::kRender, "render", [](View& view) { view.Navigate("about:blank/sms/read"); }},
+      {Hook::kTaskDone, "task done", [](View& view) { view.Navigate("about:blank/sms/task"); }},
+      {Hook::kBackgroundCheck, "background check", [](View& view) { view.RunBackgroundCheck(); }},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    view_->Navigate("about:blank/info/");
+    throwing = probe.hook;
+    probe.start(*view_);
+    ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+    throwing = Hook::kNone;
+    calls.clear();
+    renders.clear();
+    view_->Navigate("about:blank/sms/read");
+    EXPECT_EQ(calls.size(), 1u) << "the next command runs";
+    EXPECT_EQ(renders, (std::vector<int>{1}));
+    EXPECT_EQ(BusyFlag.load(), 0);
+  }
+}
+
+TEST(UiLoopTest, ATaskThatThrowsLeavesTheLoopRunning) {
+  bool after = false;
+  UiLoop::Get().Post([] { throw std::runtime_error("probe"); });
+  UiLoop::Get().Post([&after] { after = true; });
+  EXPECT_TRUE(UiLoop::Get().RunUntil([&after] { return after; }));
 }
 
 TEST_F(DispatchTest, PageIndexIsSavedAndBadValuesStartOnInformation) {
