@@ -25,7 +25,7 @@
 #include "app/single_instance.h"
 #include "app/ui.h"
 #include "app/ui_loop.h"
-#include "app/util/data_dir.h"
+#include "app/util/installed_files.h"
 #include "app/util/files.h"
 #include "app/view.h"
 #include "phone/phone_link.h"
@@ -191,7 +191,7 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   std::unique_ptr<phonesim::Phone> simulated;
   if (options.simulate) {
     phonesim::Options sim;
-    sim.image_dir = options.simulate_image.empty() ? DataDir() + "/sim/images/demo-s55" : options.simulate_image;
+    sim.image_dir = options.simulate_image.empty() ? InstalledFilesDir() + "/sim/images/demo-s55" : options.simulate_image;
     std::string error;
     simulated = phonesim::Phone::Start(sim, &error);
     if (!simulated) {

@@ -33,7 +33,7 @@
 #include "app/modal.h"
 #include "app/remote_dialog.h"
 #include "app/ui_loop.h"
-#include "app/util/data_dir.h"
+#include "app/util/installed_files.h"
 #include "app/util/files.h"
 #include "app/util/local_path.h"
 #include "app/view.h"
@@ -346,8 +346,8 @@ struct HttpServer::Impl {
 };
 
 void HttpServer::Impl::Routes() {
-  const fs::path web = fs::path(DataDir()) / "web";
-  const fs::path res_dir = fs::path(DataDir()) / "res";
+  const fs::path web = fs::path(InstalledFilesDir()) / "web";
+  const fs::path res_dir = fs::path(InstalledFilesDir()) / "res";
 
   server.Get("/", [web](const httplib::Request& req, httplib::Response& res) {
     ServeFile(web, "index.html", Keep::AskEachTime, req, res);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex g_mutex;
-std::map<std::string, std::vector<std::string>, std::less<>> g_folders;
+std::map<std::string, std::vector<std::string>, std::less<>> known_folders;
 
 // The largest local file served (a picture, a rendered tune).
 constexpr std::size_t kMaxServed = std::size_t{64} << 20;
@@ -39,13 +39,13 @@ void ServeLocalFolders(std::string_view owner, std::vector<std::string> folders)
   for (std::string& folder : folders)
     if (!folder.empty() && folder.back() != '/') folder += '/';
   std::lock_guard lock(g_mutex);
-  g_folders[std::string(owner)] = std::move(folders);
+  known_folders[std::string(owner)] = std::move(folders);
 }
 
 std::vector<std::string> ServedLocalFolders() {
   std::lock_guard lock(g_mutex);
   std::vector<std::string> all;
-  for (const auto& [owner, folders] : g_folders)
+  for (const auto& [owner, folders] : known_folders)
     for (const std::string& folder : folders)
       if (!folder.empty()) all.push_back(folder);
   return all;

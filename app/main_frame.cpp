@@ -125,7 +125,7 @@ void MainFrame::OnCommand(int id) {
       if (!BusyFlag && IsPhoneConnected()) DisconnectPhone();
       return;
     case kCmdCheckNow:
-      OnTimer2();
+      OnCheckTimer();
       return;
     case kCmdClose:
     case kCmdExit:
@@ -145,7 +145,7 @@ void MainFrame::RestartCheckTimer() {
     const int period = CheckPeriod();
     if (period != 0) {
       UiLoop::Get().SetTimer(kTimerCheck, std::chrono::milliseconds(static_cast<long long>(period) * minute_ms),
-                             [this] { OnTimer2(); });
+                             [this] { OnCheckTimer(); });
       check_timer_on_ = true;
     }
   }
@@ -163,7 +163,7 @@ void MainFrame::EnterTray() {
   RestartCheckTimer();
   tray_icon_id_ = check_timer_on_ ? kTrayChecking : kTrayIdle;
   in_tray_ = true;
-  UiLoop::Get().SetTimer(kTimerTrayIcon, std::chrono::milliseconds(500), [this] { OnTimer3(); });
+  UiLoop::Get().SetTimer(kTimerTrayIcon, std::chrono::milliseconds(500), [this] { OnTrayIconTimer(); });
 }
 
 void MainFrame::LeaveTray() {
@@ -181,13 +181,13 @@ void MainFrame::LeaveTray() {
   shown_count_ = 0;
 }
 
-void MainFrame::OnTimer2() {
+void MainFrame::OnCheckTimer() {
   if (in_tray_ && !BusyFlag && BackgroundNewsCount() == 0) {
     if (View* view = View::Instance()) view->RunBackgroundCheck();
   }
 }
 
-void MainFrame::OnTimer3() {
+void MainFrame::OnTrayIconTimer() {
   if (!in_tray_) return;
   int choice;
   if (BackgroundNewsCount() > 0) {

@@ -56,8 +56,10 @@ class MainFrame {
   bool check_timer_on() const { return check_timer_on_; }
 
  private:
-  void OnTimer2();
-  void OnTimer3();
+  // The automatic check's period has passed (or "check now" was chosen).
+  void OnCheckTimer();
+  // Every 500 ms in the tray: the icon shows the check's state, blinking on news.
+  void OnTrayIconTimer();
   void LeaveTray();
   void EnterTray();
 

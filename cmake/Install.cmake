@@ -1,5 +1,5 @@
 # Where the programs' own files live, in the build tree and once installed. The programs find
-# them as share/phonaria beside their bin/ folder (app/util/data_dir.h); the build tree gets
+# them as share/phonaria beside their bin/ folder (app/util/installed_files.h); the build tree gets
 # the same layout as links to the source folders, so a program run from build/<flavour>/app
 # works without knowing where the sources are. Whole folders are installed, so a page that adds
 # pictures or scripts under web/ or res/ needs no change here.

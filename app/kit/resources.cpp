@@ -1,7 +1,7 @@
 #include "app/kit/resources.h"
 
 #include "app/kit/page_script.h"
-#include "app/util/data_dir.h"
+#include "app/util/installed_files.h"
 #include "app/util/files.h"
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 std::mutex g_dir_mutex;
 std::string g_dir;
 
-std::string FindResourceDir() { return DataDir() + "/res"; }
+std::string FindResourceDir() { return InstalledFilesDir() + "/res"; }
 
 }  // namespace
 

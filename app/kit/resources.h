@@ -9,8 +9,8 @@
 
 namespace phonaria {
 
-// The folder holding the resources: res/ of the program's data folder (DataDir), unless a
-// test set another.
+// The folder holding the resources: res/ of the program's installed files
+// (InstalledFilesDir), unless a test set another.
 std::string ResourceDir();
 void SetResourceDir(std::string dir);
 

@@ -16,14 +16,14 @@ namespace phonaria {
 
 namespace {
 
-std::mutex g_notice_mutex;
-std::function<void(const std::string&)> g_notice;
+std::mutex notice_mutex;
+std::function<void(const std::string&)> notice_handler;
 
 void ShowReadError(const std::string& path) {
   std::function<void(const std::string&)> notice;
   {
-    std::lock_guard lock(g_notice_mutex);
-    notice = g_notice;
+    std::lock_guard lock(notice_mutex);
+    notice = notice_handler;
   }
   if (notice) notice("无法读取文件" + path);
 }
@@ -108,8 +108,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 void SetReadErrorNotice(std::function<void(const std::string& text)> notice) {
-  std::lock_guard lock(g_notice_mutex);
-  g_notice = std::move(notice);
+  std::lock_guard lock(notice_mutex);
+  notice_handler = std::move(notice);
 }
 
 bool DeleteFolderTree(const std::string& path) {

@@ -1,11 +1,11 @@
-#include "app/util/data_dir.h"
+#include "app/util/installed_files.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace phonaria {
 
-std::string DataDir() {
+std::string InstalledFilesDir() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {

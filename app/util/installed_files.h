@@ -9,6 +9,6 @@ namespace phonaria {
 // "share/phonaria" beside the folder of the running executable when it holds the resources
 // (the installed program: <prefix>/bin and <prefix>/share/phonaria; a build tree has the
 // same layout, made by the build); else $PHONARIA_DATA_DIR. Never ends with "/".
-std::string DataDir();
+std::string InstalledFilesDir();
 
 }  // namespace phonaria

@@ -5,6 +5,7 @@
 // (UTF-16 code units), and a character is never split.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace phonaria {
+
+// `text` as a whole decimal number of type T (a command's index or position, a form's field):
+// nullopt when it is empty, holds anything after the digits, or is out of T's range.
+template <typename T>
+std::optional<T> WholeNumber(std::string_view text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // True when no byte of the text is 0x80 or above.
 bool IsAscii(std::string_view text);

@@ -15,6 +15,12 @@ namespace phonaria {
 
 inline constexpr int kItemsPerPage = 20;
 
+// A media page's list source: its help text, nothing chosen, a local folder; the galleries
+// are numbered from 1.
+inline constexpr int kSourceHelp = -2;
+inline constexpr int kSourceNone = -1;
+inline constexpr int kSourceLocal = 0;
+
 // The files of `folder` (ending with "/") whose extension is one of `extensions` (".bmp";
 // letter case ignored), extension by extension in the order given and by name within one
 // extension, so that a folder always pages the same way. Folders and links are left out.
@@ -47,9 +53,9 @@ bool IsFileOfFolder(std::string_view address, const std::string& folder);
 // local folder (source 0) only a plain file of `folder`; from anything else nothing.
 template <typename Row>
 bool MaySendItem(std::string_view address, int source, const std::vector<Row>& shown, const std::string& folder) {
-  if (source > 0)
+  if (source > kSourceLocal)
     return std::any_of(shown.begin(), shown.end(), [&](const Row& row) { return row.address == address; });
-  return source == 0 && IsFileOfFolder(address, folder);
+  return source == kSourceLocal && IsFileOfFolder(address, folder);
 }
 
 // The file title of an address (its last component without the extension), URL-decoded:

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "pages/media/media_sources.h"
+
 namespace phonaria {
 
 // The page's targets: the three picture slots of the phone, and its picture folder.
 enum class LogoTarget { kStandby = 0, kScreenSaver = 1, kBrowser = 2, kFolder = 3 };
 
-// Sources: the help text, nothing chosen, a local folder (galleries are numbered from 1).
-inline constexpr int kSourceHelp = -2;
-inline constexpr int kSourceNone = -1;
-inline constexpr int kSourceLocal = 0;
 
 // The lines under a picture of the maker's gallery.
 struct MakerLines {

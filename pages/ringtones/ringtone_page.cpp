@@ -31,7 +31,6 @@ constexpr std::string_view kRingtoneExtensions[] = {".mid"};
 // The largest tune fetched to be sent or played (the phone's are a few kilobytes).
 constexpr std::size_t kMaxTuneBytes = std::size_t{1} << 20;
 constexpr std::string_view kPhoneFolder = "\\Ringing tone";
-constexpr int kLocalSource = 0;
 
 std::string SoundFont() { return Settings::Global().GetString("RingTone", "SoundFont", kDefaultSoundFont); }
 std::string PlayFolder() { return SystemFolder() + "temp~/"; }
@@ -121,7 +120,7 @@ Reply RingtonePage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
   const int source = number[0] - '0';
   shown_.position.Restart();
-  if (source != kLocalSource) {
+  if (source != kSourceLocal) {
     source_ = source;
     shown_.names.clear();
     shown_.items.clear();
@@ -130,7 +129,7 @@ Reply RingtonePage::ChooseSource(std::string_view number) {
   std::optional<std::string> folder = ChooseRememberedFolder("RingTone", "RecentFolder", "选择铃声所在目录");
   if (!folder) return Outcome::kKeep;
   local_folder_ = *folder;
-  source_ = kLocalSource;
+  source_ = kSourceLocal;
   shown_.names.clear();
   shown_.items.clear();
   RegisterFolders();
@@ -139,8 +138,8 @@ Reply RingtonePage::ChooseSource(std::string_view number) {
 
 Reply RingtonePage::LoadPage(int page) {
   if (page < 1) return Outcome::kKeep;
-  if (source_ > kLocalSource) return LoadGalleryPage(page);
-  if (source_ != kLocalSource) return Outcome::kKeep;
+  if (source_ > kSourceLocal) return LoadGalleryPage(page);
+  if (source_ != kSourceLocal) return Outcome::kKeep;
   return Reply::Work([this, page, folder = local_folder_] {
     arrival_ = Arrival{.local_page = ReadLocalPage(folder, kRingtoneExtensions, page)};
     SetStatusText("");
@@ -157,7 +156,7 @@ Reply RingtonePage::LoadGalleryPage(int page) {
 }
 
 Reply RingtonePage::Download(bool whole_category) {
-  if (source_ <= kLocalSource) return Outcome::kKeep;
+  if (source_ <= kSourceLocal) return Outcome::kKeep;
   std::optional<std::string> folder =
       ChooseRememberedFolder("RingTone", "RecentDownloadFolder", "选择铃声保存目录（程序会自动创建子目录）");
   if (!folder) return Outcome::kKeep;
@@ -180,7 +179,7 @@ Reply RingtonePage::Download(bool whole_category) {
 
 std::vector<RingtoneRow> RingtonePage::Rows() const {
   std::vector<RingtoneRow> rows;
-  if (source_ == kLocalSource) {
+  if (source_ == kSourceLocal) {
     for (const std::string& name : shown_.names) rows.push_back({name, LocalItemAddress(local_folder_, name)});
     return rows;
   }
@@ -300,7 +299,7 @@ void RingtonePage::Render() {
   model.total = shown_.position.total;
   model.pages = shown_.position.pages;
   model.current = shown_.position.current;
-  model.source_name = std::string(RingtoneSourceName(source_ < 0 ? 0 : source_));
+  model.source_name = std::string(RingtoneSourceName(source_ < kSourceLocal ? kSourceLocal : source_));
   if (source_ == 1) {
     model.kind = RingtoneListKind::kMaker;
     model.upload_address = SiteWebAddress(1) + "/vextra/upload.asp?type=ringtone";

@@ -14,6 +14,7 @@
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
 #include "pages/media/media_paging.h"
+#include "pages/media/media_sources.h"
 #include "pages/ringtones/ringtone_view.h"
 
 namespace phonaria {
@@ -62,7 +63,7 @@ class RingtonePage : public PageModule {
   };
 
   RingtoneTarget target_ = RingtoneTarget::kCurrent;
-  int source_ = -1;
+  int source_ = kSourceNone;
   std::string local_folder_;  // ends with "/"
   ShownPage<RingtoneItem> shown_;  // this page of the local folder or of a gallery row
   std::vector<std::string> folder_names_;

@@ -1,11 +1,11 @@
 // The short-message page's command table, its menus and their handlers. A handler runs on
 // the UI thread: local files are read and written there; phone work goes to the worker with
 // a copy of what it needs, and its change to the list lands in OnTaskDone.
-#include <charconv>
 #include <filesystem>
 
 #include "app/frame_ids.h"
 #include "app/main_frame.h"
+#include "app/util/text.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/sms/compose_dialog.h"
 #include "pages/sms/sms_files.h"
@@ -25,9 +25,8 @@ bool ReadOption(std::string_view key, bool fallback) {
 
 // A listed index: decimal digits only, not 0.
 std::optional<int> ParseIndex(std::string_view text) {
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  const std::optional<int> value = WholeNumber<int>(text);
+  if (!value || *value <= 0) return std::nullopt;
   return value;
 }
 

@@ -1,10 +1,11 @@
 #include "pages/vcalendar/event_form.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
 #include <utility>
+
+#include "app/util/text.h"
 
 namespace phonaria {
 
@@ -29,10 +30,8 @@ std::string TimeText(const DateTime& t) {
 
 // A whole decimal number of `text`, within [low, high].
 std::optional<int> Number(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    return std::nullopt;
+  const std::optional<int> value = WholeNumber<int>(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
   return value;
 }
 

@@ -1,8 +1,8 @@
 #include "pages/vcalendar/vcalendar_page.h"
 
-#include <charconv>
 #include <utility>
 
+#include "app/util/text.h"
 #include "pages/list_sync/list_sync.h"
 #include "pages/vcalendar/calendar_sync.h"
 #include "pages/vcalendar/calendar_view.h"
@@ -53,11 +53,9 @@ void VCalendarPage::BuildCommands() {
 }
 
 std::optional<std::size_t> VCalendarPage::Select(std::string_view argument) const {
-  std::size_t position = 0;
-  const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), position);
-  if (argument.empty() || error != std::errc() || end != argument.data() + argument.size()) return std::nullopt;
-  if (position >= order_.size()) return std::nullopt;
-  const std::size_t index = order_[position];
+  const std::optional<std::size_t> position = WholeNumber<std::size_t>(argument);
+  if (!position || *position >= order_.size()) return std::nullopt;
+  const std::size_t index = order_[*position];
   if (index >= store_.size() || !store_[index].valid) return std::nullopt;
   return index;
 }

@@ -1,8 +1,8 @@
 #include "pages/vcard/vcard_page.h"
 
-#include <charconv>
 #include <utility>
 
+#include "app/util/text.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/list_sync/list_sync.h"
 #include "pages/vcard/card_folder.h"
@@ -89,11 +89,9 @@ void VCardPage::SetSource(int kind) {
 }
 
 std::optional<std::size_t> VCardPage::Select(std::string_view argument) const {
-  std::size_t position = 0;
-  const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), position);
-  if (argument.empty() || error != std::errc() || end != argument.data() + argument.size()) return std::nullopt;
-  if (position >= order_.size()) return std::nullopt;
-  const std::size_t index = order_[position];
+  const std::optional<std::size_t> position = WholeNumber<std::size_t>(argument);
+  if (!position || *position >= order_.size()) return std::nullopt;
+  const std::size_t index = order_[*position];
   const ContactStore& store = Contacts();
   if (index >= store.size() || !store[index].valid || store[index].kind != store.ContactSource()) return std::nullopt;
   return index;

@@ -123,7 +123,7 @@ TEST(CalendarTextTest, ReadingRules) {
 
 // A NUL would end the file for its reader: the entry would read back invalid.
 TEST(CalendarTextTest, NulInTheDescriptionLeavesTheFileReadable) {
-  for (const std::string description : {std::string("x\0y", 3), std::string("\xE4\xBC\x9A\0", 4)}) {
+  for (const std::string& description : {std::string("x\0y", 3), std::string("\xE4\xBC\x9A\0", 4)}) {
     CalendarEntry e;
     e.description = description;
     e.start = At(2009, 9, 28, 10, 30);
