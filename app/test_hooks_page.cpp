@@ -1,7 +1,8 @@
 // Test-only commands under "about:blank/test/..." that exercise the page framework from a
-// browser: tasks, message boxes from both threads, dialogs, the file dialog, the folder
-// picker, the progress dialog and a long list. Reachable only when the program was
-// started with --test-hooks (or PHONARIA_TEST_HOOKS=1). Results go to the work-status pane.
+// browser: tasks, message boxes from both threads and with each icon, dialogs, the file
+// dialog, the folder picker, the progress dialog and a long list. Reachable only when the
+// program was started with --test-hooks (or PHONARIA_TEST_HOOKS=1). Results go to the
+// work-status pane.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +83,7 @@ class TestHooks : public PageModule {
         {"sleep=", "测试", [this](std::string_view arg) { return Sleep(Number(arg)); }},
         {"msgbox=", "测试", [](std::string_view arg) { return MessageBoxTest(Number(arg), true); }},
         {"uimsgbox=", "测试", [](std::string_view arg) { return MessageBoxTest(Number(arg), false); }},
+        {"icon=", "测试", [](std::string_view arg) { return IconTest(Number(arg)); }},
         {"dialog", "测试", [](std::string_view) { return DialogTest(); }},
         {"file=", "测试", [](std::string_view kind) { return FileTest(std::string(kind)); }},
         {"folder", "测试", [](std::string_view) { return FolderTest(); }},
@@ -119,6 +121,13 @@ class TestHooks : public PageModule {
     };
     if (worker) return Reply::Work(show);
     return show();
+  }
+
+  // An OK box with icon 0 (information), 1 (question) or 2 (warning).
+  static Reply IconTest(int icon) {
+    Ui::MessageBox("测试图标", static_cast<MessageIcon>(std::clamp(icon, 0, 2)), MessageButtons::kOk);
+    SetStatusText("icon=" + std::to_string(icon));
+    return Outcome::kKeep;
   }
 
   static Reply DialogTest() {

@@ -458,7 +458,8 @@
 
   // ---- modal windows ------------------------------------------------------------------
   const openModals = new Map();
-  const ICONS = { information: 'ℹ️', question: '❓', warning: '⚠️', none: '' };
+  // The program's own pictures: a desktop without an emoji font shows emoji as empty boxes.
+  const ICONS = { information: '/res/icons/information.png', question: '/res/icons/question.png', warning: '/res/icons/warning.png' };
   const BUTTONS = {
     ok: [[1, '确定']],
     okcancel: [[1, '确定'], [2, '取消']],
@@ -491,7 +492,12 @@
     content.className = 'content';
     const icon = document.createElement('div');
     icon.className = 'icon';
-    icon.textContent = ICONS[m.icon] || '';
+    if (Object.hasOwn(ICONS, m.icon)) {
+      const picture = document.createElement('img');
+      picture.src = ICONS[m.icon];
+      picture.alt = '';
+      icon.append(picture);
+    }
     icon.dataset.icon = m.icon;
     const text = document.createElement('div');
     text.className = 'text';

@@ -1,6 +1,7 @@
 // The calendar page in the browser against the simulated phone: reading, adding through the
-// event dialog, the alarm toggle, deleting on the phone with its question, and hostile texts
-// from the phone. Each test starts its own program on a copy of the small test image.
+// event dialog, the alarm toggle, deleting on the phone with its question, hostile texts
+// from the phone, and the table's pictures. Each test starts its own program on a copy of the
+// small test image.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -122,6 +123,20 @@ test('the phone is read, an entry is added through the dialog, its alarm toggled
   await click('读出手机日程');
   assert.equal(await status(), '从手机读出共2/2条日程');
   assert.deepEqual((await rowOf('周五例会')).row.slice(0, 3), [1, 1, 1]);
+});
+
+test('every picture of a calendar with an alarm entry loads', { timeout: TIMEOUT }, async () => {
+  await launch({
+    '1.vcs': 'BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nCATEGORIES:MEETING\r\nDESCRIPTION:wake up\r\n' +
+      'DTSTART:20300603T080500Z\r\nDTEND:20300603T090000Z\r\nDALARM:20300603T080500Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n',
+  });
+  await click('读出手机日程');
+  assert.deepEqual((await rowOf('wake up')).row.slice(0, 3), [0, 1, 1]);
+  // A picture that failed to load decodes to nothing.
+  const pictures = await view().locator('img').evaluateAll((images) => Promise.all(images.map(
+    (img) => img.decode().then(() => ({ src: img.getAttribute('src'), width: img.naturalWidth }), () => ({ src: img.getAttribute('src'), width: 0 })))));
+  assert.ok(pictures.some((p) => p.src.endsWith('/177.png')), JSON.stringify(pictures));
+  assert.deepEqual(pictures.filter((p) => p.width === 0), []);
 });
 
 test('an empty phone calendar reads as none of none; a one-time entry in the past is refused', { timeout: TIMEOUT }, async () => {

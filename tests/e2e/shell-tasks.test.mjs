@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startPhonaria, makeTempDir, navigate, waitForPane, waitIdle, messageBox, answerMessageBox,
+  startPhonaria, makeTempDir, navigate, waitForPane, waitIdle, messageBox, answerMessageBox, sourceDir,
 } from './lib/harness.mjs';
 
 let app;
@@ -28,6 +28,13 @@ after(async () => {
   }
   fs.rmSync(files, { recursive: true, force: true });
 });
+
+// The width of the picture at `url` once loaded; 0 when it did not load.
+const loadedWidth = (url) => page.evaluate((u) => {
+  const img = new Image();
+  img.src = u;
+  return img.decode().then(() => img.naturalWidth, () => 0);
+}, url);
 
 test('a second click while a task runs does nothing', async () => {
   const shown = await page.evaluate(() => window.__phonaria.state().page);
@@ -80,6 +87,19 @@ test('an open message box is shown again to a shell that connects later', async 
   await page.locator('.window[data-kind="msgbox"]').waitFor({ state: 'detached' });
   await waitForPane(page, '2020', 'answer=6');
   await second.context().close();
+});
+
+test('each message icon is a picture of the program that loads', async () => {
+  for (const [number, name] of [[0, 'information'], [1, 'question'], [2, 'warning']]) {
+    await navigate(page, `about:blank/test/icon=${number}`);
+    assert.equal((await messageBox(page)).icon, name);
+    const picture = page.locator('.window[data-kind="msgbox"] .icon img');
+    assert.equal(await picture.getAttribute('src'), `/res/icons/${name}.png`);
+    assert.ok(await loadedWidth(await picture.getAttribute('src')) > 0, name);
+    await answerMessageBox(page, '确定');
+    await waitForPane(page, '2020', `icon=${number}`);
+    await waitIdle(page);
+  }
 });
 
 test('a remote dialog round trip: typing, ticking, choosing, a handler, OK', async () => {
@@ -168,6 +188,36 @@ test('the folder picker presets the folder and returns the chosen one', async ()
   await dialog.locator('.entry.dir', { hasText: '子目录' }).click();
   await dialog.locator('.ok').click();
   await waitForPane(page, '2020', `folder=${path.join(fs.realpathSync(files), '子目录')}`);
+});
+
+test('folders and files of the file dialog show pictures of the program that load', async () => {
+  await navigate(page, 'about:blank/test/file=open');
+  const dialog = page.locator('.window[data-kind="filedialog"]');
+  await dialog.locator('.entry.file').first().waitFor();
+  const pictures = await dialog.locator('.entry').evaluateAll((entries) => entries.map((e) => {
+    const before = getComputedStyle(e, '::before');
+    return { kind: e.className, content: before.content, url: (before.backgroundImage.match(/^url\("(.*)"\)$/) || [])[1] };
+  }));
+  assert.deepEqual(new Set(pictures.map((p) => p.kind)), new Set(['entry dir', 'entry file']));
+  for (const p of pictures) {
+    assert.equal(p.content, '""', p.kind);
+    assert.ok(p.url && await loadedWidth(p.url) > 0, JSON.stringify(p));
+  }
+  await dialog.locator('.cancel').click();
+  await waitForPane(page, '2020', 'file=cancel');
+});
+
+test('the shell writes no emoji, which a desktop without an emoji font shows as empty boxes', async () => {
+  const names = fs.readdirSync(path.join(sourceDir, 'web'), { recursive: true }).filter((n) => /\.(html|js|css)$/.test(n));
+  assert.ok(names.includes('shell.js') && names.includes('shell.css'), names.join());
+  for (const name of names) {
+    const text = await page.evaluate(async (u) => {
+      const res = await fetch(u);
+      return res.ok ? res.text() : null;
+    }, `/web/${name}`);
+    assert.notEqual(text, null, name);
+    assert.deepEqual(text.match(/\p{Extended_Pictographic}|\uFE0F/gu) || [], [], name);
+  }
 });
 
 test('the progress dialog runs its task and can be cancelled once', async () => {
