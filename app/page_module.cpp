@@ -97,23 +97,28 @@ void WorkerFinished() {
 // ---- Reply ----
 
 Reply Reply::Work(std::function<Outcome()> body) {
-  Reply reply;
-  reply.work_ = std::move(body);
-  return reply;
+  return Work(std::move(body), [](Outcome outcome) { return outcome; });
+}
+
+Reply Reply::ConnectedTask(std::function<void(PhoneLink&)> run, std::function<Outcome(bool reached)> land,
+                           bool silent) {
+  // Written by the worker, read by `land` after the worker has ended.
+  auto reached = std::make_shared<bool>(false);
+  return Reply(Task{[run = std::move(run), reached, silent] {
+                      PhoneLink* link = ConnectPhone(silent);
+                      if (!link) return;
+                      *reached = true;
+                      run(*link);
+                    },
+                    [land = std::move(land), reached] { return land(*reached); }});
 }
 
 Reply Reply::PhoneWork(std::function<Outcome(PhoneLink&)> body, Outcome unreachable, bool silent) {
-  return Work([body = std::move(body), unreachable, silent]() -> Outcome {
-    PhoneLink* link = ConnectPhone(silent);
-    if (!link) return unreachable;
-    return body(*link);
-  });
+  return PhoneWork(std::move(body), [](Outcome outcome) { return outcome; }, unreachable, silent);
 }
 
 Reply Reply::Job(std::function<Outcome(ProgressDialog&)> body) {
-  Reply reply;
-  reply.job_ = std::move(body);
-  return reply;
+  return Job(std::move(body), [](Outcome outcome) { return outcome; });
 }
 
 // ---- CommandTable ----
@@ -201,38 +206,43 @@ void PageModule::Start(const std::function<Reply()>& make) {
 }
 
 void PageModule::Finish(Reply reply, BusyGuard& busy) {
-  if (reply.work_) {
-    if (StartWork(std::move(reply.work_))) {
+  if (auto* task = std::get_if<Reply::Task>(&reply.step_)) {
+    if (StartWork(std::move(*task))) {
       busy.PassToTask();
     } else {
       Complete(Outcome::kKeep, false);
     }
-  } else if (reply.job_) {
-    RunJob(std::move(reply.job_));
+  } else if (auto* job = std::get_if<Reply::DialogTask>(&reply.step_)) {
+    RunJob(std::move(*job));
   } else {
-    Complete(reply.outcome_, false);
+    Complete(std::get<Outcome>(reply.step_), false);
   }
 }
 
-bool PageModule::StartWork(std::function<Outcome()> body) {
-  return StartWorkerThread([this, body = std::move(body)] {
-    const Outcome outcome = Guarded(Outcome::kKeep, body);
+bool PageModule::StartWork(Reply::Task task) {
+  return StartWorkerThread([this, task = std::move(task)] {
+    Guarded(false, [&task] {
+      task.run();
+      return true;
+    });
     WorkerFinished();
-    UiLoop::Get().Post([this, outcome] {
+    UiLoop::Get().Post([this, land = task.land] {
       BusyGuard busy;
       ReapWorkerThread();
-      Complete(outcome, true);
+      Complete(Guarded(Outcome::kKeep, land), true);
     });
   });
 }
 
-void PageModule::RunJob(std::function<Outcome(ProgressDialog&)> body) {
-  // Written by the worker, read here after the dialog has joined it.
-  auto outcome = std::make_shared<std::atomic<Outcome>>(Outcome::kKeep);
-  ProgressDialog::Run([body = std::move(body), outcome](ProgressDialog& dialog) {
-    outcome->store(Guarded(Outcome::kKeep, body, dialog));
+void PageModule::RunJob(Reply::DialogTask task) {
+  ProgressDialog::Run([&run = task.run](ProgressDialog& dialog) {
+    Guarded(false, [&run, &dialog] {
+      run(dialog);
+      return true;
+    });
   });
-  Complete(outcome->load(), true);
+  // The dialog has joined the worker: what it left is ours to read.
+  Complete(Guarded(Outcome::kKeep, task.land), true);
 }
 
 void PageModule::Complete(Outcome outcome, bool from_task) {

@@ -10,10 +10,14 @@
 // throws), the busy state ends and the module that started the work is told.
 #pragma once
 
+#include <concepts>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace phonaria {
@@ -28,27 +32,92 @@ enum class Outcome { kKeep, kRedraw };
 // Which sort setting a sort command changed.
 enum class SortChange { kColumn, kOrder };
 
-// What a command handler hands back.
+// What a command handler hands back: the outcome at once, or work off the UI thread. Work
+// hands its result back by value: `body` runs on the worker thread and returns what it read
+// or made, and `then` receives it on the UI thread, where the page may keep it, and says how
+// the command ended. A body never writes the page's members or the document.
 class Reply {
  public:
   // Finished at once.
-  Reply(Outcome outcome) : outcome_(outcome) {}  // NOLINT(google-explicit-constructor): a handler may return an Outcome
-  // A body for the worker thread; it must not write the document.
+  Reply(Outcome outcome) : step_(outcome) {}  // NOLINT(google-explicit-constructor): a handler may return an Outcome
+
+  // A body for the worker thread.
+  template <typename Body, typename Then>
+    requires std::invocable<Then, std::invoke_result_t<Body&>>
+  static Reply Work(Body body, Then then);
   static Reply Work(std::function<Outcome()> body);
+
   // Connects the phone first (silently when `silent`); when that fails the command ends with
-  // `unreachable` and the body does not run.
+  // `unreachable` and neither the body nor `then` runs.
+  template <typename Body, typename Then>
+    requires std::invocable<Then, std::invoke_result_t<Body&, PhoneLink&>>
+  static Reply PhoneWork(Body body, Then then, Outcome unreachable = Outcome::kKeep, bool silent = false);
   static Reply PhoneWork(std::function<Outcome(PhoneLink&)> body, Outcome unreachable = Outcome::kKeep,
                          bool silent = false);
+
   // A body for the worker thread inside the modal progress dialog, which closes when it returns.
+  template <typename Body, typename Then>
+    requires std::invocable<Then, std::invoke_result_t<Body&, ProgressDialog&>>
+  static Reply Job(Body body, Then then);
   static Reply Job(std::function<Outcome(ProgressDialog&)> body);
 
  private:
   friend class PageModule;
-  Reply() = default;
-  Outcome outcome_ = Outcome::kKeep;
-  std::function<Outcome()> work_;
-  std::function<Outcome(ProgressDialog&)> job_;
+  // Work off the UI thread: `run` on the worker, then `land` on the UI thread with what `run`
+  // left behind. A `run` that throws leaves nothing, and `land` answers kKeep (or the phone's
+  // `unreachable`).
+  struct Task {
+    std::function<void()> run;
+    std::function<Outcome()> land;
+  };
+  struct DialogTask {
+    std::function<void(ProgressDialog&)> run;
+    std::function<Outcome()> land;
+  };
+  explicit Reply(Task task) : step_(std::move(task)) {}
+  explicit Reply(DialogTask task) : step_(std::move(task)) {}
+  static Reply ConnectedTask(std::function<void(PhoneLink&)> run, std::function<Outcome(bool reached)> land,
+                             bool silent);
+
+  std::variant<Outcome, Task, DialogTask> step_;
 };
+
+template <typename Body, typename Then>
+  requires std::invocable<Then, std::invoke_result_t<Body&>>
+Reply Reply::Work(Body body, Then then) {
+  using Result = std::invoke_result_t<Body&>;
+  auto result = std::make_shared<std::optional<Result>>();
+  return Reply(Task{[body = std::move(body), result]() mutable { result->emplace(body()); },
+                    [then = std::move(then), result]() mutable {
+                      return result->has_value() ? then(std::move(**result)) : Outcome::kKeep;
+                    }});
+}
+
+template <typename Body, typename Then>
+  requires std::invocable<Then, std::invoke_result_t<Body&, PhoneLink&>>
+Reply Reply::PhoneWork(Body body, Then then, Outcome unreachable, bool silent) {
+  using Result = std::invoke_result_t<Body&, PhoneLink&>;
+  auto result = std::make_shared<std::optional<Result>>();
+  return ConnectedTask([body = std::move(body), result](PhoneLink& link) mutable { result->emplace(body(link)); },
+                       [then = std::move(then), result, unreachable](bool reached) mutable {
+                         if (!reached) return unreachable;
+                         return result->has_value() ? then(std::move(**result)) : Outcome::kKeep;
+                       },
+                       silent);
+}
+
+template <typename Body, typename Then>
+  requires std::invocable<Then, std::invoke_result_t<Body&, ProgressDialog&>>
+Reply Reply::Job(Body body, Then then) {
+  using Result = std::invoke_result_t<Body&, ProgressDialog&>;
+  auto result = std::make_shared<std::optional<Result>>();
+  return Reply(DialogTask{[body = std::move(body), result](ProgressDialog& dialog) mutable {
+                            result->emplace(body(dialog));
+                          },
+                          [then = std::move(then), result]() mutable {
+                            return result->has_value() ? then(std::move(**result)) : Outcome::kKeep;
+                          }});
+}
 
 // One command of a page's table.
 struct PageCommand {
@@ -140,8 +209,8 @@ class PageModule {
  private:
   class BusyGuard;
   void Finish(Reply reply, BusyGuard& busy);
-  bool StartWork(std::function<Outcome()> body);
-  void RunJob(std::function<Outcome(ProgressDialog&)> body);
+  bool StartWork(Reply::Task task);
+  void RunJob(Reply::DialogTask task);
   // The single end of every command and task, on the UI thread, inside its busy guard; what
   // the page's hooks throw ends there too.
   void Complete(Outcome outcome, bool from_task);

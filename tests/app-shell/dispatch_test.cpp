@@ -27,6 +27,9 @@ std::vector<int> renders;
 std::vector<SortChange> sort_changes;
 std::vector<int> task_done;
 int news_checks = 0;
+std::vector<std::string> landed;  // what value-returning work handed to its page
+bool landed_on_ui = false;
+bool body_on_worker = false;
 
 // The page hook that throws in the busy-state probes.
 enum class Hook { kNone, kRender, kTaskDone, kBackgroundCheck };
@@ -59,6 +62,20 @@ class RecordingPage : public PageModule, public BackgroundCheck {
         {"throws", "", [](std::string_view) {
            calls.push_back({Index, "throws"});
            return Reply::Work([]() -> Outcome { throw std::runtime_error("lost"); });
+         }},
+        {"value=", "", [](std::string_view what) {
+           calls.push_back({Index, "value=" + std::string(what)});
+           return Reply::Work(
+               [what = std::string(what)] {
+                 body_on_worker = IsTaskThread();
+                 if (what == "throw") throw std::runtime_error("lost");
+                 return std::vector<std::string>{what, "read"};
+               },
+               [](std::vector<std::string> result) {
+                 landed_on_ui = UiLoop::Get().IsUiThread();
+                 landed = std::move(result);
+                 return Outcome::kRedraw;
+               });
          }},
         {"quiet", "", [](std::string_view) -> Reply {
            calls.push_back({Index, "quiet"});
@@ -115,6 +132,8 @@ class DispatchTest : public ::testing::Test {
     sort_changes.clear();
     task_done.clear();
     news_checks = 0;
+    landed.clear();
+    landed_on_ui = body_on_worker = false;
     throwing = Hook::kNone;
     BusyFlag = 0;
     view_ = std::make_unique<View>(kTable);
@@ -249,6 +268,27 @@ TEST_F(DispatchTest, TaskCompletionGoesToTheModuleThatStartedIt) {
   EXPECT_TRUE(renders.empty());
   view_->Navigate("about:blank/sms/read");
   EXPECT_EQ(renders, (std::vector<int>{1}));
+}
+
+// Work hands its result to the page by value on the UI thread; a body that throws hands
+// nothing and leaves the page as it was.
+TEST_F(DispatchTest, WorkResultsArriveByValueOnTheUiThread) {
+  view_->Navigate("about:blank/sms/");
+  renders.clear();
+  view_->Navigate("about:blank/sms/value=inbox");
+  ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+  EXPECT_TRUE(body_on_worker);
+  EXPECT_TRUE(landed_on_ui);
+  EXPECT_EQ(landed, (std::vector<std::string>{"inbox", "read"}));
+  EXPECT_EQ(renders, (std::vector<int>{1}));
+  EXPECT_EQ(task_done, (std::vector<int>{1}));
+
+  landed.clear();
+  renders.clear();
+  view_->Navigate("about:blank/sms/value=throw");
+  ASSERT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+  EXPECT_TRUE(landed.empty());
+  EXPECT_TRUE(renders.empty());
 }
 
 // A page hook that throws ends its command like a failed handler: the program is not left
