@@ -126,37 +126,41 @@ void DeleteTempFolder() {
 
 }  // namespace
 
-int RunApplication(const AppOptions& options, PageTable page_table) {
-  std::string host;
-  int port = 0;
-  if (!SplitListen(options.listen, host, port)) {
-    std::cerr << "phonaria: bad --listen address " << options.listen << "\n";
-    return 2;
-  }
+namespace {
 
-  // Signals are taken by one thread of our own and turned into the exit sequence.
+// Signals are taken by one thread of our own (WaitForSignals) and turned into the exit
+// sequence; the process may hold as many connections as the system allows this user.
+sigset_t PrepareProcess() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGCHLD, SIG_IGN);
   // Every open connection is a descriptor: take all the system allows this user.
   if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
-  ::signal(SIGCHLD, SIG_IGN);
+  return signals;
+}
 
-  Settings& settings = Settings::Global();
-  settings.Open(options.config_file.empty() ? Settings::DefaultFile() : options.config_file);
+void WaitForSignals(sigset_t signals) {
+  std::thread([signals] {
+    int signal_number = 0;
+    if (sigwait(&signals, &signal_number) == 0) {
+      UiLoop::Get().Post([] {
+        if (MainFrame* f = MainFrame::Instance()) f->Close(false);
+      });
+    }
+  }).detach();
+}
 
-  // One copy per user: a later start gets a fresh start address from the running one.
-  std::string why;
-  const std::optional<std::string> private_folder = PrivateRuntimeFolder(&why);
-  SingleInstance instance;
-  SingleInstance::Claim claim = SingleInstance::Claim::kUnavailable;
-  if (private_folder) claim = instance.Acquire(*private_folder, &why);
+// When another copy runs, this one only passes on its start address (or says why not): the
+// exit code, else nullopt for a copy that goes on.
+std::optional<int> LeaveToRunningCopy(const AppOptions& options, SingleInstance& instance,
+                                      SingleInstance::Claim claim, const std::string& why) {
   if (claim == SingleInstance::Claim::kRunning) {
     const std::optional<std::string> address = instance.AskStartAddress(options.open_browser && !options.print_url);
     if (!address) {
@@ -172,44 +176,103 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   }
   if (claim == SingleInstance::Claim::kUnavailable)
     std::cerr << "phonaria: running without the single-copy rule (" << why << ")\n";
+  return std::nullopt;
+}
+
+// The data folder, made when missing, and the pages' own start (which may load their local
+// files from it).
+void PrepareDataFolder(Settings& settings, const std::vector<PageEntry>& pages) {
+  SetSystemFolder(ResolveSystemFolder(settings.GetString("Settings", "SystemFolder")));
+  std::error_code ec;
+  fs::create_directories(SystemFolder(), ec);
+  for (const PageEntry& page : pages)
+    if (page.at_start) page.at_start();
+}
+
+// The simulated phone of --simulate, standing in for COM1 this run; null when not asked or
+// when it did not start (said on stderr).
+std::unique_ptr<phonesim::Phone> StartSimulatedPhone(const AppOptions& options) {
+  if (!options.simulate) return nullptr;
+  phonesim::Options sim;
+  sim.image_dir = options.simulate_image.empty() ? InstalledFilesDir() + "/sim/images/demo-s55" : options.simulate_image;
+  std::string error;
+  std::unique_ptr<phonesim::Phone> simulated = phonesim::Phone::Start(sim, &error);
+  if (!simulated) {
+    std::cerr << "phonaria: the simulated phone did not start: " << error << "\n";
+    return nullptr;
+  }
+  Com1Override() = simulated->device_path();
+  std::cerr << "phonaria: simulated phone on " << simulated->device_path() << " (COM1)\n";
+  return simulated;
+}
+
+void ConnectShellToPhone(Settings& settings) {
+  Connection() = LoadConnectionSettings(settings);
+  if (!Com1Override().empty()) Connection().port = 1;  // this run only, not saved
+  InstallPhoneLinkHost();
+  // File helpers report unreadable files with the program's own message box.
+  SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MessageIcon::kInformation, MessageButtons::kOk); });
+}
+
+// After the loop: the pages end, the phone is let go, the server stops. A worker that is still
+// running keeps its module alive, so the process then ends without destroying them.
+int ExitSequence(SingleInstance& instance, HttpServer& server, std::unique_ptr<View> view,
+                 const std::vector<PageEntry>& pages, Settings& settings) {
+  instance.StopServing();
+  EventHub::Get().Broadcast("exit", "{}");
+  const bool worker_left = IsTaskRunning();
+  if (worker_left) {
+    // The worker may still use its module: keep the modules, save the page index.
+    settings.SetInt("Settings", "Page", view->current_page());
+    (void)view.release();
+  } else {
+    view.reset();
+    for (const PageEntry& page : pages)
+      if (page.at_exit) page.at_exit();
+  }
+  DeleteTempFolder();
+  DisconnectPhone();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the exit event go out
+  server.Stop();
+  if (worker_left) {
+    std::cout.flush();
+    std::_Exit(0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunApplication(const AppOptions& options, PageTable page_table) {
+  std::string host;
+  int port = 0;
+  if (!SplitListen(options.listen, host, port)) {
+    std::cerr << "phonaria: bad --listen address " << options.listen << "\n";
+    return 2;
+  }
+  const sigset_t signals = PrepareProcess();
+  Settings& settings = Settings::Global();
+  settings.Open(options.config_file.empty() ? Settings::DefaultFile() : options.config_file);
+
+  // One copy per user: a later start gets a fresh start address from the running one.
+  std::string why;
+  const std::optional<std::string> private_folder = PrivateRuntimeFolder(&why);
+  SingleInstance instance;
+  SingleInstance::Claim claim = SingleInstance::Claim::kUnavailable;
+  if (private_folder) claim = instance.Acquire(*private_folder, &why);
+  if (std::optional<int> left = LeaveToRunningCopy(options, instance, claim, why)) return *left;
 
   std::vector<PageEntry> pages(page_table.begin(), page_table.end());
   if (options.test_hooks) {
     pages.push_back(TestHooksPageEntry());
     if (const char* minute = std::getenv("PHONARIA_TEST_MINUTE_MS")) MainFrame::SetMinuteForTests(std::atoi(minute));
   }
-
-  SetSystemFolder(ResolveSystemFolder(settings.GetString("Settings", "SystemFolder")));
-  {
-    std::error_code ec;
-    fs::create_directories(SystemFolder(), ec);
-  }
-  // After the data folder is known: a page may load its local files here.
-  for (const PageEntry& page : pages)
-    if (page.at_start) page.at_start();
-
-  std::unique_ptr<phonesim::Phone> simulated;
-  if (options.simulate) {
-    phonesim::Options sim;
-    sim.image_dir = options.simulate_image.empty() ? InstalledFilesDir() + "/sim/images/demo-s55" : options.simulate_image;
-    std::string error;
-    simulated = phonesim::Phone::Start(sim, &error);
-    if (!simulated) {
-      std::cerr << "phonaria: the simulated phone did not start: " << error << "\n";
-    } else {
-      Com1Override() = simulated->device_path();
-      std::cerr << "phonaria: simulated phone on " << simulated->device_path() << " (COM1)\n";
-    }
-  }
-  Connection() = LoadConnectionSettings(settings);
-  if (!Com1Override().empty()) Connection().port = 1;  // this run only, not saved
-  InstallPhoneLinkHost();
-  // File helpers report unreadable files with the program's own message box.
-  SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MessageIcon::kInformation, MessageButtons::kOk); });
+  PrepareDataFolder(settings, pages);
+  const std::unique_ptr<phonesim::Phone> simulated = StartSimulatedPhone(options);
+  ConnectShellToPhone(settings);
 
   auto frame = std::make_unique<MainFrame>();
   auto view = std::make_unique<View>(pages);
-
   UiLoop& loop = UiLoop::Get();
   loop.SetIdleHandler([] {
     if (View* v = View::Instance()) v->PublishDocument();
@@ -235,44 +298,15 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   std::cout << address << std::endl;
   if (options.open_browser) launchers.Open(address);
 
-  std::thread signal_thread([signals] {
-    int signal_number = 0;
-    if (sigwait(&signals, &signal_number) == 0) {
-      UiLoop::Get().Post([] {
-        if (MainFrame* f = MainFrame::Instance()) f->Close(false);
-      });
-    }
-  });
-  signal_thread.detach();
-
+  WaitForSignals(signals);
   loop.Post([] {
     if (View* v = View::Instance()) v->OnInitialUpdate();
   });
   loop.Run();
 
-  // Exit sequence.
-  instance.StopServing();
-  EventHub::Get().Broadcast("exit", "{}");
-  bool worker_left = IsTaskRunning();
-  if (worker_left) {
-    // The worker may still use its module: keep the modules, save the page index.
-    settings.SetInt("Settings", "Page", view->current_page());
-    (void)view.release();
-  } else {
-    view.reset();
-    for (const PageEntry& page : pages)
-      if (page.at_exit) page.at_exit();
-  }
-  DeleteTempFolder();
-  DisconnectPhone();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the exit event go out
-  server.Stop();
-  if (worker_left) {
-    std::cout.flush();
-    std::_Exit(0);
-  }
+  const int code = ExitSequence(instance, server, std::move(view), pages, settings);
   frame.reset();
-  return 0;
+  return code;
 }
 
 }  // namespace phonaria
