@@ -20,11 +20,16 @@ let page;
 const view = () => viewFrame(page);
 
 // A phone of the test's own and the program on it, showing the message page.
-// `contacts` are local address-book cards put into the data folder before the start.
-async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [] } = {}) {
+// `contacts` are local address-book cards put into the data folder before the start;
+// `prepare(image)` edits the phone's image before it starts.
+async function launch({
+  faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [], prepare = () => {},
+} = {}) {
   work = makeTempDir('sms-e2e-');
   if (phone) {
-    sim = await startPhonesim(work, { image: 'test-sms', persist: false, args: faults.flatMap((f) => ['--fault', f]) });
+    sim = await startPhonesim(work, {
+      image: 'test-sms', persist: false, prepare, args: faults.flatMap((f) => ['--fault', f]),
+    });
   }
   const device = phone ? sim.device : path.join(work, 'no-such-device');
   const cards = path.join(work, 'program', 'home', 'Phonaria', 'Card');
@@ -340,6 +345,32 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
   assert.equal(await paneText(page, '2020'), '没有短消息');
   assert.deepEqual(await rows(), []);
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
+});
+
+test("the file dialog's location: a folder typed there is listed, a file typed there is opened", async () => {
+  await launch();
+  await link('手机');
+  const list = path.join(work, 'saved.sml');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^保存$/ }).click();
+    await fileDialog('filedialog', list);
+  });
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件$/ }).click();
+    const w = page.locator('.window[data-kind="filedialog"]');
+    const location = w.locator('input.path');
+    await page.waitForFunction(() => document.querySelector('.window[data-kind="filedialog"] input.path')?.value);
+    await location.fill(work);
+    await location.press('Enter');
+    await w.locator('.entry.file', { hasText: 'saved.sml' }).waitFor();
+    assert.equal(await location.inputValue(), fs.realpathSync(work));
+    await location.fill(list);
+    await location.press('Enter');
+    await w.waitFor({ state: 'detached' });
+  });
+  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await caption(), `短消息: ${path.join(fs.realpathSync(work), 'saved.sml')}`);
+  assert.equal((await rows()).length, 8);
 });
 
 test('background check: the tray shows the unread count and notifies once; restoring shows the phone', async () => {
