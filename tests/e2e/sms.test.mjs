@@ -373,6 +373,47 @@ test("the file dialog's location: a folder typed there is listed, a file typed t
   assert.equal((await rows()).length, 8);
 });
 
+// Phone memory holds 60 messages: the eight of the image and copies of its unread second.
+function manyMessages(image) {
+  const file = path.join(image, 'sms', 'ME.txt');
+  const second = fs.readFileSync(file, 'utf8').split('\n').find((line) => line.startsWith('2\t'));
+  const copies = [];
+  for (let index = 9; index <= 60; ++index) copies.push(second.replace(/^2\t/, `${index}\t`));
+  fs.appendFileSync(file, copies.join('\n') + '\n');
+}
+
+test("marking read and deleting from a message's menu keep the list where it was scrolled", async () => {
+  await launch({ prepare: manyMessages });
+  await link('手机');
+  assert.equal((await rows()).length, 60);
+  const scroll = () => page.evaluate(() => document.querySelector('#view').contentDocument.scrollingElement.scrollTop);
+  // An unread message in the middle of the view, once it is scrolled well down.
+  const scrolledTo = async (top) => view().locator('body').evaluate((body, t) => {
+    document.scrollingElement.scrollTop = t;
+    const unread = [...document.querySelectorAll('table[cellspacing="1"] tr')].filter((tr) => tr.firstElementChild.textContent.includes('未读'));
+    const middle = unread.find((tr) => {
+      const box = tr.getBoundingClientRect();
+      return box.top > innerHeight / 3 && box.bottom < (innerHeight * 2) / 3;
+    });
+    return Number(middle.querySelector('a').getAttribute('href').split('=')[1]);
+  }, top);
+  const cases = [
+    { top: 400, choose: '标记为“已读”', after: undefined, check: async (id) => assert.equal((await row(id)).status, '已读') },
+    { top: 500, choose: '删除', after: () => answerMessageBox(page, '是(Y)'), check: async (id) => assert.equal(await row(id), undefined) },
+  ];
+  for (const { top, choose, after, check } of cases) {
+    const id = await scrolledTo(top);
+    const before = await scroll();
+    assert.ok(before > 100, `scrolled to ${before}`);
+    const version = await page.evaluate(() => window.__phonaria.state().loadedVersion);
+    await messageMenu(id, choose, after);
+    assert.ok(await page.evaluate(() => window.__phonaria.state().loadedVersion) > version, 'the page was drawn again');
+    await check(id);
+    await page.waitForFunction(
+      (b) => Math.abs(document.querySelector('#view').contentDocument.scrollingElement.scrollTop - b) <= 2, before, { timeout: 10000 });
+  }
+});
+
 test('background check: the tray shows the unread count and notifies once; restoring shows the phone', async () => {
   await launch({ settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
   await dispatched(page, () => page.locator('#toolbar .tb', { hasText: '手机信息' }).click());
