@@ -172,7 +172,21 @@ nlohmann::json ListFolder(std::string path) {
   }
   fs::path folder = fs::weakly_canonical(fs::path(path), ec);
   if (ec || !fs::is_directory(folder, ec)) {
-    return {{"error", "无法打开目录"}, {"path", path}};
+    nlohmann::json answer = {{"error", "无法打开目录"}, {"path", path}};
+    // A name in a folder that exists (a file to open, or a name to save under): the file
+    // dialog chooses it as if it had been typed there. "file" tells whether it is a file.
+    const fs::path typed(path);
+    const fs::path name = typed.filename();
+    if (path.find('\0') == std::string::npos && !name.empty() && name != "." && name != "..") {
+      std::error_code parent_ec;
+      const fs::path parent = fs::weakly_canonical(typed.parent_path(), parent_ec);
+      if (!parent_ec && fs::is_directory(parent, parent_ec)) {
+        answer["folder"] = parent.string();
+        answer["name"] = name.string();
+        answer["file"] = fs::is_regular_file(parent / name, parent_ec);
+      }
+    }
+    return answer;
   }
   nlohmann::json dirs = nlohmann::json::array(), files = nlohmann::json::array();
   std::vector<std::pair<std::string, bool>> entries;

@@ -843,13 +843,32 @@
     let selected = new Set();
     let newest = 0;
 
+    const listing = (path) => fetch('/fs/list?path=' + encodeURIComponent(path || '')).then((r) => r.json()).catch(() => null);
     // Shows the folder; false when it cannot be listed. Only the newest request is shown, so a
     // slow first listing cannot replace a folder the user has typed since.
     async function load(path) {
       const request = ++newest;
-      const res = await fetch('/fs/list?path=' + encodeURIComponent(path || '')).then((r) => r.json()).catch(() => null);
+      const res = await listing(path);
       if (request !== newest) return false;
       if (!res || res.error) { if (current === null && path) return load(''); return false; }
+      show(res);
+      return true;
+    }
+    // A location typed into the box, relative to the shown folder unless it starts with "/":
+    // a folder is shown (true); a file, or a name in a folder that exists, is chosen as if its
+    // name had been typed in that folder (not in the folder picker).
+    async function enter(typed) {
+      const target = typed && !typed.startsWith('/') && current ? joinPath(current.path, typed) : typed;
+      const request = ++newest;
+      const res = await listing(target);
+      if (request !== newest || !res) return false;
+      if (!res.error) { show(res); return true; }
+      if (folderOnly || !res.name || !(await load(res.folder))) return false;
+      nameInput.value = res.name;
+      await choose([res.name], res.file ? [res.name] : []);
+      return false;
+    }
+    function show(res) {
       current = res;
       pathInput.value = res.path;
       selected = new Set();
@@ -887,7 +906,6 @@
           list.append(e);
         }
       }
-      return true;
     }
     function namesTyped() {
       const text = nameInput.value.trim();
@@ -899,7 +917,7 @@
       if (!current) return;
       // A location typed but not yet shown is where the answer goes.
       const typed = pathInput.value.trim();
-      if (typed && typed !== current.path && !(await load(typed))) return;
+      if (typed && typed !== current.path && !(await enter(typed))) return;
       if (folderOnly) {
         const chosen = selected.size ? joinPath(current.path, [...selected][0]) : current.path;
         answer(m.id, chosen);
@@ -912,8 +930,13 @@
         const res = await fetch('/fs/list?path=' + encodeURIComponent(target)).then((r) => r.json()).catch(() => null);
         if (res && !res.error) { nameInput.value = ''; load(target); return; }
       }
+      await choose(names);
+    }
+    // Answers with the names (in the shown folder, or absolute) once an open dialog has found
+    // them and a save dialog may write. `present`: files there the listing does not show.
+    async function choose(names, present = []) {
       if (!m.multi) names = names.slice(0, 1);
-      const existing = new Set(current.files.map((f) => f.name));
+      const existing = new Set([...current.files.map((f) => f.name), ...present]);
       if (!m.open && m.defext && names.length === 1 && !/\.[^./]+$/.test(names[0])) names[0] += '.' + m.defext;
       const paths = names.map((n) => (n.startsWith('/') ? n : joinPath(current.path, n)));
       if (m.open) {
@@ -927,7 +950,7 @@
     ok.addEventListener('click', finish);
     cancel.addEventListener('click', () => answer(m.id, null));
     up.addEventListener('click', () => { if (current && current.parent) load(current.parent); });
-    pathInput.addEventListener('keydown', (ev) => { if (ev.key === 'Enter') load(pathInput.value); });
+    pathInput.addEventListener('keydown', (ev) => { if (ev.key === 'Enter') enter(pathInput.value.trim()); });
     nameInput.addEventListener('keydown', (ev) => { if (ev.key === 'Enter') finish(); });
     filterSelect.addEventListener('change', () => current && load(current.path));
     modals.append(overlay);

@@ -241,6 +241,7 @@ Reply SmsPage::MarkRead() {
       SetStatusText("标记短消息为已读失败");
       return Outcome::kKeep;
     }
+    keep_scroll_ = true;
     return Land(Outcome::kRedraw, [index](SmsList& list) { list.MarkRead(index); });
   });
 }
@@ -255,6 +256,7 @@ Reply SmsPage::SendStored() {
       return Outcome::kKeep;
     }
     SetStatusText("发送短消息成功");
+    keep_scroll_ = true;
     return Land(Outcome::kRedraw, [index](SmsList& list) { list.MarkSent(index); });
   });
 }
@@ -266,11 +268,13 @@ Reply SmsPage::Delete() {
     list_.RemoveIndex(index);
     list_.caption = "短消息: 未保存";
     Resort();
+    keep_scroll_ = true;
     return Outcome::kRedraw;
   }
   if (!Confirm("是否删除短消息:\r\n" + AboutMessage(*list_.Find(index)))) return Outcome::kKeep;
   return Reply::PhoneWork([this, index, list = list_](PhoneLink& link) {
     if (!DeleteOne(link, list, index)) return Outcome::kKeep;
+    keep_scroll_ = true;
     return Land(Outcome::kRedraw, [index](SmsList& shown) { shown.RemoveIndex(index); });
   });
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/background_check.h"
+#include "app/shell_state.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/sms/sms_tasks.h"
 #include "phone/phone_link.h"
@@ -44,9 +45,10 @@ Reply SmsPage::CheckInBackground() {
 }
 
 void SmsPage::Render() {
+  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
   BeginDocument();
   Write(SmsPageHtml(list_, options_, sort_column(), sort_ascending(),
-                    [](std::string_view number) { return Contacts().LookupName(number); }));
+                    [](std::string_view number) { return Contacts().LookupName(number); }, SavedScrollTop));
   EndDocument();
 }
 

@@ -67,6 +67,8 @@ class SmsPage : public PageModule, public BackgroundCheck {
   SmsViewOptions options_;
   int selected_index_ = 0;
   ListChange arrived_;
+  // The next drawing keeps the list where it was scrolled (a message's menu changed one row).
+  bool keep_scroll_ = false;
 };
 
 std::unique_ptr<PageModule> MakeSmsPage();

@@ -106,7 +106,7 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
 }  // namespace
 
 std::string SmsPageHtml(const SmsList& list, const SmsViewOptions& options, int sort_column, bool sort_ascending,
-                        const SmsNameLookup& lookup) {
+                        const SmsNameLookup& lookup, int scroll_top) {
   std::string html = PagePieceHtml(PageBegin);
   AppendSummary(html, list);
   html += PagePieceHtml(PageColumn);
@@ -119,6 +119,7 @@ std::string SmsPageHtml(const SmsList& list, const SmsViewOptions& options, int 
     AppendTable(html, list, options, sort_column, sort_ascending, lookup);
     html += "<hr><font color=\"#808080\">" + HtmlEscape(list.caption) + "</font>";
   }
+  if (scroll_top != 0) html += ScrollRestoreHtml(scroll_top);
   html += PagePieceHtml(PageEnd);
   return html;
 }

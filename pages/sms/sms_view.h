@@ -23,8 +23,9 @@ struct SmsViewOptions {
 using SmsNameLookup = std::function<std::optional<std::string>(std::string_view number)>;
 
 // The whole document: the summary and the link bar, then the help text, the empty notice, or
-// the table of list.shown() (every outside text escaped) with the caption under it.
+// the table of list.shown() (every outside text escaped) with the caption under it; a
+// non-zero scroll_top scrolls the new document back there.
 std::string SmsPageHtml(const SmsList& list, const SmsViewOptions& options, int sort_column, bool sort_ascending,
-                        const SmsNameLookup& lookup);
+                        const SmsNameLookup& lookup, int scroll_top = 0);
 
 }  // namespace phonaria

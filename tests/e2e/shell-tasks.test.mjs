@@ -220,6 +220,51 @@ test('the shell writes no emoji, which a desktop without an emoji font shows as 
   }
 });
 
+test("the file dialog's location box: a folder is listed, a file is chosen, a name is taken in the shown folder", async () => {
+  const real = fs.realpathSync(files);
+  const cases = [
+    // A full path to a file opens it.
+    { kind: 'open', steps: [{ typed: path.join(files, '笔记.txt') }], chosen: path.join(real, '笔记.txt') },
+    // A folder is listed; a name without "/" is taken relative to the folder shown.
+    { kind: 'open', steps: [{ typed: '子目录', listed: path.join(real, '子目录') }, { typed: '../b.txt' }], chosen: path.join(real, 'b.txt') },
+    // An open dialog refuses a file that is not there and stays open.
+    { kind: 'open', steps: [{ typed: path.join(files, 'missing.txt'), refused: 'missing.txt\n找不到文件。' }, { typed: '笔记.txt' }],
+      chosen: path.join(real, '笔记.txt') },
+    // A save dialog takes a new name in a folder that exists, with its extension added...
+    { kind: 'save', steps: [{ typed: path.join(files, '新的') }], chosen: path.join(real, '新的.txt') },
+    // ...and asks before replacing a file.
+    { kind: 'save', steps: [{ typed: path.join(files, 'b.txt'), replace: true }], chosen: path.join(real, 'b.txt') },
+  ];
+  for (const { kind, steps, chosen } of cases) {
+    await navigate(page, `about:blank/test/file=${kind}`);
+    const dialog = page.locator('.window[data-kind="filedialog"]');
+    const shown = (f) => page.waitForFunction((folder) => {
+      const value = document.querySelector('.window[data-kind="filedialog"] input.path')?.value;
+      return folder ? value === folder : !!value;
+    }, f);
+    await shown();
+    const location = dialog.locator('input.path');
+    for (const { typed, listed, refused, replace } of steps) {
+      await location.fill(typed);
+      await location.press('Enter');
+      if (listed) await shown(listed);
+      const local = page.locator('.window[data-kind="local"]');
+      if (refused) {
+        await local.waitFor();
+        assert.ok((await local.locator('.text').textContent()).startsWith(refused));
+        await local.locator('button').click();
+      }
+      if (replace) {
+        await local.waitFor();
+        assert.match(await local.locator('.text').textContent(), /已存在/);
+        await local.locator('button', { hasText: '是(Y)' }).click();
+      }
+    }
+    await waitForPane(page, '2020', `file=${chosen}`);
+    await dialog.waitFor({ state: 'detached' });
+  }
+});
+
 test('the progress dialog runs its task and can be cancelled once', async () => {
   await navigate(page, 'about:blank/test/progress=3');
   await waitForPane(page, '2020', 'progress done=3 cancelled=0');

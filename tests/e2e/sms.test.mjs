@@ -20,11 +20,16 @@ let page;
 const view = () => viewFrame(page);
 
 // A phone of the test's own and the program on it, showing the message page.
-// `contacts` are local address-book cards put into the data folder before the start.
-async function launch({ faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [] } = {}) {
+// `contacts` are local address-book cards put into the data folder before the start;
+// `prepare(image)` edits the phone's image before it starts.
+async function launch({
+  faults = [], settings = {}, env = {}, phone = true, testHooks = false, contacts = [], prepare = () => {},
+} = {}) {
   work = makeTempDir('sms-e2e-');
   if (phone) {
-    sim = await startPhonesim(work, { image: 'test-sms', persist: false, args: faults.flatMap((f) => ['--fault', f]) });
+    sim = await startPhonesim(work, {
+      image: 'test-sms', persist: false, prepare, args: faults.flatMap((f) => ['--fault', f]),
+    });
   }
   const device = phone ? sim.device : path.join(work, 'no-such-device');
   const cards = path.join(work, 'program', 'home', 'Phonaria', 'Card');
@@ -340,6 +345,73 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
   assert.equal(await paneText(page, '2020'), '没有短消息');
   assert.deepEqual(await rows(), []);
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
+});
+
+test("the file dialog's location: a folder typed there is listed, a file typed there is opened", async () => {
+  await launch();
+  await link('手机');
+  const list = path.join(work, 'saved.sml');
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^保存$/ }).click();
+    await fileDialog('filedialog', list);
+  });
+  await dispatched(page, async () => {
+    await view().locator('a', { hasText: /^文件$/ }).click();
+    const w = page.locator('.window[data-kind="filedialog"]');
+    const location = w.locator('input.path');
+    await page.waitForFunction(() => document.querySelector('.window[data-kind="filedialog"] input.path')?.value);
+    await location.fill(work);
+    await location.press('Enter');
+    await w.locator('.entry.file', { hasText: 'saved.sml' }).waitFor();
+    assert.equal(await location.inputValue(), fs.realpathSync(work));
+    await location.fill(list);
+    await location.press('Enter');
+    await w.waitFor({ state: 'detached' });
+  });
+  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await caption(), `短消息: ${path.join(fs.realpathSync(work), 'saved.sml')}`);
+  assert.equal((await rows()).length, 8);
+});
+
+// Phone memory holds 60 messages: the eight of the image and copies of its unread second.
+function manyMessages(image) {
+  const file = path.join(image, 'sms', 'ME.txt');
+  const second = fs.readFileSync(file, 'utf8').split('\n').find((line) => line.startsWith('2\t'));
+  const copies = [];
+  for (let index = 9; index <= 60; ++index) copies.push(second.replace(/^2\t/, `${index}\t`));
+  fs.appendFileSync(file, copies.join('\n') + '\n');
+}
+
+test("marking read and deleting from a message's menu keep the list where it was scrolled", async () => {
+  await launch({ prepare: manyMessages });
+  await link('手机');
+  assert.equal((await rows()).length, 60);
+  const scroll = () => page.evaluate(() => document.querySelector('#view').contentDocument.scrollingElement.scrollTop);
+  // An unread message in the middle of the view, once it is scrolled well down.
+  const scrolledTo = async (top) => view().locator('body').evaluate((body, t) => {
+    document.scrollingElement.scrollTop = t;
+    const unread = [...document.querySelectorAll('table[cellspacing="1"] tr')].filter((tr) => tr.firstElementChild.textContent.includes('未读'));
+    const middle = unread.find((tr) => {
+      const box = tr.getBoundingClientRect();
+      return box.top > innerHeight / 3 && box.bottom < (innerHeight * 2) / 3;
+    });
+    return Number(middle.querySelector('a').getAttribute('href').split('=')[1]);
+  }, top);
+  const cases = [
+    { top: 400, choose: '标记为“已读”', after: undefined, check: async (id) => assert.equal((await row(id)).status, '已读') },
+    { top: 500, choose: '删除', after: () => answerMessageBox(page, '是(Y)'), check: async (id) => assert.equal(await row(id), undefined) },
+  ];
+  for (const { top, choose, after, check } of cases) {
+    const id = await scrolledTo(top);
+    const before = await scroll();
+    assert.ok(before > 100, `scrolled to ${before}`);
+    const version = await page.evaluate(() => window.__phonaria.state().loadedVersion);
+    await messageMenu(id, choose, after);
+    assert.ok(await page.evaluate(() => window.__phonaria.state().loadedVersion) > version, 'the page was drawn again');
+    await check(id);
+    await page.waitForFunction(
+      (b) => Math.abs(document.querySelector('#view').contentDocument.scrollingElement.scrollTop - b) <= 2, before, { timeout: 10000 });
+  }
 });
 
 test('background check: the tray shows the unread count and notifies once; restoring shows the phone', async () => {
