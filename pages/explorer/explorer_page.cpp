@@ -31,7 +31,7 @@ void ExplorerPage::Render() {
   BeginDocument();
   Write(ExplorerPageHtml(current_path_, listing_.entries(), memory_, IsPhoneConnected() && IsBfbMode()));
   if (View* v = view()) v->ShowFilePane();
-  CFileView::Get().Update(listing_);
+  FileView::Get().Update(listing_);
   EndDocument();
 }
 

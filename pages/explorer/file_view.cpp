@@ -135,18 +135,18 @@ nlohmann::json PaneModel(std::string_view folder_path, const FolderEntryList& en
           {"folderIcon", IconAddress(folder_type)}};
 }
 
-CFileView& CFileView::Get() {
-  static CFileView view;
+FileView& FileView::Get() {
+  static FileView view;
   return view;
 }
 
-void CFileView::Update(const ExplorerListing& listing) {
+void FileView::Update(const ExplorerListing& listing) {
   new_folder_flag_ = 0;
   EventHub::Get().SetSticky("filepane", "filepane",
                             JsonText(PaneModel(listing.folder(), listing.entries(), listing.generation())));
 }
 
-PaneAnswer CFileView::OnAction(const nlohmann::json& request) {
+PaneAnswer FileView::OnAction(const nlohmann::json& request) {
   const auto action = request.find("action");
   const std::string name = action != request.end() && action->is_string() ? action->get<std::string>() : "";
   if (name == "menu") {
@@ -164,7 +164,7 @@ PaneAnswer CFileView::OnAction(const nlohmann::json& request) {
   return {};
 }
 
-PaneAnswer CFileView::Command(int id, const nlohmann::json& request) {
+PaneAnswer FileView::Command(int id, const nlohmann::json& request) {
   ExplorerListing* listing = Listing();
   switch (id) {
     case kPaneOpen:
@@ -212,7 +212,7 @@ PaneAnswer CFileView::Command(int id, const nlohmann::json& request) {
   }
 }
 
-PaneAnswer CFileView::EndLabelEdit(const nlohmann::json& request) {
+PaneAnswer FileView::EndLabelEdit(const nlohmann::json& request) {
   const bool new_folder = new_folder_flag_ != 0;
   new_folder_flag_ = 0;
   if (BusyFlag) return Answer({{"accept", false}});
@@ -239,7 +239,7 @@ PaneAnswer CFileView::EndLabelEdit(const nlohmann::json& request) {
   return Answer({{"accept", true}});
 }
 
-PaneAnswer CFileView::Open(int version, const std::vector<std::uint32_t>& rows) {
+PaneAnswer FileView::Open(int version, const std::vector<std::uint32_t>& rows) {
   PaneAnswer answer = Answer({{"open", nlohmann::json::array()}});
   ExplorerListing* listing = Listing();
   if (!listing) return answer;
@@ -267,7 +267,7 @@ PaneAnswer CFileView::Open(int version, const std::vector<std::uint32_t>& rows) 
   return answer;
 }
 
-PaneAnswer CFileView::Drop(const nlohmann::json& request) {
+PaneAnswer FileView::Drop(const nlohmann::json& request) {
   const int batch = IntField(request, "batch", 0);
   ExplorerListing* listing = Listing();
   if (BusyFlag || !listing || batch <= 0) {
@@ -285,7 +285,7 @@ PaneAnswer CFileView::Drop(const nlohmann::json& request) {
   return Answer({{"ok", true}});
 }
 
-PaneAnswer CFileView::DragOut(const nlohmann::json& request) {
+PaneAnswer FileView::DragOut(const nlohmann::json& request) {
   ExplorerListing* listing = Listing();
   if (BusyFlag || !listing) return Answer({{"drag", 0}});
   auto copied = std::make_shared<std::promise<FetchedFiles>>();
@@ -302,7 +302,7 @@ PaneAnswer CFileView::DragOut(const nlohmann::json& request) {
   return Answer({{"drag", drag}});
 }
 
-std::string CFileView::Offer(const FetchedFile& file) {
+std::string FileView::Offer(const FetchedFile& file) {
   OpenedFile opened{file.path, LookUpFileType(file.name, false).mime, file.name};
   if (opened.mime.empty()) opened.mime = "application/octet-stream";
   const std::string token = RandomToken(12);
@@ -313,7 +313,7 @@ std::string CFileView::Offer(const FetchedFile& file) {
   return "/file-pane/open/" + token + "/" + EscapeAddressPart(file.name);
 }
 
-std::optional<CFileView::OpenedFile> CFileView::TakeOpenedFile(std::string_view token) {
+std::optional<FileView::OpenedFile> FileView::TakeOpenedFile(std::string_view token) {
   std::lock_guard lock(mutex_);
   auto it = opened_.find(token);
   if (it == opened_.end()) return std::nullopt;
@@ -322,16 +322,16 @@ std::optional<CFileView::OpenedFile> CFileView::TakeOpenedFile(std::string_view 
   return file;
 }
 
-std::optional<FetchFuture> CFileView::DragCopies(int drag) {
+std::optional<FetchFuture> FileView::DragCopies(int drag) {
   std::lock_guard lock(mutex_);
   auto it = drags_.find(drag);
   if (it == drags_.end()) return std::nullopt;
   return it->second;
 }
 
-std::string CFileView::DropFolder(int batch) { return SystemFolder() + "temp~/drop/" + std::to_string(batch) + "/"; }
+std::string FileView::DropFolder(int batch) { return SystemFolder() + "temp~/drop/" + std::to_string(batch) + "/"; }
 
-int CFileView::NewDropBatch() {
+int FileView::NewDropBatch() {
   std::lock_guard lock(mutex_);
   return ++drop_batch_;
 }

@@ -1,4 +1,4 @@
-// CFileView: the file list pane in the main window's second column. It lists the entries
+// FileView: the file list pane in the main window's second column. It lists the entries
 // of the listing the explorer page owns (explorer_listing.h) and turns the user's actions
 // in the pane (open, copy to the PC, delete, rename, new folder, add, select all, drag out,
 // drop in) into choices in that listing and the page's commands. The pane is drawn by
@@ -51,9 +51,9 @@ struct PaneAnswer {
   std::optional<FetchFuture> opening;
 };
 
-class CFileView {
+class FileView {
  public:
-  static CFileView& Get();
+  static FileView& Get();
 
   // The listing as the page renders it (UI thread): published to the pane.
   void Update(const ExplorerListing& listing);
@@ -80,7 +80,7 @@ class CFileView {
   int NewDropBatch();
 
  private:
-  CFileView() = default;
+  FileView() = default;
   PaneAnswer Open(int version, const std::vector<std::uint32_t>& rows);
   PaneAnswer EndLabelEdit(const nlohmann::json& request);
   PaneAnswer Command(int id, const nlohmann::json& request);

@@ -99,7 +99,7 @@ TEST_F(TwoReadings, AWaitingPaneIsAnsweredWhateverBecomesOfTheChoice) {
 }
 
 TEST(PaneOpenedFiles, AOneOffAddressServesItsFileOnce) {
-  CFileView& pane = CFileView::Get();
+  FileView& pane = FileView::Get();
   const std::string address = pane.Offer({"/tmp/somewhere/Tom & Jerry.txt", "Tom & Jerry.txt"});
   const std::string prefix = "/file-pane/open/";
   ASSERT_EQ(address.rfind(prefix, 0), 0u);
@@ -109,7 +109,7 @@ TEST(PaneOpenedFiles, AOneOffAddressServesItsFileOnce) {
   const std::string token = address.substr(prefix.size(), slash - prefix.size());
   EXPECT_GE(token.size(), 24u);
 
-  std::optional<CFileView::OpenedFile> file = pane.TakeOpenedFile(token);
+  std::optional<FileView::OpenedFile> file = pane.TakeOpenedFile(token);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->path, "/tmp/somewhere/Tom & Jerry.txt");
   EXPECT_EQ(file->mime, "text/plain");
