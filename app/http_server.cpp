@@ -164,7 +164,7 @@ void Ok(httplib::Response& res, const nlohmann::json& body = nlohmann::json::obj
   res.set_content(JsonText(body), "application/json");
 }
 
-nlohmann::json ListFolder(std::string path) {
+nlohmann::json FileDialogListing(std::string path) {
   std::error_code ec;
   if (path.empty()) {
     const char* home = std::getenv("HOME");
@@ -254,6 +254,160 @@ class AcceptedConnections : public httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override { fn(); }
   void shutdown() override {}
 };
+
+void ServeDocument(const httplib::Request&, httplib::Response& res) {
+  View* view = View::Instance();
+  auto [html, version] = view ? view->PublishedDocument() : std::pair<std::string, std::uint64_t>();
+  res.set_header("Cache-Control", "no-store");
+  // The shell may fetch a newer document than the event it acts on announced.
+  res.set_header("X-Doc-Version", std::to_string(version));
+  res.set_content(Utf8ToGbk(html), "text/html; charset=gb18030");
+}
+
+void ServeEvents(const httplib::Request&, httplib::Response& res) {
+  if (EventHub::Get().ClientCount() >= kMaxEventStreams) {
+    res.status = 503;
+    res.set_content("too many event streams\n", "text/plain");
+    return;
+  }
+  auto client = EventHub::Get().Subscribe();
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [client](size_t, httplib::DataSink& sink) {
+        auto chunk = EventHub::Get().Next(client, std::chrono::seconds(5));
+        if (!chunk) {
+          static const char ping[] = ": ping\n\n";
+          return sink.write(ping, sizeof ping - 1);
+        }
+        if (chunk->empty()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(chunk->data(), chunk->size());
+      },
+      [client](bool) { EventHub::Get().Unsubscribe(client); });
+}
+
+void PostNavigation(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<nlohmann::json> form = ParseForm(req);
+  const auto address = form ? Field<std::string>(*form, "address", "") : std::nullopt;
+  // The shell reports the view's scroll position rounded to whole pixels.
+  const auto scroll = form ? Field<int>(*form, "scrollTop", 0) : std::nullopt;
+  // A link posts no form; a form posts its text.
+  std::optional<std::string> post;
+  bool post_ok = true;
+  if (form && form->contains("post")) {
+    post = Field<std::string>(*form, "post", "");
+    post_ok = post.has_value();
+  }
+  if (!address || !scroll || !post_ok) {
+    BadRequest(res);
+    return;
+  }
+  auto handled = std::make_shared<std::atomic<int>>(-1);
+  bool done = RunOnUi(
+      [address = *address, post, scroll = *scroll, handled] {
+        View* view = View::Instance();
+        if (!view) return;
+        view->set_reported_scroll_top(scroll);
+        *handled = view->Navigate(address, post) ? 1 : 0;
+      },
+      std::chrono::milliseconds(1500));
+  // A command that opened a modal answers later; the shell treats it as handled.
+  Ok(res, {{"proceed", done && *handled == 0}});
+}
+
+void ServeLabel(const httplib::Request& req, httplib::Response& res) {
+  std::string address = req.get_param_value("a");
+  auto text = std::make_shared<std::string>();
+  auto mutex = std::make_shared<std::mutex>();
+  bool done = RunOnUi(
+      [address, text, mutex] {
+        View* view = View::Instance();
+        std::string label = view ? view->StatusTextFor(address) : std::string();
+        std::lock_guard lock(*mutex);
+        *text = label;
+      },
+      std::chrono::milliseconds(1500));
+  std::lock_guard lock(*mutex);
+  Ok(res, {{"text", done ? *text : std::string()}});
+}
+
+void PostModalAnswer(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<nlohmann::json> form = ParseForm(req);
+  const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
+  if (!id || !form->contains("id")) {
+    BadRequest(res);
+    return;
+  }
+  DeliverModalAnswer(*id, form->value("value", nlohmann::json()));
+  Ok(res);
+}
+
+void PostDialogEvent(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<nlohmann::json> form = ParseForm(req);
+  const auto dialog = form ? Field<int>(*form, "dialog", 0) : std::nullopt;
+  const auto control = form ? Field<int>(*form, "control", 0) : std::nullopt;
+  const auto type = form ? Field<std::string>(*form, "type", "") : std::nullopt;
+  if (!dialog || !control || !type) {
+    BadRequest(res);
+    return;
+  }
+  std::string value;
+  if (form->contains("value")) {
+    const auto& v = (*form)["value"];
+    value = v.is_string() ? v.get<std::string>() : v.dump();
+  }
+  UiLoop::Get().Post([dialog = *dialog, control = *control, type = *type, value] {
+    RemoteDialog::DeliverEvent(dialog, control, type, value);
+  });
+  Ok(res);
+}
+
+void PostCommand(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<nlohmann::json> form = ParseForm(req);
+  const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
+  if (!id) {
+    BadRequest(res);
+    return;
+  }
+  UiLoop::Get().Post([id = *id] {
+    if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
+  });
+  Ok(res);
+}
+
+void PostVisibility(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<nlohmann::json> form = ParseForm(req);
+  const auto hidden_field = form ? Field<bool>(*form, "hidden", false) : std::nullopt;
+  if (!hidden_field) {
+    BadRequest(res);
+    return;
+  }
+  UiLoop::Get().Post([hidden = *hidden_field] {
+    if (MainFrame* frame = MainFrame::Instance()) frame->OnVisibility(hidden);
+  });
+  Ok(res);
+}
+
+void PostContextMenu(const httplib::Request&, httplib::Response& res) {
+  UiLoop::Get().Post([] {
+    if (MainFrame* frame = MainFrame::Instance()) frame->ShowContextMenu();
+  });
+  Ok(res);
+}
+
+void PostTrayMenu(const httplib::Request&, httplib::Response& res) {
+  UiLoop::Get().Post([] {
+    if (MainFrame* frame = MainFrame::Instance()) frame->ShowTrayMenu();
+  });
+  Ok(res);
+}
+
+void ServeFolderListing(const httplib::Request& req, httplib::Response& res) {
+  Ok(res, FileDialogListing(req.get_param_value("path")));
+}
 
 }  // namespace
 
@@ -375,162 +529,22 @@ void HttpServer::Impl::Routes() {
     ServeFile(res_dir, UndecodedRest(req, "/res/"), Keep::AnHour, req, res);
   });
 
-  server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
-    View* view = View::Instance();
-    auto [html, version] = view ? view->PublishedDocument() : std::pair<std::string, std::uint64_t>();
-    res.set_header("Cache-Control", "no-store");
-    // The shell may fetch a newer document than the event it acts on announced.
-    res.set_header("X-Doc-Version", std::to_string(version));
-    res.set_content(Utf8ToGbk(html), "text/html; charset=gb18030");
-  });
-
-  server.Get("/events", [](const httplib::Request&, httplib::Response& res) {
-    if (EventHub::Get().ClientCount() >= kMaxEventStreams) {
-      res.status = 503;
-      res.set_content("too many event streams\n", "text/plain");
-      return;
-    }
-    auto client = EventHub::Get().Subscribe();
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [client](size_t, httplib::DataSink& sink) {
-          auto chunk = EventHub::Get().Next(client, std::chrono::seconds(5));
-          if (!chunk) {
-            static const char ping[] = ": ping\n\n";
-            return sink.write(ping, sizeof ping - 1);
-          }
-          if (chunk->empty()) {
-            sink.done();
-            return true;
-          }
-          return sink.write(chunk->data(), chunk->size());
-        },
-        [client](bool) { EventHub::Get().Unsubscribe(client); });
-  });
-
-  server.Post("/nav", [](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<nlohmann::json> form = ParseForm(req);
-    const auto address = form ? Field<std::string>(*form, "address", "") : std::nullopt;
-    // The shell reports the view's scroll position rounded to whole pixels.
-    const auto scroll = form ? Field<int>(*form, "scrollTop", 0) : std::nullopt;
-    // A link posts no form; a form posts its text.
-    std::optional<std::string> post;
-    bool post_ok = true;
-    if (form && form->contains("post")) {
-      post = Field<std::string>(*form, "post", "");
-      post_ok = post.has_value();
-    }
-    if (!address || !scroll || !post_ok) {
-      BadRequest(res);
-      return;
-    }
-    auto handled = std::make_shared<std::atomic<int>>(-1);
-    bool done = RunOnUi(
-        [address = *address, post, scroll = *scroll, handled] {
-          View* view = View::Instance();
-          if (!view) return;
-          view->set_reported_scroll_top(scroll);
-          *handled = view->Navigate(address, post) ? 1 : 0;
-        },
-        std::chrono::milliseconds(1500));
-    // A command that opened a modal answers later; the shell treats it as handled.
-    Ok(res, {{"proceed", done && *handled == 0}});
-  });
-
-  server.Get("/label", [](const httplib::Request& req, httplib::Response& res) {
-    std::string address = req.get_param_value("a");
-    auto text = std::make_shared<std::string>();
-    auto mutex = std::make_shared<std::mutex>();
-    bool done = RunOnUi(
-        [address, text, mutex] {
-          View* view = View::Instance();
-          std::string label = view ? view->StatusTextFor(address) : std::string();
-          std::lock_guard lock(*mutex);
-          *text = label;
-        },
-        std::chrono::milliseconds(1500));
-    std::lock_guard lock(*mutex);
-    Ok(res, {{"text", done ? *text : std::string()}});
-  });
-
-  server.Post("/answer", [](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<nlohmann::json> form = ParseForm(req);
-    const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
-    if (!id || !form->contains("id")) {
-      BadRequest(res);
-      return;
-    }
-    DeliverModalAnswer(*id, form->value("value", nlohmann::json()));
-    Ok(res);
-  });
-
-  server.Post("/dialog-event", [](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<nlohmann::json> form = ParseForm(req);
-    const auto dialog = form ? Field<int>(*form, "dialog", 0) : std::nullopt;
-    const auto control = form ? Field<int>(*form, "control", 0) : std::nullopt;
-    const auto type = form ? Field<std::string>(*form, "type", "") : std::nullopt;
-    if (!dialog || !control || !type) {
-      BadRequest(res);
-      return;
-    }
-    std::string value;
-    if (form->contains("value")) {
-      const auto& v = (*form)["value"];
-      value = v.is_string() ? v.get<std::string>() : v.dump();
-    }
-    UiLoop::Get().Post([dialog = *dialog, control = *control, type = *type, value] {
-      RemoteDialog::DeliverEvent(dialog, control, type, value);
-    });
-    Ok(res);
-  });
-
-  server.Post("/command", [](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<nlohmann::json> form = ParseForm(req);
-    const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
-    if (!id) {
-      BadRequest(res);
-      return;
-    }
-    UiLoop::Get().Post([id = *id] {
-      if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
-    });
-    Ok(res);
-  });
-
-  server.Post("/visibility", [](const httplib::Request& req, httplib::Response& res) {
-    const std::optional<nlohmann::json> form = ParseForm(req);
-    const auto hidden_field = form ? Field<bool>(*form, "hidden", false) : std::nullopt;
-    if (!hidden_field) {
-      BadRequest(res);
-      return;
-    }
-    UiLoop::Get().Post([hidden = *hidden_field] {
-      if (MainFrame* frame = MainFrame::Instance()) frame->OnVisibility(hidden);
-    });
-    Ok(res);
-  });
-
-  server.Post("/contextmenu", [](const httplib::Request&, httplib::Response& res) {
-    UiLoop::Get().Post([] {
-      if (MainFrame* frame = MainFrame::Instance()) frame->ShowContextMenu();
-    });
-    Ok(res);
-  });
-
-  server.Post("/traymenu", [](const httplib::Request&, httplib::Response& res) {
-    UiLoop::Get().Post([] {
-      if (MainFrame* frame = MainFrame::Instance()) frame->ShowTrayMenu();
-    });
-    Ok(res);
-  });
+  // The view's document and the events that announce it; what the shell reports and asks.
+  server.Get("/doc", ServeDocument);
+  server.Get("/events", ServeEvents);
+  server.Post("/nav", PostNavigation);
+  server.Get("/label", ServeLabel);
+  server.Post("/answer", PostModalAnswer);
+  server.Post("/dialog-event", PostDialogEvent);
+  server.Post("/command", PostCommand);
+  server.Post("/visibility", PostVisibility);
+  server.Post("/contextmenu", PostContextMenu);
+  server.Post("/traymenu", PostTrayMenu);
 
   // Local pictures and sounds the pages show, inside the folders they registered.
   InstallLocalFileRoute(server);
 
-  server.Get("/fs/list", [](const httplib::Request& req, httplib::Response& res) {
-    Ok(res, ListFolder(req.get_param_value("path")));
-  });
+  server.Get("/fs/list", ServeFolderListing);
 
   // The numbers the shell page shares with the program, and the toolbar, as a script the
   // shell page runs before its own.
