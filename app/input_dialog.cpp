@@ -39,4 +39,9 @@ std::optional<std::string> InputDialog::Run() {
   return std::string(TrimBlanks(GetText(kEdit)));
 }
 
+std::optional<std::string> AskForName(std::string caption, std::string prompt, std::string text,
+                                      InputDialog::Rule accept) {
+  return InputDialog(std::move(caption), std::move(prompt), std::move(text), std::move(accept)).Run();
+}
+
 }  // namespace phonaria

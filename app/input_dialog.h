@@ -37,4 +37,8 @@ class InputDialog : public RemoteDialog {
   Rule accept_;
 };
 
+// Shows the dialog: the trimmed name when OK closed it, else nullopt.
+std::optional<std::string> AskForName(std::string caption, std::string prompt, std::string text = {},
+                                      InputDialog::Rule accept = {});
+
 }  // namespace phonaria

@@ -2,17 +2,65 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/input_dialog.h"
+#include "app/remote_dialog.h"
 #include "app/ui.h"
 #include "app/util/text.h"
 #include "formats/ascii_case.h"
 #include "formats/contact_record.h"
 #include "pages/contacts/contact_store.h"
+#include "pages/recipients/recipient_groups.h"
 
 namespace phonaria {
 
 namespace {
+
+class RecipientPicker : public RemoteDialog {
+ public:
+  static constexpr int kTree = 1039;
+  static constexpr int kList = 1040;
+  static constexpr int kAdd = 1041;
+  static constexpr int kRemove = 1042;
+  static constexpr int kSaveGroup = 1044;
+  static constexpr int kDeleteGroup = 1046;
+  static constexpr int kClear = 1048;
+
+  // `recipients`: the text of the compose dialog's recipients field.
+  explicit RecipientPicker(const std::string& recipients);
+
+  // The chosen numbers joined by "; " when OK closed the dialog, else nullopt.
+  std::optional<std::string> Run();
+
+  void OnInitDialog() override;
+
+ private:
+  enum class ItemKind { kRoot, kContact, kNumber, kGroup };
+  struct Item {
+    TreeItem shown;
+    ItemKind kind = ItemKind::kRoot;
+    int icon = 0;
+  };
+
+  void BuildTree();
+  void BuildGroups();
+  void ShowTree();
+  const Item* SelectedItem() const;
+  void AddRow(std::string name, std::string number);
+  void AddSelected();
+  void RemoveSelected();
+  void DeleteGroup();
+  void SaveGroup();
+  void ShowRows();
+  void UpdateButtons();
+  int NextId() { return next_id_++; }
+
+  std::vector<Item> items_;
+  std::vector<Recipient> rows_;
+  int next_id_ = 1;
+  int groups_root_ = 0;
+};
 
 // Tree pictures by number: contact, home, work, mobile, VIP contact, folder, fax.
 // The labels' ids only tell them apart when drawn.
@@ -206,8 +254,8 @@ void RecipientPicker::DeleteGroup() {
 
 void RecipientPicker::SaveGroup() {
   if (rows_.empty()) return;
-  InputDialog input("通讯组", "请输入通讯组名:", {}, [](std::string_view name) { return GroupFileName(name).has_value(); });
-  const std::optional<std::string> name = input.Run();
+  const std::optional<std::string> name =
+      AskForName("通讯组", "请输入通讯组名:", {}, [](std::string_view name) { return GroupFileName(name).has_value(); });
   if (!name) return;
   const std::optional<std::string> file = GroupFileName(*name);
   if (!file) return;
@@ -255,5 +303,7 @@ std::optional<std::string> RecipientPicker::Run() {
   }
   return result;
 }
+
+std::optional<std::string> PickRecipients(const std::string& recipients) { return RecipientPicker(recipients).Run(); }
 
 }  // namespace phonaria

@@ -1,5 +1,6 @@
 #include "pages/sms/compose_dialog.h"
 
+#include "app/remote_dialog.h"
 #include "app/settings/settings.h"
 #include "app/ui.h"
 #include "pages/recipients/recipient_picker.h"
@@ -9,6 +10,42 @@
 namespace phonaria {
 
 namespace {
+
+class ComposeDialog : public RemoteDialog {
+ public:
+  static constexpr int kValidity = 1000;
+  static constexpr int kText = 1001;
+  static constexpr int kRecipients = 1002;
+  static constexpr int kCounter = 1003;
+  static constexpr int kReport = 1004;
+  static constexpr int kAutoSplit = 1032;
+  static constexpr int kFlash = 1033;
+  static constexpr int kPick = 1034;
+  static constexpr int kInsert = 1043;
+  static constexpr int kStore = 3;
+  static constexpr int kSend = 2032;
+  static constexpr int kStoreAndSend = 2033;
+
+  // Loads the remembered settings; `remember` = false for a prefilled message.
+  explicit ComposeDialog(bool remember = true);
+
+  // The caller may replace what was loaded before Run.
+  ComposedMessage message;
+
+  // True when one of the actions closed the dialog (the message is then final).
+  bool Run();
+
+  void OnInitDialog() override;
+
+ private:
+  void Count();
+  void Take();
+  void SaveSettings() const;
+  void Act(StoreMode action);
+
+  bool remember_ = true;
+};
+
 // Labels and the rule need ids of their own only to be told apart when drawn.
 constexpr int kCounterLabel = 1101, kValidityLabel = 1102, kRule = 1103;
 }  // namespace
@@ -54,12 +91,11 @@ ComposeDialog::ComposeDialog(bool remember) : RemoteDialog("新短消息", 240, 
     EndDialog(kIdCancel);
   });
   On(kPick, "click", [this](const DialogEvent&) {
-    RecipientPicker picker(GetText(kRecipients));
-    if (std::optional<std::string> picked = picker.Run()) SetText(kRecipients, std::move(*picked));
+    if (std::optional<std::string> picked = PickRecipients(GetText(kRecipients)))
+      SetText(kRecipients, std::move(*picked));
   });
   On(kInsert, "click", [this](const DialogEvent&) {
-    InsertObjectDialog insert;
-    std::optional<std::string> text = insert.Run();
+    std::optional<std::string> text = ChooseInsertObject();
     if (text && !text->empty()) ReplaceSelection(kText, std::move(*text));
   });
 }
@@ -117,5 +153,15 @@ void ComposeDialog::Act(StoreMode action) {
 }
 
 bool ComposeDialog::Run() { return DoModal() == kIdOk; }
+
+std::optional<ComposedMessage> ComposeMessage(std::optional<ComposePrefill> prefill) {
+  ComposeDialog dialog(!prefill);
+  if (prefill) {
+    dialog.message.recipients = std::move(prefill->recipients);
+    dialog.message.text = std::move(prefill->text);
+  }
+  if (!dialog.Run()) return std::nullopt;
+  return dialog.message;
+}
 
 }  // namespace phonaria

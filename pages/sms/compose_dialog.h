@@ -4,9 +4,10 @@
 // close; a prefilled one (reply, forward, send again) writes nothing.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "app/remote_dialog.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -25,39 +26,13 @@ struct ComposedMessage {
   StoreMode action = StoreMode::kWrite;
 };
 
-class ComposeDialog : public RemoteDialog {
- public:
-  static constexpr int kValidity = 1000;
-  static constexpr int kText = 1001;
-  static constexpr int kRecipients = 1002;
-  static constexpr int kCounter = 1003;
-  static constexpr int kReport = 1004;
-  static constexpr int kAutoSplit = 1032;
-  static constexpr int kFlash = 1033;
-  static constexpr int kPick = 1034;
-  static constexpr int kInsert = 1043;
-  static constexpr int kStore = 3;
-  static constexpr int kSend = 2032;
-  static constexpr int kStoreAndSend = 2033;
-
-  // Loads the remembered settings; `remember` = false for a prefilled message.
-  explicit ComposeDialog(bool remember = true);
-
-  // The caller may replace what was loaded before Run.
-  ComposedMessage message;
-
-  // True when one of the actions closed the dialog (the message is then final).
-  bool Run();
-
-  void OnInitDialog() override;
-
- private:
-  void Count();
-  void Take();
-  void SaveSettings() const;
-  void Act(StoreMode action);
-
-  bool remember_ = true;
+// What a reply, forward or "send again" puts into the dialog.
+struct ComposePrefill {
+  std::string recipients;
+  std::string text;
 };
+
+// Shows the compose dialog: the message when one of its actions closed it, else nullopt.
+std::optional<ComposedMessage> ComposeMessage(std::optional<ComposePrefill> prefill = std::nullopt);
 
 }  // namespace phonaria

@@ -1,6 +1,35 @@
 #include "pages/sms/insert_object_dialog.h"
 
+#include <vector>
+
+#include "app/remote_dialog.h"
+#include "pages/sms/compose_text.h"
+
 namespace phonaria {
+
+namespace {
+
+class InsertObjectDialog : public RemoteDialog {
+ public:
+  static constexpr int kSiemens = 1048;
+  static constexpr int kNokia = 1049;
+  static constexpr int kList = 1045;
+  static constexpr int kPrompt = 1101;  // the label's id only tells it apart when drawn
+
+  InsertObjectDialog();
+
+  // The text to insert when OK closed the dialog (empty when no row was chosen), else nullopt.
+  std::optional<std::string> Run();
+
+  void OnInitDialog() override;
+
+ private:
+  void Fill(bool nokia);
+  std::string ChosenText() const;
+
+  std::vector<InsertObjectRow> rows_;
+};
+}  // namespace
 
 InsertObjectDialog::InsertObjectDialog() : RemoteDialog("请选择要插入的对象", 243, 212) {
   AddControl(MakeControl(kPrompt, ControlKind::Static, 7, 7, 229, 9, "请选择接收者的手机型号和要插入的对象："));
@@ -56,5 +85,7 @@ std::optional<std::string> InsertObjectDialog::Run() {
   if (DoModal() != kIdOk) return std::nullopt;
   return ChosenText();
 }
+
+std::optional<std::string> ChooseInsertObject() { return InsertObjectDialog().Run(); }
 
 }  // namespace phonaria

@@ -212,17 +212,11 @@ Reply SmsPage::OnMenuCommand(int id) {
 }
 
 Reply SmsPage::Compose(std::optional<std::pair<std::string, std::string>> prefill) {
-  ComposedMessage message;
-  {
-    ComposeDialog dialog(!prefill);
-    if (prefill) {
-      dialog.message.recipients = std::move(prefill->first);
-      dialog.message.text = std::move(prefill->second);
-    }
-    if (!dialog.Run()) return Outcome::kKeep;
-    message = dialog.message;
-  }
-  return Reply::Work([this, message = std::move(message), phone_memory = list_.use_phone_memory] {
+  std::optional<ComposedMessage> composed =
+      ComposeMessage(prefill ? std::optional(ComposePrefill{std::move(prefill->first), std::move(prefill->second)})
+                             : std::nullopt);
+  if (!composed) return Outcome::kKeep;
+  return Reply::Work([this, message = std::move(*composed), phone_memory = list_.use_phone_memory] {
     PhoneLink* link = ConnectPhone(false);
     if (!link) return Outcome::kKeep;
     const SendReport report =
