@@ -72,7 +72,10 @@ struct ConnectionFront::Impl {
   // Takes it out and closes it.
   void Forget(int fd) { Take(fd); }
   // Closes a waiting connection of `client` when it has its most; false when none may give way.
-  bool MakeRoomFor(const std::string& client, Clock::time_point now);
+  bool MakeRoomFor(const Connection& newcomer, Clock::time_point now);
+  // A newcomer with no place: its head, when already complete, goes on at once.
+  void PassOnIfComplete(Connection connection);
+  void Hand(Connection connection, std::size_t head_length);
   void OnReadable(int fd);
   // Looks at what `fd` has received: dispatches a complete head, refuses one over the limits.
   void Examine(int fd);
@@ -165,7 +168,10 @@ void ConnectionFront::Impl::Register(Connection connection, bool kept_alive) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
   const Clock::time_point now = Clock::now();
-  if (!MakeRoomFor(connection.client(), now)) return;
+  if (!MakeRoomFor(connection, now)) {
+    PassOnIfComplete(std::move(connection));
+    return;
+  }
   Waiting entry{std::move(connection), now + limits.head_deadline, kept_alive, now + limits.keep_alive, next_order++, now};
   const bool has_bytes = !entry.connection.received.empty();
   if (has_bytes) entry.kept_alive = false;
@@ -198,25 +204,41 @@ std::optional<Connection> ConnectionFront::Impl::Take(int fd) {
   return taken;
 }
 
-bool ConnectionFront::Impl::MakeRoomFor(const std::string& client, Clock::time_point now) {
-  auto found = by_client.find(client);
+bool ConnectionFront::Impl::MakeRoomFor(const Connection& newcomer, Clock::time_point now) {
+  auto found = by_client.find(newcomer.client());
   if (found == by_client.end() || found->second.size() < limits.waiting_per_client) return true;
   // The oldest settled connection that never carried a request of the session gives way; when
-  // there is none, the oldest settled one of all; when every one has only just come, the
-  // newcomer is turned away.
-  std::optional<int> victim;
+  // there is none, the oldest settled one of all. A connection of the session coming back for
+  // its next request is worth more than any other: the oldest outside one gives way to it
+  // even while settling. Otherwise, when every one has only just come, the newcomer has no
+  // place.
+  std::optional<int> outside, settled;
   for (const auto& [order, fd] : found->second) {
     const Waiting& entry = waiting.at(fd);
-    if (now - entry.arrived < limits.settling) break;
-    if (!victim) victim = fd;
-    if (!entry.connection.trusted) {
-      victim = fd;
+    const bool has_settled = now - entry.arrived >= limits.settling;
+    if (!entry.connection.trusted && (has_settled || newcomer.trusted)) {
+      outside = fd;
       break;
     }
+    if (has_settled && !settled) settled = fd;
   }
+  const std::optional<int> victim = outside ? outside : settled;
   if (!victim) return false;
   Forget(*victim);
   return true;
+}
+
+void ConnectionFront::Impl::PassOnIfComplete(Connection connection) {
+  std::string& received = connection.received;
+  const std::size_t before = received.size();
+  received.resize(limits.head.max_bytes + 1);
+  ssize_t n;
+  do {
+    n = ::recv(connection.fd(), received.data() + before, received.size() - before, 0);
+  } while (n < 0 && errno == EINTR);
+  received.resize(before + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  const HeadScan scan = ScanRequestHead(received, limits.head);
+  if (scan.state == HeadState::kComplete) Hand(std::move(connection), scan.length);
 }
 
 void ConnectionFront::Impl::OnReadable(int fd) {
@@ -251,11 +273,15 @@ void ConnectionFront::Impl::Examine(int fd) {
     Forget(fd);
     return;
   }
-  auto connection = std::make_shared<Connection>(*Take(fd));
+  Hand(*Take(fd), scan.length);
+}
+
+void ConnectionFront::Impl::Hand(Connection taken, std::size_t head_length) {
+  auto connection = std::make_shared<Connection>(std::move(taken));
   // The worker reads and writes with waits of its own.
   const int flags = ::fcntl(connection->fd(), F_GETFL);
   if (flags >= 0) ::fcntl(connection->fd(), F_SETFL, flags & ~O_NONBLOCK);
-  if (!dispatch(connection, scan.length)) SayLast(connection->fd(), kNoWorker);
+  if (!dispatch(connection, head_length)) SayLast(connection->fd(), kNoWorker);
 }
 
 void ConnectionFront::Impl::ExpireOverdue(Clock::time_point now) {

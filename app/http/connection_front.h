@@ -28,7 +28,8 @@ class ConnectionFront {
     std::size_t waiting_per_client = 256;
     // How long a new connection is sure of its place: a client that opens connections faster
     // than the front reads heads makes its own newest ones give way, never a connection that
-    // has only just come (a click's, which sends its head at once).
+    // has only just come (a click's, which sends its head at once). The session's own
+    // connections, and newcomers whose head is already complete, pass a client full of such.
     std::chrono::milliseconds settling{std::chrono::seconds(1)};
   };
 

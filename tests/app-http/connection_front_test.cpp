@@ -71,6 +71,23 @@ class Bench {
     clients_.push_back(fd);
     return fd;
   }
+  // A new client connection that has sent `text` before the front adopts it.
+  int ConnectSending(const std::string& text) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Send(fd, text);
+    const int accepted = ::accept(listener_, nullptr, nullptr);
+    // The bytes are on the server's side before it is adopted.
+    pollfd entry{accepted, POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 5000), 1);
+    front_.Adopt(accepted);
+    clients_.push_back(fd);
+    return fd;
+  }
   static void Send(int fd, const std::string& text) {
     EXPECT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   }
@@ -213,6 +230,36 @@ TEST(ConnectionFront, ANewConnectionKeepsItsPlaceWhileItSettles) {
   EXPECT_EQ(Bench::Closing(flood[0]), "closed");
   EXPECT_EQ(Bench::Closing(later, 200ms), "");
   EXPECT_EQ(Bench::Closing(latest, 200ms), "");
+}
+
+// A client full of connections that have only just come still gets through what matters: the
+// session's connection coming back for its next request takes an outside one's place, and a
+// newcomer whose head is already complete goes on at once. One with nothing to show has none.
+TEST(ConnectionFront, AFullClientStillPassesTheSessionAndCompleteHeads) {
+  Bench bench(With([](auto& l) {
+    l.waiting_per_client = 2;
+    l.settling = 10s;
+  }));
+  const int session = bench.Connect();
+  Bench::Send(session, kGet);
+  ASSERT_TRUE(bench.Dispatched(1));
+  const int first = bench.Connect();
+  const int second = bench.Connect();
+  std::shared_ptr<Connection> answered = bench.held(0);
+  answered->trusted = true;
+  answered->received.clear();
+  bench.front().Resume(std::move(*answered));
+  EXPECT_EQ(Bench::Closing(first), "closed");
+  EXPECT_EQ(Bench::Closing(second, 200ms), "");
+  Bench::Send(session, kGet);
+  ASSERT_TRUE(bench.Dispatched(2));
+
+  bench.Connect();  // the client is full again: `second` and this one
+  bench.ConnectSending(kGet);
+  EXPECT_TRUE(bench.Dispatched(3));
+  const int silent = bench.Connect();
+  EXPECT_EQ(Bench::Closing(silent), "closed");
+  EXPECT_EQ(Bench::Closing(second, 200ms), "");
 }
 
 TEST(ConnectionFront, AHeadNoWorkerTakesIsAnswered503) {
