@@ -217,13 +217,13 @@ void ConnectShellToPhone(Settings& settings) {
 // After the loop: the pages end, the phone is let go, the server stops. A worker that is still
 // running keeps its module alive, so the process then ends without destroying them.
 int ExitSequence(SingleInstance& instance, HttpServer& server, std::unique_ptr<View> view,
-                 const std::vector<PageEntry>& pages, Settings& settings) {
+                 const std::vector<PageEntry>& pages) {
   instance.StopServing();
   EventHub::Get().Broadcast("exit", "{}");
   const bool worker_left = IsTaskRunning();
   if (worker_left) {
     // The worker may still use its module: keep the modules, save the page index.
-    settings.SetInt("Settings", "Page", view->current_page());
+    view->SaveCurrentPage();
     (void)view.release();
   } else {
     view.reset();
@@ -304,7 +304,7 @@ int RunApplication(const AppOptions& options, PageTable page_table) {
   });
   loop.Run();
 
-  const int code = ExitSequence(instance, server, std::move(view), pages, settings);
+  const int code = ExitSequence(instance, server, std::move(view), pages);
   frame.reset();
   return code;
 }

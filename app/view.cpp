@@ -20,14 +20,23 @@ constexpr std::string_view kAboutBlank = "about:blank/";
 View* View::Instance() { return instance; }
 
 View::View(PageTable pages) : pages_(pages), modules_(pages.size()) {
-  // Only a page of the toolbar can be the start page.
-  const int page = Settings::Global().GetInt("Settings", "Page", 0);
+  // The start page is the one last shown, found by its key where the settings name one (a
+  // program with a page more keeps its place), else by its number. Only a page of the
+  // toolbar can be the start page.
+  const Settings& settings = Settings::Global();
+  const int key_index = IndexOf(settings.GetString("Settings", "PageKey"));
+  const int page = key_index >= 0 ? key_index : settings.GetInt("Settings", "Page", 0);
   current_page_ = page >= 0 && page < static_cast<int>(pages_.size()) && !pages_[page].toolbar_text.empty() ? page : 0;
   instance = this;
 }
 
-View::~View() {
+void View::SaveCurrentPage() const {
   Settings::Global().SetInt("Settings", "Page", current_page_);
+  Settings::Global().SetString("Settings", "PageKey", std::string(pages_[current_page_].key));
+}
+
+View::~View() {
+  SaveCurrentPage();
   for (auto& module : modules_) module.reset();
   if (instance == this) instance = nullptr;
 }

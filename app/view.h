@@ -55,6 +55,8 @@ class View {
 
   PageTable pages() const { return pages_; }
   int current_page() const { return current_page_; }
+  // Writes the shown page to the settings: its number (`[Settings] Page`) and its key.
+  void SaveCurrentPage() const;
   // The module of a page, created on first use; null for an index outside the table.
   PageModule* Module(int index);
   // The module of a page when it exists.

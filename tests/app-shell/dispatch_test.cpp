@@ -331,7 +331,22 @@ TEST_F(DispatchTest, PageIndexIsSavedAndBadValuesStartOnInformation) {
   view_->Navigate("about:blank/ebook/");
   view_.reset();
   EXPECT_EQ(Settings::Global().GetInt("Settings", "Page", -5), 6);
+  EXPECT_EQ(Settings::Global().GetString("Settings", "PageKey"), "ebook");
+  // The key wins over the number: a page inserted before it does not move the start page.
+  Settings::Global().SetInt("Settings", "Page", 2);
+  {
+    View view{kTable};
+    EXPECT_EQ(view.current_page(), 6);
+  }
+  // Settings of before the key, or a key no page has, fall back on the number.
+  for (const char* key : {"", "gone"}) {
+    Settings::Global().SetString("Settings", "PageKey", key);
+    Settings::Global().SetInt("Settings", "Page", 3);
+    View view{kTable};
+    EXPECT_EQ(view.current_page(), 3) << key;
+  }
   for (int bad : {9, -1}) {
+    Settings::Global().SetString("Settings", "PageKey", "");
     Settings::Global().SetInt("Settings", "Page", bad);
     View view{kTable};
     EXPECT_EQ(view.current_page(), 0) << bad;
