@@ -47,7 +47,8 @@ void LoadLocalContacts() { Contacts().LoadLocal(); }
 // With the main window the store goes, phone side and local side alike.
 void ForgetContacts() { Contacts().ForgetPhone(-1); }
 
-const std::array<PageEntry, 9> kPages = {{
+// In toolbar order; the count follows from the entries.
+const auto kPages = std::to_array<PageEntry>({
     {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
      .make = MakeInfoPage, .root_command = kSystemFolderCommand},
     {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
@@ -67,7 +68,7 @@ const std::array<PageEntry, 9> kPages = {{
      .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true, .ids = kFilePaneIds},
     {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/308.svg",
      .make = MakeHelpPage, .help_command = "version"},
-}};
+});
 
 }  // namespace
 
