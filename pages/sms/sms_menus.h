@@ -4,26 +4,28 @@
 
 #include <vector>
 
+#include "app/frame_ids.h"
 #include "app/ui.h"
 #include "pages/sms/sms_list.h"
 #include "pages/sms/sms_view.h"
 
 namespace phonaria {
 
-// Ids of the page's popup menus.
+// Ids of the page's popup menus, in the range the view gives the shown page's menus.
 enum SmsMenuId : int {
-  kSmsMenuShowFileName = 4000,
-  kSmsMenuShowId = 4001,
-  kSmsMenuShowStatusReport = 4002,
-  kSmsMenuShowFileTime = 4003,
-  kSmsMenuShowName = 4004,
-  kSmsMenuMarkRead = 4005,
-  kSmsMenuSend = 4006,
-  kSmsMenuSendAgain = 4007,
-  kSmsMenuForward = 4008,
-  kSmsMenuReply = 4009,
-  kSmsMenuDelete = 4010,
+  kSmsMenuShowFileName = kCmdPageMenuFirst,
+  kSmsMenuShowId,
+  kSmsMenuShowStatusReport,
+  kSmsMenuShowFileTime,
+  kSmsMenuShowName,
+  kSmsMenuMarkRead,
+  kSmsMenuSend,
+  kSmsMenuSendAgain,
+  kSmsMenuForward,
+  kSmsMenuReply,
+  kSmsMenuDelete,
 };
+static_assert(int{kSmsMenuDelete} < int{kCmdAutoCheckFirst}, "clear of the automatic check's periods");
 
 // The items of a message's menu: reply, forward, mark read, send, send again by status (mark
 // read and send from storage only for the phone's storage), then a separator, and delete last.
