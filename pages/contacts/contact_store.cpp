@@ -224,6 +224,16 @@ std::size_t ContactStore::Append(ContactRecord record) {
   return records_.size() - 1;
 }
 
+std::vector<ContactRecord> ContactStore::TakeRecords() {
+  Changed();
+  return std::exchange(records_, {});
+}
+
+void ContactStore::ReplaceRecords(std::vector<ContactRecord> records) {
+  Changed();
+  records_ = std::move(records);
+}
+
 ContactRecord& ContactStore::Edit(std::size_t index) {
   Changed();
   return records_[index];

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formats/contact_record.h"
@@ -32,6 +33,10 @@ enum class NamePurpose {
 class ContactStore {
  public:
   ContactStore() = default;
+  // A store of `records` showing `source`: page work on the worker changes such a copy while
+  // the program's store stays as it is, and the page puts the result back with
+  // ReplaceRecords on the user-interface thread.
+  ContactStore(std::vector<ContactRecord> records, int source) : records_(std::move(records)), source_(source) {}
   ContactStore(const ContactStore&) = delete;
   ContactStore& operator=(const ContactStore&) = delete;
 
@@ -80,6 +85,11 @@ class ContactStore {
 
   // Appends a record (a new one the caller has saved) and returns its index.
   std::size_t Append(ContactRecord record);
+
+  // Every record, moved out; the store is left empty.
+  std::vector<ContactRecord> TakeRecords();
+  // Every record replaced by `records` (the shown kind stays).
+  void ReplaceRecords(std::vector<ContactRecord> records);
 
   std::size_t size() const { return records_.size(); }
   std::span<const ContactRecord> records() const { return records_; }

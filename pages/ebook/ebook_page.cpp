@@ -49,6 +49,40 @@ std::optional<std::vector<std::string>> ListBooks(PhoneLink& link, const std::st
   return names;
 }
 
+// What putting books on the phone did: whether every file went (and at least one), and the
+// phone's books listed afterwards when they could be.
+struct AddedBooks {
+  bool ok = false;
+  std::optional<std::vector<std::string>> books;
+};
+
+AddedBooks PutBooks(const std::vector<std::string>& paths, const std::string& folder) {
+  PhoneLink* link = ConnectPhone(false);
+  bool ok = link && link->ChangeFolder("\\" + folder, true);
+  int put = 0;
+  for (std::size_t i = 0; ok && i < paths.size(); ++i) {
+    const std::string name = fs::path(paths[i]).filename().string();
+    // A name the phone would read as a path or that holds control characters is refused.
+    if (PhoneNameFor(name) != name) {
+      ok = false;
+      break;
+    }
+    std::optional<std::string> bytes = ReadWholeFile(paths[i]);
+    if (!bytes) {
+      ok = false;
+      break;
+    }
+    if (bytes->empty()) continue;
+    SetStatusText("添加 " + name + "...");
+    ok = link->PutFile(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), {});
+    put += ok;
+  }
+  // Nothing put is no success: the recent folder stays as it was.
+  AddedBooks added{.ok = ok && put > 0, .books = std::nullopt};
+  if (added.ok) added.books = ListBooks(*link, folder);
+  return added;
+}
+
 }  // namespace
 
 std::unique_ptr<PageModule> MakeEbookPage() { return std::make_unique<EbookPage>(); }
@@ -164,16 +198,16 @@ Reply EbookPage::Read(std::string_view argument) {
 
 Reply EbookPage::ListPhone() {
   phone_books_.clear();
-  return Reply::PhoneWork([this, folder = folder_](PhoneLink& link) {
-    std::optional<std::vector<std::string>> books = ListBooks(link, folder);
-    if (!books) {
-      SetStatusText("打开电子书目录失败");
-      return Outcome::kKeep;
-    }
-    phone_books_ = std::move(*books);
-    SetStatusText("");
-    return Outcome::kRedraw;
-  });
+  return Reply::PhoneWork([folder = folder_](PhoneLink& link) { return ListBooks(link, folder); },
+                          [this](std::optional<std::vector<std::string>> books) {
+                            if (!books) {
+                              SetStatusText("打开电子书目录失败");
+                              return Outcome::kKeep;
+                            }
+                            phone_books_ = std::move(*books);
+                            SetStatusText("");
+                            return Outcome::kRedraw;
+                          });
 }
 
 Reply EbookPage::AddToPhone() {
@@ -185,36 +219,16 @@ Reply EbookPage::AddToPhone() {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  return Reply::Work([this, paths = dialog.GetPaths(), folder = folder_] {
-    PhoneLink* link = ConnectPhone(false);
-    bool ok = link && link->ChangeFolder("\\" + folder, true);
-    int put = 0;
-    for (std::size_t i = 0; ok && i < paths.size(); ++i) {
-      const std::string name = fs::path(paths[i]).filename().string();
-      // A name the phone would read as a path or that holds control characters is refused.
-      if (PhoneNameFor(name) != name) {
-        ok = false;
-        break;
-      }
-      std::optional<std::string> bytes = ReadWholeFile(paths[i]);
-      if (!bytes) {
-        ok = false;
-        break;
-      }
-      if (bytes->empty()) continue;
-      SetStatusText("添加 " + name + "...");
-      ok = link->PutFile(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), {});
-      put += ok;
-    }
-    // Nothing put is no success: the recent folder stays as it was.
-    ok = ok && put > 0;
-    if (ok) {
-      SetRecentFolder(FolderOf(paths.back()));
-      if (std::optional<std::vector<std::string>> books = ListBooks(*link, folder)) phone_books_ = std::move(*books);
-    }
-    SetStatusText(ok ? "添加电子书成功" : "添加电子书失败");
-    return ok ? Outcome::kRedraw : Outcome::kKeep;
-  });
+  std::vector<std::string> paths = dialog.GetPaths();
+  return Reply::Work([paths, folder = folder_] { return PutBooks(paths, folder); },
+                     [this, paths](AddedBooks added) {
+                       if (added.ok) {
+                         SetRecentFolder(FolderOf(paths.back()));
+                         if (added.books) phone_books_ = std::move(*added.books);
+                       }
+                       SetStatusText(added.ok ? "添加电子书成功" : "添加电子书失败");
+                       return added.ok ? Outcome::kRedraw : Outcome::kKeep;
+                     });
 }
 
 Reply EbookPage::SettingsMenu() {

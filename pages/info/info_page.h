@@ -31,22 +31,21 @@ class InfoPage : public PageModule {
   InfoPage();
   void Render() override;
 
-  // Kept between visits.
-  PhoneReadings readings;
-  int InfoMode = kInfoReadings;
-  DetectionTable detection;
-  SystemTime PhoneClock;
-
  private:
-  Outcome ReadInformationTask(PhoneLink& link);
-  Outcome DetectTask();
-  Outcome ReadClockTask();
-  Outcome SyncLocalTask(PhoneLink& link);
-  Outcome SyncInternetTask();
+  Reply ReadInformation();
+  Reply Detect();
+  Reply ReadClock();
+  Reply SyncInternet();
   void SelectPort(std::string_view number);
   // The connection-settings form posted to "setport".
   Outcome ApplySettingsForm();
   Outcome PickSystemFolder();
+
+  // Kept between visits.
+  PhoneReadings readings_;
+  int mode_ = kInfoReadings;
+  DetectionTable detection_;
+  SystemTime phone_clock_;
 };
 
 std::unique_ptr<PageModule> MakeInfoPage();

@@ -15,6 +15,19 @@ namespace {
 
 constexpr std::string_view kViewSection = "Calendar\\View";
 
+// What a read of the phone left: the store with the phone's entries, and whether the whole
+// calendar was seen.
+struct CalendarRead {
+  CalendarStore store;
+  bool complete = false;
+};
+
+// The store as work on the worker left it, and how that work ended.
+struct ChangedStore {
+  CalendarStore store;
+  Outcome outcome = Outcome::kRedraw;
+};
+
 bool AskDelete(const CalendarEntry& entry) {
   return Ui::MessageBox("是否删除日程:\r\n" + entry.description, MessageIcon::kQuestion, MessageButtons::kYesNo) ==
          MessageAnswer::kYes;
@@ -91,26 +104,45 @@ void VCalendarPage::OnSortChanged(SortChange change) {
   else Settings::Global().SetInt(kViewSection, "Ascending", sort_ascending() ? 1 : 0);
 }
 
+Reply VCalendarPage::StoreWork(std::function<Outcome(CalendarStore&)> change) {
+  return Reply::Work(
+      [store = store_, change = std::move(change)]() mutable {
+        const Outcome outcome = change(store);
+        return ChangedStore{.store = std::move(store), .outcome = outcome};
+      },
+      [this](ChangedStore changed) {
+        store_ = std::move(changed.store);
+        return changed.outcome;
+      });
+}
+
 Reply VCalendarPage::ReadPhone() {
   help_ = false;
   phone_read_ = false;
   store_.ForgetPhone(OnPhone);
-  return Reply::Work([this] {
-    if (PhoneLink* link = CalendarLink()) phone_read_ = ReadPhoneCalendar(store_, *link);
-    return Outcome::kRedraw;
-  });
+  return Reply::Work(
+      [store = store_]() mutable {
+        CalendarRead read{.store = std::move(store), .complete = false};
+        if (PhoneLink* link = CalendarLink()) read.complete = ReadPhoneCalendar(read.store, *link);
+        return read;
+      },
+      [this](CalendarRead read) {
+        store_ = std::move(read.store);
+        phone_read_ = read.complete;
+        return Outcome::kRedraw;
+      });
 }
 
 Reply VCalendarPage::Add() {
   std::optional<CalendarEntry> entry = EditEvent(std::nullopt);
   if (!entry) return Outcome::kKeep;
   const bool to_phone = phone_read_;
-  return Reply::Work([this, entry = std::move(*entry), to_phone]() mutable {
+  return StoreWork([entry = std::move(*entry), to_phone](CalendarStore& store) mutable {
     PhoneLink* link = to_phone ? CalendarLink() : nullptr;
-    const bool saved = store_.Save(entry, to_phone ? InLocal | OnPhone : InLocal, link);
+    const bool saved = store.Save(entry, to_phone ? InLocal | OnPhone : InLocal, link);
     // A local file written before a failed phone write keeps the entry as a local one.
     const bool kept = entry.presence != 0;
-    if (kept) store_.Append(std::move(entry));
+    if (kept) store.Append(std::move(entry));
     if (!saved || (to_phone && !link)) {
       SetStatusText("保存日程失败");
       return kept ? Outcome::kRedraw : Outcome::kKeep;
@@ -138,14 +170,14 @@ Reply VCalendarPage::ToggleAlarm(std::string_view argument) {
 }
 
 Reply VCalendarPage::SaveInTask(std::size_t index) {
-  return Reply::Work([this, index] {
-    CalendarEntry& entry = store_.Edit(index);
+  return StoreWork([index](CalendarStore& store) {
+    CalendarEntry& entry = store.Edit(index);
     const int sides = entry.presence;
     PhoneLink* link = (sides & OnPhone) ? CalendarLink() : nullptr;
     // The local file first, then the phone: each failure is told apart.
-    if (!store_.Save(entry, sides & InLocal, nullptr))
+    if (!store.Save(entry, sides & InLocal, nullptr))
       SetStatusText("保存日程失败");
-    else if ((sides & OnPhone) && (!link || !store_.Save(entry, OnPhone, link)))
+    else if ((sides & OnPhone) && (!link || !store.Save(entry, OnPhone, link)))
       SetStatusText("同步日程到手机失败");
     else
       SetStatusText("保存日程成功");
@@ -177,17 +209,17 @@ Reply VCalendarPage::TogglePhone(std::string_view argument) {
   const CalendarEntry& entry = store_[*index];
   const bool remove = entry.presence & OnPhone;
   if (remove && !(entry.presence & InLocal) && !AskDelete(entry)) return Outcome::kKeep;
-  return Reply::Work([this, index = *index, remove] {
+  return StoreWork([index = *index, remove](CalendarStore& store) {
     PhoneLink* link = CalendarLink();
     if (!link) return Outcome::kKeep;
     bool done;
     if (remove) {
       SetStatusText("删除日程...");
-      done = store_.Remove(index, OnPhone, link);
+      done = store.Remove(index, OnPhone, link);
       if (!done) SetStatusText("删除日程失败");
     } else {
       SetStatusText("同步日程中...");
-      done = store_.Save(store_.Edit(index), OnPhone, link);
+      done = store.Save(store.Edit(index), OnPhone, link);
       if (!done) SetStatusText("同步日程到手机失败");
     }
     if (!done) return Outcome::kKeep;
@@ -201,11 +233,11 @@ Reply VCalendarPage::DeleteAll() {
                      MessageButtons::kYesNo) != MessageAnswer::kYes)
     return Outcome::kKeep;
   const bool with_phone = phone_read_;
-  return Reply::Work([this, with_phone] {
+  return StoreWork([with_phone](CalendarStore& store) {
     PhoneLink* link = with_phone ? CalendarLink() : nullptr;
     // Without the phone only the local files go; phone entries stay listed.
     RemoveAll(
-        store_, link, [](const CalendarEntry&) { return true; },
+        store, link, [](const CalendarEntry&) { return true; },
         [](int k, int total) { SetStatusText("删除日程: " + std::to_string(k) + "/" + std::to_string(total) + "..."); });
     SetStatusText("删除日程完成");
     return Outcome::kRedraw;
@@ -222,10 +254,10 @@ Reply VCalendarPage::SyncToLocal() {
 
 Reply VCalendarPage::SyncToPhone() {
   if (!CheckRead()) return Outcome::kKeep;
-  return Reply::Work([this] {
+  return StoreWork([](CalendarStore& store) {
     PhoneLink* link = CalendarLink();
     if (!link) return Outcome::kKeep;
-    SetStatusText(CopyAllToPhone(store_, *link) ? "日程已全部同步到手机" : "同步日程失败");
+    SetStatusText(CopyAllToPhone(store, *link) ? "日程已全部同步到手机" : "同步日程失败");
     return Outcome::kRedraw;
   });
 }

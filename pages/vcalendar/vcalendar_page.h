@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -43,6 +44,9 @@ class VCalendarPage : public PageModule {
   Reply SyncToLocal();
   Reply SyncToPhone();
   Reply SaveInTask(std::size_t index);
+  // Work on the worker that changes the entries: `change` works on a copy of the store, and
+  // the copy replaces the page's store on the user-interface thread, however the work ended.
+  Reply StoreWork(std::function<Outcome(CalendarStore&)> change);
 
   CalendarStore store_;
   // Set only by a read that saw the whole phone calendar.

@@ -19,6 +19,24 @@ constexpr int kColumnMenuFirst = 4000;
 
 std::string Kind(int kind) { return std::string(KindName(kind)); }
 
+// The program's records as they are now, for work on the worker to change.
+std::vector<ContactRecord> CopyOfRecords() {
+  const std::span<const ContactRecord> records = Contacts().records();
+  return {records.begin(), records.end()};
+}
+
+// What a read of the phone left: the records with the phone's side, and what was read completely.
+struct ContactsRead {
+  std::vector<ContactRecord> records;
+  PhoneReadState read;
+};
+
+// The records as work on the worker left them, and how that work ended.
+struct ChangedContacts {
+  std::vector<ContactRecord> records;
+  Outcome outcome = Outcome::kRedraw;
+};
+
 bool AskDelete(int kind, const ContactRecord& record) {
   return Ui::MessageBox("是否删除" + Kind(kind) + ":\r\n" + record.name, MessageIcon::kQuestion,
                         MessageButtons::kYesNo) == MessageAnswer::kYes;
@@ -154,14 +172,35 @@ Reply VCardPage::ToggleColumn(int bit) {
   return Outcome::kRedraw;
 }
 
+Reply VCardPage::ContactWork(std::function<Outcome(ContactStore&)> change, bool keep_scroll) {
+  return Reply::Work(
+      [records = CopyOfRecords(), kind = Contacts().ContactSource(), change = std::move(change)]() mutable {
+        ContactStore store(std::move(records), kind);
+        const Outcome outcome = change(store);
+        return ChangedContacts{.records = store.TakeRecords(), .outcome = outcome};
+      },
+      [this, keep_scroll](ChangedContacts changed) {
+        Contacts().ReplaceRecords(std::move(changed.records));
+        if (keep_scroll && changed.outcome == Outcome::kRedraw) keep_scroll_ = true;
+        return changed.outcome;
+      });
+}
+
 Reply VCardPage::ReadPhone() {
   const int kind = Contacts().ContactSource();
   read_.Forget(kind);
   Contacts().ForgetPhone(OnPhone);
-  return Reply::Work([this, kind] {
-    if (PhoneLink* link = ContactLink(kind)) ReadPhoneContacts(Contacts(), *link, kind, read_);
-    return Outcome::kRedraw;
-  });
+  return Reply::Work(
+      [records = CopyOfRecords(), kind, read = read_]() mutable {
+        ContactStore store(std::move(records), kind);
+        if (PhoneLink* link = ContactLink(kind)) ReadPhoneContacts(store, *link, kind, read);
+        return ContactsRead{.records = store.TakeRecords(), .read = read};
+      },
+      [this](ContactsRead done) {
+        Contacts().ReplaceRecords(std::move(done.records));
+        read_ = done.read;
+        return Outcome::kRedraw;
+      });
 }
 
 Reply VCardPage::Add() {
@@ -171,16 +210,14 @@ Reply VCardPage::Add() {
   if (!record) return Outcome::kKeep;
   // The phone gets the new record too once its side (its storage) was read.
   const bool to_phone = read_.MayWrite(*record);
-  return Reply::Work([this, kind, record = std::move(*record), to_phone]() mutable {
+  return ContactWork([kind, record = std::move(*record), to_phone](ContactStore& store) mutable {
     PhoneLink* link = to_phone ? ContactLink(kind) : nullptr;
-    const AddResult result = AddRecord(Contacts(), std::move(record), link);
+    const AddResult result = AddRecord(store, std::move(record), link);
     const bool kept = result != AddResult::kFailed;
     if (result == AddResult::kSaved) SetStatusText("保存" + Kind(kind) + "成功");
     else if (kept) SetStatusText("同步" + Kind(kind) + "到手机失败");
     else SetStatusText("保存" + Kind(kind) + "失败");
-    if (!kept) return Outcome::kKeep;
-    keep_scroll_ = true;
-    return Outcome::kRedraw;
+    return kept ? Outcome::kRedraw : Outcome::kKeep;
   });
 }
 
@@ -204,17 +241,16 @@ Reply VCardPage::ToggleVip(std::string_view argument) {
 }
 
 Reply VCardPage::SaveInTask(std::size_t index) {
-  return Reply::Work([this, index] {
-    ContactRecord& record = Contacts().Edit(index);
+  return ContactWork([index](ContactStore& store) {
+    ContactRecord& record = store.Edit(index);
     const int kind = record.kind;
     PhoneLink* link = (record.presence & OnPhone) ? ContactLink(kind) : nullptr;
     const int sides = record.presence;
     // The local file first, then the phone: each failure is told apart.
-    if (!Contacts().Save(record, sides & InLocal, nullptr))
+    if (!store.Save(record, sides & InLocal, nullptr))
       SetStatusText("保存" + Kind(kind) + "失败");
-    else if ((sides & OnPhone) && (!link || !Contacts().Save(record, OnPhone, link)))
+    else if ((sides & OnPhone) && (!link || !store.Save(record, OnPhone, link)))
       SetStatusText("同步" + Kind(kind) + "到手机失败");
-    keep_scroll_ = true;
     return Outcome::kRedraw;
   });
 }
@@ -248,10 +284,9 @@ Reply VCardPage::TogglePhone(std::string_view argument) {
   const bool remove = record.presence & OnPhone;
   if (!remove && !CheckRead(kind, &record)) return Outcome::kKeep;
   if (remove && !(record.presence & InLocal) && !AskDelete(kind, record)) return Outcome::kKeep;
-  return Reply::Work([this, kind, index = *index, remove] {
+  return ContactWork([kind, index = *index, remove](ContactStore& store) {
     PhoneLink* link = ContactLink(kind);
     if (!link) return Outcome::kKeep;
-    ContactStore& store = Contacts();
     bool done;
     if (remove) {
       SetStatusText("删除" + Kind(kind) + "...");
@@ -264,7 +299,6 @@ Reply VCardPage::TogglePhone(std::string_view argument) {
     }
     if (!done) return Outcome::kKeep;
     SetStatusText("操作成功");
-    keep_scroll_ = true;
     return Outcome::kRedraw;
   });
 }
@@ -276,16 +310,18 @@ Reply VCardPage::DeleteAll() {
                      MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes)
     return Outcome::kKeep;
   const bool with_phone = read_.WasRead(kind);
-  return Reply::Work([kind, name, with_phone] {
-    PhoneLink* link = with_phone ? ContactLink(kind) : nullptr;
-    RemoveAll(
-        Contacts(), link, [kind](const ContactRecord& r) { return r.kind == kind; },
-        [&name](int k, int total) {
-          SetStatusText("删除" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
-        });
-    SetStatusText("删除" + name + "完毕");
-    return Outcome::kRedraw;
-  });
+  return ContactWork(
+      [kind, name, with_phone](ContactStore& store) {
+        PhoneLink* link = with_phone ? ContactLink(kind) : nullptr;
+        RemoveAll(
+            store, link, [kind](const ContactRecord& r) { return r.kind == kind; },
+            [&name](int k, int total) {
+              SetStatusText("删除" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
+            });
+        SetStatusText("删除" + name + "完毕");
+        return Outcome::kRedraw;
+      },
+      /*keep_scroll=*/false);
 }
 
 Reply VCardPage::SyncToLocal() {
@@ -308,12 +344,11 @@ Reply VCardPage::SyncToPhone() {
     Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
     return Outcome::kKeep;
   }
-  return Reply::Work([this, kind] {
+  return ContactWork([kind](ContactStore& store) {
     PhoneLink* link = ContactLink(kind);
     if (!link) return Outcome::kKeep;
-    const bool copied = CopyAllToPhone(Contacts(), *link, kind);
+    const bool copied = CopyAllToPhone(store, *link, kind);
     SetStatusText(copied ? Kind(kind) + "已全部同步到手机" : "同步" + Kind(kind) + "失败");
-    keep_scroll_ = true;
     return Outcome::kRedraw;
   });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class VCardPage : public PageModule {
   // Saves an edited record on the worker (its own sides), reporting a save that did not
   // happen.
   Reply SaveInTask(std::size_t index);
+  // Work on the worker that changes the contacts: `change` works on a copy of the program's
+  // records, and the copy replaces them on the user-interface thread, however the work ended.
+  // A redraw it asks for keeps the scroll position when `keep_scroll`.
+  Reply ContactWork(std::function<Outcome(ContactStore&)> change, bool keep_scroll = true);
   // Shows the must-read-first message when the phone side of `kind` was not read (or, for
   // `record`, its storage); true when the command may go on.
   bool CheckRead(int kind, const ContactRecord* record = nullptr) const;

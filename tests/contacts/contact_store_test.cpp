@@ -146,6 +146,30 @@ TEST(ContactStore, RecordsReadFromThePhonePairWithIdenticalLocalOnes) {
   EXPECT_EQ(store[2].presence, InLocal);
 }
 
+// The contacts page's work changes a copy of the records off the user-interface thread; the
+// program's store sees nothing until the copy is put back, and then answers lookups from it.
+TEST(ContactStore, WorkOnACopyComesBackWhole) {
+  ContactStore shown;
+  shown.Append(Local(Card("Anna", "13912345678"), "0.vcf"));
+  ASSERT_EQ(shown.LookupName("13912345678"), "Anna");
+
+  ContactStore copy(std::vector<ContactRecord>(shown.records().begin(), shown.records().end()), kContactAddressBook);
+  // The copy pairs as the shown kind does.
+  copy.MergeFromPhone(Phone(Card("Anna", "13912345678"), "5.vcf"));
+  copy.Append(Local(Card("Bert", "13800001111"), "1.vcf"));
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].presence, InLocal);
+  EXPECT_EQ(shown.LookupName("13800001111"), std::nullopt);
+
+  shown.ReplaceRecords(copy.TakeRecords());
+  EXPECT_EQ(copy.size(), 0u);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].presence, InLocal | OnPhone);
+  EXPECT_EQ(shown[0].phoneId, "5.vcf");
+  EXPECT_EQ(shown.LookupName("13800001111"), "Bert");
+  EXPECT_EQ(shown.FreeName(NamePurpose::kLocalFile, false), "2.vcf");
+}
+
 TEST(ContactStore, ForgettingThePhoneSideTouchesOnlyTheShownKind) {
   ContactStore store;
   store.SetContactSource(kContactPhonebook);

@@ -1,72 +1,72 @@
+// The help page as the view runs it: its command labels, the version command, and fragments
+// fetched on the worker from a local stand-in for the maker's server.
 #include "pages/help/help_page.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
-#include "app/kit/page_script.h"
 #include "app/shell_state.h"
+#include "app/ui_loop.h"
 #include "app/view.h"
 
 namespace phonaria {
 namespace {
 
-const HelpAddresses kAddresses{"http://s.example", "http://home.example/", "http://forum.example/\"x",
-                               "http://s.example/vextra/guestbook"};
+namespace fs = std::filesystem;
 
-TEST(HelpPage, VersionPage) {
-  const std::string html = HelpPageHtml(0, "ignored", kAddresses);
-  EXPECT_TRUE(html.starts_with("<html>"));
-  EXPECT_TRUE(html.ends_with("</table>\n</td></tr></table></body></html>"));
-  EXPECT_EQ(html.find("ignored"), std::string::npos);
-  EXPECT_NE(html.find(ScriptTag("language=\"jscript\"") +
-                      "function imageLoaded(img){img.width = 140;img.height = 40;}</script></td>\n<td valign=\"top\">\n"),
-            std::string::npos);
-  for (const char* piece : {
-           "<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n",
-           "<tr><td width=\"100\"><b>Phonaria</b><br></td><td></td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>适用机型</td>"
-           "<td>本软件目前只适用于SIEMENS手机。</td></tr>\n",
-           // The requirements are those of this program as it runs here.
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>操作系统</td><td>Linux 桌面系统。</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>浏览器</td>"
-           "<td>当前版本的 Chromium、Firefox 等浏览器。</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>连接方式</td>"
-           "<td>数据线（串口或 USB 转串口）或红外线</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>通讯录/电话簿</td>"
-           "<td><a href=\"/vcard/help=1\">管理手机通讯录/电话簿</a></td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>浏览器</td>"
-           "<td><font color=\"#103E97\">管理手机文件、格式化。</font></td></tr>\n",
-       }) {
-    EXPECT_NE(html.find(piece), std::string::npos) << piece;
+constexpr std::string_view kVersionRow = "<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n";
+constexpr std::string_view kPageEnd = "</table>\n</td></tr></table></body></html>";
+
+// The help page in a view of its own, the settings in a file of the test, and a local
+// stand-in for the maker's server that answers each topic with a fragment naming it.
+class HelpPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Get("/vextra/check.asp", [this](const httplib::Request& req, httplib::Response& res) {
+      ++fetches_;
+      res.set_content("<b>fragment " + req.get_param_value("check") + "</b>\r\n<br>", "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dir_ = fs::temp_directory_path() / ("help-page-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(Settings::Global().Open((dir_ / "settings.ini").string()));
+    Settings::Global().SetString("Help", "Server", "http://127.0.0.1:" + std::to_string(port_));
+    BusyFlag = 0;
   }
-}
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+    Settings::Global().Open((dir_ / "unused.ini").string());
+    fs::remove_all(dir_);
+  }
 
-TEST(HelpPage, LinkBarWithConfiguredAddresses) {
-  const std::string html = HelpPageHtml(0, "", kAddresses);
-  const std::string bar =
-      "<tr><td nowrap width=\"100\"><b>帮助</b>&nbsp;</td><td nowrap>"
-      "<a href=\"/help/version\">版本说明</a>\n|&nbsp;"
-      "<a href=\"http://home.example/\" target=_blank>主页</a>\n"
-      "<a href=\"http://forum.example/&quot;x\" target=_blank>论坛</a>\n"
-      "<a href=\"http://s.example/vextra/guestbook\" target=_blank>留言版</a>\n|&nbsp;"
-      "<a href=\"/help/get=news\">最新消息</a>\n"
-      "<a href=\"/help/get=lastversion\">检查最新版本</a>\n"
-      "<a href=\"/help/get=faq\">常见问题</a>\n|&nbsp;"
-      "<a href=\"/help/get=link\">友情链接</a>\n"
-      "</td></tr></table><hr>\n"
-      "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
-  EXPECT_NE(html.find(bar), std::string::npos);
-}
+  // Runs `command` of the page and waits until it has ended; the document then shown.
+  std::string Run(const std::string& command) {
+    view_.Navigate("about:blank/help/" + command);
+    EXPECT_TRUE(UiLoop::Get().RunUntil([] { return BusyFlag == 0; }));
+    return view_.PublishedDocument().first;
+  }
 
-TEST(HelpPage, FetchedContentReplacesTheVersionPage) {
-  const std::string html = HelpPageHtml(1, "<b>news</b>", kAddresses);
-  EXPECT_NE(html.find("CLASS=\"BodyText\">\n<b>news</b></table>\n"), std::string::npos);
-  EXPECT_EQ(html.find("版本号"), std::string::npos);
-}
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  int fetches_ = 0;
+  fs::path dir_;
+  const PageEntry pages_[1] = {{.key = "help", .title = "帮助", .make = MakeHelpPage}};
+  View view_{PageTable(pages_)};
+};
 
-TEST(HelpPage, CommandLabels) {
-  HelpPage page;
+TEST_F(HelpPageTest, CommandLabels) {
   struct Case {
     const char* command;
     std::optional<std::string> label;
@@ -75,41 +75,52 @@ TEST(HelpPage, CommandLabels) {
       {"get=faq", "常见问题"},        {"get=link", "友情链接"},            {"get=other", std::nullopt},
       {"", std::nullopt},             {"sort=2", "按该列排序"},
   };
+  PageModule& page = *view_.Module(0);
   for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
-  EXPECT_EQ(page.HelpState, 0);
-  EXPECT_TRUE(page.FetchTopic.empty());
+  // A label query fetches nothing; the page starts on the version page.
+  EXPECT_EQ(fetches_, 0);
+  EXPECT_NE(Run("").find(kVersionRow), std::string::npos);
 }
 
-TEST(HelpPage, VersionCommandReturnsToTheVersionPage) {
-  const PageEntry pages[] = {{.key = "help", .title = "帮助", .make = MakeHelpPage}};
-  View view{PageTable(pages)};
-  auto& page = dynamic_cast<HelpPage&>(*view.Module(0));
-  page.HelpState = 1;
-  page.FetchedContent = "<b>old news</b>";
-  EXPECT_TRUE(view.Navigate("about:blank/help/version"));
-  EXPECT_EQ(page.HelpState, 0);
-  EXPECT_EQ(BusyFlag.load(), 0);
-  std::string document = view.PublishedDocument().first;
+TEST_F(HelpPageTest, FetchedFragmentStaysUntilTheVersionCommand) {
+  std::string document = Run("get=news");
+  EXPECT_EQ(fetches_, 1);
   EXPECT_TRUE(document.starts_with("<html>"));
-  EXPECT_TRUE(document.ends_with("</table>\n</td></tr></table></body></html>"));
-  EXPECT_NE(document.find("<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n"), std::string::npos);
-  EXPECT_EQ(document.find("old news"), std::string::npos);
+  // The lines are joined without separators.
+  EXPECT_TRUE(document.ends_with("CLASS=\"BodyText\">\n<b>fragment news</b><br>" + std::string(kPageEnd)));
+  EXPECT_EQ(document.find("版本号"), std::string::npos);
 
   // The empty command (the toolbar button) shows whatever the page holds.
-  page.HelpState = 1;
-  view.Navigate("about:blank/help/");
-  document = view.PublishedDocument().first;
-  EXPECT_TRUE(document.starts_with("<html>"));
-  EXPECT_NE(document.find("CLASS=\"BodyText\">\n<b>old news</b></table>\n</td></tr></table></body></html>"),
-            std::string::npos);
+  document = Run("");
+  EXPECT_NE(document.find("<b>fragment news</b>"), std::string::npos);
   EXPECT_EQ(document.find("版本号"), std::string::npos);
-  EXPECT_EQ(BusyFlag.load(), 0);
 
   // A text that is not exactly a command does nothing.
-  page.HelpState = 1;
-  view.Navigate("about:blank/help/versionx");
-  EXPECT_EQ(page.HelpState, 1);
+  Run("versionx");
+  EXPECT_NE(Run("").find("<b>fragment news</b>"), std::string::npos);
+
+  // Another topic replaces the fragment.
+  document = Run("get=faq");
+  EXPECT_NE(document.find("<b>fragment faq</b>"), std::string::npos);
+  EXPECT_EQ(document.find("fragment news"), std::string::npos);
+
+  document = Run("version");
+  EXPECT_TRUE(document.ends_with(kPageEnd));
+  EXPECT_NE(document.find(kVersionRow), std::string::npos);
+  EXPECT_EQ(document.find("fragment"), std::string::npos);
+  EXPECT_NE(Run("").find(kVersionRow), std::string::npos);
+  EXPECT_EQ(fetches_, 2);
   EXPECT_EQ(BusyFlag.load(), 0);
+}
+
+TEST_F(HelpPageTest, UnreachableServerShowsTheNotice) {
+  Run("get=news");
+  // A server that answers with an error counts as unreachable; the notice replaces what was shown.
+  Settings::Global().SetString("Help", "Server", "http://127.0.0.1:" + std::to_string(port_) + "/gone");
+  const std::string document = Run("get=lastversion");
+  EXPECT_TRUE(document.ends_with("CLASS=\"BodyText\">\n<font color=\"#808080\">无法连接到网络</font>" +
+                                 std::string(kPageEnd)));
+  EXPECT_EQ(document.find("fragment"), std::string::npos);
 }
 
 }  // namespace

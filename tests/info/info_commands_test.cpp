@@ -2,6 +2,7 @@
 // "key=" prefix) are commands of the page; anything else has no label and does nothing.
 #include <gtest/gtest.h>
 
+#include "app/view.h"
 #include "pages/info/info_page.h"
 
 namespace phonaria {
@@ -30,12 +31,15 @@ TEST(InfoCommands, Labels) {
       {"", std::nullopt},
       {"sort=2", "按该列排序"},
   };
-  InfoPage page;
+  const PageEntry pages[] = {{.key = "info", .title = "手机信息", .make = MakeInfoPage}};
+  View view{PageTable(pages)};
+  PageModule& page = *view.Module(0);
   for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
   for (const char* known : {"setport", "settings=systemfolder", "port=", ""}) EXPECT_TRUE(page.Knows(known)) << known;
   for (const char* unknown : {"readsomething", "sync=other", "Read", "refresh"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
-  // A label query changes nothing.
-  EXPECT_EQ(page.InfoMode, kInfoReadings);
+  // A label query changes nothing: the page still shows its first view, with nothing read.
+  view.Navigate("about:blank/info/");
+  EXPECT_EQ(view.PublishedDocument().first, InfoPageHtml(kInfoReadings, {}, {}, {}, Connection()));
 }
 
 }  // namespace

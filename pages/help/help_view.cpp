@@ -1,0 +1,79 @@
+#include "pages/help/help_view.h"
+
+#include "app/kit/page_html.h"
+#include "app/kit/page_script.h"
+#include "app/kit/resources.h"
+#include "app/util/html_escape.h"
+
+namespace phonaria {
+
+namespace {
+
+constexpr std::string_view kAuthor = "<a href=\"mailto:phonaria@ostrelo.example\">Ostrelo</a>";
+constexpr std::string_view kLicence = "本软件为免费软件，可以自由复制和传播，但不得用于商业用途。";
+
+}  // namespace
+
+std::string HelpPageHtml(const HelpModel& model) {
+  const HelpAddresses& addresses = model.addresses;
+  std::string html = PagePieceHtml(PageBegin);
+  // Fetched fragments may size their pictures through this function.
+  html += ScriptTag("language=\"jscript\"") + "function imageLoaded(img){img.width = 140;img.height = 40;}</script>";
+  html += PagePieceHtml(PageColumn);
+
+  const std::string home = HtmlEscape(addresses.home);
+  const std::string forum = HtmlEscape(addresses.forum);
+  const std::string guestbook = HtmlEscape(addresses.guestbook);
+  html += TitleBarHtml("帮助");
+  html += LinkItemHtml("版本说明", "/help/version", false);
+  html += LinkItemHtml(std::nullopt, std::nullopt, false);
+  html += LinkItemHtml("主页", home, false);
+  html += LinkItemHtml("论坛", forum, false);
+  html += LinkItemHtml("留言版", guestbook, false);
+  html += LinkItemHtml(std::nullopt, std::nullopt, false);
+  html += LinkItemHtml("最新消息", "/help/get=news", false);
+  html += LinkItemHtml("检查最新版本", "/help/get=lastversion", false);
+  html += LinkItemHtml("常见问题", "/help/get=faq", false);
+  html += LinkItemHtml(std::nullopt, std::nullopt, false);
+  html += LinkItemHtml("友情链接", "/help/get=link", false);
+  html += EndLinkBarHtml();
+
+  html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
+  if (model.fetched) {
+    html += *model.fetched;
+  } else {
+    const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+    auto row = [&](std::string_view label, std::optional<std::string_view> value, bool bulleted = false) {
+      html += InfoRowHtml(bulleted ? bullet + std::string(label) : std::string(label), value);
+    };
+    const std::string version = std::string(kHelpVersion) + " (" + std::string(kHelpReleaseDate) + ")";
+    row("<b>Phonaria</b><br>", std::nullopt);
+    row("<br>", std::nullopt);
+    row("版本号", version);
+    row("作者", kAuthor);
+    row("版权信息", kLicence);
+    row("<br>", std::nullopt);
+    row("<b>使用要求</b>", std::nullopt);
+    row("<br>", std::nullopt);
+    row("适用机型", "本软件目前只适用于SIEMENS手机。", true);
+    row("操作系统", "Linux 桌面系统。", true);
+    row("浏览器", "当前版本的 Chromium、Firefox 等浏览器。", true);
+    row("连接方式", "数据线（串口或 USB 转串口）或红外线", true);
+    row("<br>", std::nullopt);
+    row("<b>软件功能</b>", std::nullopt);
+    row("<br>", std::nullopt);
+    row("手机信息", "<a href=\"/info/help\">查看手机的基本信息。</a>", true);
+    row("短消息", "<a href=\"/sms/help\">管理/备份和发送手机短消息。</a>", true);
+    row("图片", "<a href=\"/logo/help\">管理手机待机图片/屏幕保护。</a>", true);
+    row("通讯录/电话簿", "<a href=\"/vcard/help=1\">管理手机通讯录/电话簿</a>", true);
+    row("日程", "<a href=\"/vcalendar/help=1\">管理手机日程</a>", true);
+    row("铃声", "<a href=\"/ringtone/help=1\">铃声下载和发送到手机</a>", true);
+    row("电子书", "<a href=\"/ebook/help=1\">制作、阅读，上传电子书</a>", true);
+    row("浏览器", "<font color=\"#103E97\">管理手机文件、格式化。</font>", true);
+  }
+  html += "</table>\n";
+  html += PagePieceHtml(PageEnd);
+  return html;
+}
+
+}  // namespace phonaria
