@@ -1,10 +1,37 @@
 #include "app/input_dialog.h"
 
+#include "app/remote_dialog.h"
 #include "app/util/text.h"
 
 namespace phonaria {
 
-InputDialog::InputDialog(std::string caption, std::string prompt, std::string text, Rule accept)
+namespace {
+
+class InputDialog : public RemoteDialog {
+ public:
+  static constexpr int kPrompt = 1047;
+  static constexpr int kEdit = 1042;
+
+  InputDialog(std::string caption, std::string prompt, std::string text = {}, NameRule accept = {});
+
+  // The trimmed text when OK closed the dialog, else nullopt.
+  std::optional<std::string> Run();
+
+  // The rule of the OK button.
+  static bool Acceptable(std::string_view text);
+
+  void OnInitDialog() override;
+
+ private:
+  bool Accepts(std::string_view text) const;
+  void Update();
+
+  NameRule accept_;
+};
+
+}  // namespace
+
+InputDialog::InputDialog(std::string caption, std::string prompt, std::string text, NameRule accept)
     : RemoteDialog(std::move(caption), 186, 62), accept_(std::move(accept)) {
   AddControl(MakeControl(kPrompt, ControlKind::Static, 7, 7, 172, 9, std::move(prompt)));
   AddControl(MakeControl(kEdit, ControlKind::Edit, 7, 19, 172, 13, std::move(text)));
@@ -40,7 +67,7 @@ std::optional<std::string> InputDialog::Run() {
 }
 
 std::optional<std::string> AskForName(std::string caption, std::string prompt, std::string text,
-                                      InputDialog::Rule accept) {
+                                      NameRule accept) {
   return InputDialog(std::move(caption), std::move(prompt), std::move(text), std::move(accept)).Run();
 }
 

@@ -247,7 +247,7 @@ Reply EbookPage::OnMenuCommand(int id) {
 
 Reply EbookPage::ChangeFolder() {
   // The shell's input dialog gives a trimmed plain name: no separators, never empty.
-  std::optional<std::string> answer = InputDialog("电子书目录", "请输入新的电子书目录:", folder_).Run();
+  std::optional<std::string> answer = AskForName("电子书目录", "请输入新的电子书目录:", folder_);
   if (!answer) return Outcome::kKeep;
   folder_ = *answer;
   Settings::Global().SetString(kSection, "DefaultFolder", folder_);
