@@ -354,6 +354,7 @@ test('clicks stay prompt and memory bounded while 400 slow clients and a header 
   let shell;
   const slow = [];
   let flood;
+  let sampler;
   try {
     shell = await openSession(app);
     const port = new URL(app.origin).port;
@@ -365,7 +366,7 @@ test('clicks stay prompt and memory bounded while 400 slow clients and a header 
     // Header lines without end, from connections that come back as soon as they are cut off.
     flood = headerFlood(port, host, 8);
     let peak = idle;
-    const sampler = setInterval(() => { try { peak = Math.max(peak, residentKb(app.child.pid)); } catch { /* gone: told below */ } }, 100);
+    sampler = setInterval(() => { try { peak = Math.max(peak, residentKb(app.child.pid)); } catch { /* gone: told below */ } }, 100);
     const loaded = await clickTimes(shell, 40, 12000);
     clearInterval(sampler);
     peak = Math.max(peak, residentKb(app.child.pid));
@@ -383,6 +384,7 @@ test('clicks stay prompt and memory bounded while 400 slow clients and a header 
     console.log(app.stderr.slice(-3000));
     throw e;
   } finally {
+    clearInterval(sampler);
     flood?.stop();
     for (const s of slow) s.close();
     shell?.close();
