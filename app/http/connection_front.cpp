@@ -43,6 +43,7 @@ struct Waiting {
   Clock::time_point idle_end;
   std::uint64_t order = 0;     // arrival order
   Clock::time_point arrived;   // at the front, this time
+  bool on_trial = false;       // outside its client's count, with a short deadline
 };
 
 }  // namespace
@@ -64,6 +65,7 @@ struct ConnectionFront::Impl {
   std::map<std::string, std::set<std::pair<std::uint64_t, int>>> by_client;
   std::uint64_t next_order = 0;
   std::atomic<std::size_t> count{0};
+  std::size_t on_trial = 0;
 
   void Run();
   void Register(Connection connection, bool kept_alive);
@@ -73,8 +75,6 @@ struct ConnectionFront::Impl {
   void Forget(int fd) { Take(fd); }
   // Closes a waiting connection of `client` when it has its most; false when none may give way.
   bool MakeRoomFor(const Connection& newcomer, Clock::time_point now);
-  // A newcomer with no place: its head, when already complete, goes on at once.
-  void PassOnIfComplete(Connection connection);
   void Hand(Connection connection, std::size_t head_length);
   void OnReadable(int fd);
   // Looks at what `fd` has received: dispatches a complete head, refuses one over the limits.
@@ -155,6 +155,7 @@ void ConnectionFront::Impl::Run() {
         waiting.clear();
         by_client.clear();
         count = 0;
+        on_trial = 0;
         return;
       }
       for (auto& [connection, kept_alive] : arrived) Register(std::move(connection), kept_alive);
@@ -168,14 +169,18 @@ void ConnectionFront::Impl::Register(Connection connection, bool kept_alive) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
   const Clock::time_point now = Clock::now();
-  if (!MakeRoomFor(connection, now)) {
-    PassOnIfComplete(std::move(connection));
-    return;
-  }
-  Waiting entry{std::move(connection), now + limits.head_deadline, kept_alive, now + limits.keep_alive, next_order++, now};
+  const bool trial = !MakeRoomFor(connection, now);
+  if (trial && on_trial >= limits.on_trial_max) return;
+  const auto wait = [&](std::chrono::milliseconds full) { return now + (trial ? std::min(full, limits.trial) : full); };
+  Waiting entry{std::move(connection), wait(limits.head_deadline), kept_alive, wait(limits.keep_alive), next_order++, now,
+                trial};
   const bool has_bytes = !entry.connection.received.empty();
   if (has_bytes) entry.kept_alive = false;
-  by_client[entry.connection.client()].emplace(entry.order, fd);
+  if (trial) {
+    ++on_trial;
+  } else {
+    by_client[entry.connection.client()].emplace(entry.order, fd);
+  }
   waiting.emplace(fd, std::move(entry));
   ++count;
   epoll_event event{};
@@ -193,7 +198,8 @@ std::optional<Connection> ConnectionFront::Impl::Take(int fd) {
   auto found = waiting.find(fd);
   if (found == waiting.end()) return std::nullopt;
   ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
-  auto client = by_client.find(found->second.connection.client());
+  if (found->second.on_trial) --on_trial;
+  auto client = found->second.on_trial ? by_client.end() : by_client.find(found->second.connection.client());
   if (client != by_client.end()) {
     client->second.erase({found->second.order, fd});
     if (client->second.empty()) by_client.erase(client);
@@ -226,19 +232,6 @@ bool ConnectionFront::Impl::MakeRoomFor(const Connection& newcomer, Clock::time_
   if (!victim) return false;
   Forget(*victim);
   return true;
-}
-
-void ConnectionFront::Impl::PassOnIfComplete(Connection connection) {
-  std::string& received = connection.received;
-  const std::size_t before = received.size();
-  received.resize(limits.head.max_bytes + 1);
-  ssize_t n;
-  do {
-    n = ::recv(connection.fd(), received.data() + before, received.size() - before, 0);
-  } while (n < 0 && errno == EINTR);
-  received.resize(before + (n > 0 ? static_cast<std::size_t>(n) : 0));
-  const HeadScan scan = ScanRequestHead(received, limits.head);
-  if (scan.state == HeadState::kComplete) Hand(std::move(connection), scan.length);
 }
 
 void ConnectionFront::Impl::OnReadable(int fd) {

@@ -29,8 +29,14 @@ class ConnectionFront {
     // How long a new connection is sure of its place: a client that opens connections faster
     // than the front reads heads makes its own newest ones give way, never a connection that
     // has only just come (a click's, which sends its head at once). The session's own
-    // connections, and newcomers whose head is already complete, pass a client full of such.
+    // connections take the place of an outside one even then.
     std::chrono::milliseconds settling{std::chrono::seconds(1)};
+    // A newcomer for which a full client has no place is on trial: outside the client's count
+    // it has this long for its head (a click sends it at once), then it is answered 408 and
+    // closed. At most `on_trial_max` connections are on trial at once; beyond, a newcomer
+    // without a place is closed.
+    std::chrono::milliseconds trial{250};
+    std::size_t on_trial_max = 1024;
   };
 
   // Runs a request: the connection holds its complete head (`head_length` bytes at the start

@@ -217,9 +217,9 @@ TEST(ConnectionFront, ANewConnectionKeepsItsPlaceWhileItSettles) {
   const int click = bench.Connect();
   std::vector<int> flood;
   for (int i = 0; i < 4; ++i) flood.push_back(bench.Connect());
-  // Two of the flood found a place; the others were turned away at once.
-  EXPECT_EQ(Bench::Closing(flood[2]), "closed");
-  EXPECT_EQ(Bench::Closing(flood[3]), "closed");
+  // Two of the flood found a place; the others were on trial, sent no head, and were let go.
+  EXPECT_TRUE(Bench::Closing(flood[2]).starts_with("HTTP/1.1 408 "));
+  EXPECT_TRUE(Bench::Closing(flood[3]).starts_with("HTTP/1.1 408 "));
   EXPECT_EQ(Bench::Closing(click, 200ms), "");
   Bench::Send(click, kGet);
   EXPECT_TRUE(bench.Dispatched(1));
@@ -234,11 +234,12 @@ TEST(ConnectionFront, ANewConnectionKeepsItsPlaceWhileItSettles) {
 
 // A client full of connections that have only just come still gets through what matters: the
 // session's connection coming back for its next request takes an outside one's place, and a
-// newcomer whose head is already complete goes on at once. One with nothing to show has none.
+// newcomer whose head comes at once goes on. One with nothing to show is let go soon.
 TEST(ConnectionFront, AFullClientStillPassesTheSessionAndCompleteHeads) {
   Bench bench(With([](auto& l) {
     l.waiting_per_client = 2;
     l.settling = 10s;
+    l.trial = 500ms;
   }));
   const int session = bench.Connect();
   Bench::Send(session, kGet);
@@ -257,8 +258,12 @@ TEST(ConnectionFront, AFullClientStillPassesTheSessionAndCompleteHeads) {
   bench.Connect();  // the client is full again: `second` and this one
   bench.ConnectSending(kGet);
   EXPECT_TRUE(bench.Dispatched(3));
+  const int click = bench.Connect();
+  std::this_thread::sleep_for(50ms);  // its head comes a little after the connection
+  Bench::Send(click, kGet);
+  EXPECT_TRUE(bench.Dispatched(4));
   const int silent = bench.Connect();
-  EXPECT_EQ(Bench::Closing(silent), "closed");
+  EXPECT_TRUE(Bench::Closing(silent, 2s).starts_with("HTTP/1.1 408 "));
   EXPECT_EQ(Bench::Closing(second, 200ms), "");
 }
 
