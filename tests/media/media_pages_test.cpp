@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pages/media/media_sources.h"
-#include "pages/pictures/logo_page.h"
-#include "pages/pictures/logo_view.h"
+#include "pages/pictures/pictures_page.h"
+#include "pages/pictures/pictures_view.h"
 #include "pages/ringtones/ringtone_page.h"
 #include "pages/ringtones/ringtone_view.h"
 
@@ -135,10 +135,10 @@ TEST(PictureConversion, OnlyPicturesAreSent) {
   EXPECT_EQ(PictureAsBmp("MThd\0\0\0\6\0\0\0\1\0\x60"), std::nullopt);
 }
 
-TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
-  LogoViewModel m;
-  m.target = LogoTarget::kScreenSaver;
-  std::string html = LogoPageHtml(m);
+TEST(PicturesDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
+  PicturesViewModel m;
+  m.target = PictureTarget::kScreenSaver;
+  std::string html = PicturesPageHtml(m);
   EXPECT_NE(html.find("/res/bitmap/138.png"), std::string::npos);
   EXPECT_NE(html.find("/logo/refresh"), std::string::npos);
   EXPECT_EQ(html.find("/logo/save=file"), std::string::npos);
@@ -152,7 +152,7 @@ TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
   m.total = 1;
   m.pages = 1;
   m.source_name = "本地";
-  html = LogoPageHtml(m);
+  html = PicturesPageHtml(m);
   EXPECT_NE(html.find("<a href=\"/logo/save=file\">保存</a>"), std::string::npos);
   EXPECT_NE(html.find("<a href=\"/logo/delete\">删除</a>"), std::string::npos);
   EXPECT_NE(html.find("&lt;b&gt;&quot;.gif"), std::string::npos);
@@ -160,9 +160,9 @@ TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
   EXPECT_NE(html.find("/logo/write=file%3A%2F%2F%2Fp%2F%3Cb%3E%22.gif\""), std::string::npos);
   EXPECT_NE(html.find("本地，共1张，当前页1张"), std::string::npos);
 
-  m.target = LogoTarget::kFolder;
+  m.target = PictureTarget::kFolder;
   m.folder_names = {"<i>x</i>.bmp"};
-  html = LogoPageHtml(m);
+  html = PicturesPageHtml(m);
   EXPECT_NE(html.find("共有1张图片<br>&nbsp;&nbsp;&lt;i&gt;x&lt;/i&gt;.bmp<br>"), std::string::npos);
   EXPECT_EQ(html.find("/logo/refresh"), std::string::npos);
 }

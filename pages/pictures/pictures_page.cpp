@@ -1,4 +1,4 @@
-#include "pages/pictures/logo_page.h"
+#include "pages/pictures/pictures_page.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,12 +48,12 @@ bool NonEmptyFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<int> LogoObjectIndex(LogoTarget target) {
+std::optional<int> PictureSlot(PictureTarget target) {
   switch (target) {
-    case LogoTarget::kStandby: return 0;
-    case LogoTarget::kScreenSaver: return 2;
-    case LogoTarget::kBrowser: return 3;
-    case LogoTarget::kFolder: break;
+    case PictureTarget::kStandby: return 0;
+    case PictureTarget::kScreenSaver: return 2;
+    case PictureTarget::kBrowser: return 3;
+    case PictureTarget::kFolder: break;
   }
   return std::nullopt;
 }
@@ -78,23 +78,23 @@ std::optional<std::string> PictureAsBmp(const std::string& bytes) {
   }
 }
 
-std::unique_ptr<PageModule> MakeLogoPage() { return std::make_unique<LogoPage>(); }
+std::unique_ptr<PageModule> MakePicturesPage() { return std::make_unique<PicturesPage>(); }
 
-std::string LogoPage::CacheFile(LogoTarget target) {
+std::string PicturesPage::CacheFile(PictureTarget target) {
   return SystemFolder() + "Logo/" + std::to_string(static_cast<int>(target)) + ".logo";
 }
 
-LogoPage::LogoPage() {
+PicturesPage::PicturesPage() {
   std::error_code ec;
   fs::create_directories(SystemFolder() + "Logo", ec);
   show_file_names_ = Settings::Global().GetInt("Logo", "ShowFileName", 0) != 0;
   RegisterFolders();
   SetCommands({
-      {"target=logo", "设置当前图片为待机画面", [this](std::string_view) { return ChooseTarget(LogoTarget::kStandby); }},
+      {"target=logo", "设置当前图片为待机画面", [this](std::string_view) { return ChooseTarget(PictureTarget::kStandby); }},
       {"target=screensaver", "设置当前图片为屏幕保护",
-       [this](std::string_view) { return ChooseTarget(LogoTarget::kScreenSaver); }},
+       [this](std::string_view) { return ChooseTarget(PictureTarget::kScreenSaver); }},
       {"target=browser", "选中的图片直接发送到手机图片浏览器",
-       [this](std::string_view) { return ChooseTarget(LogoTarget::kBrowser); }},
+       [this](std::string_view) { return ChooseTarget(PictureTarget::kBrowser); }},
       {"target=folder", "手机图片文件夹", [this](std::string_view) { return ListFolder(); }},
       {"class=", "选择图片来源", [this](std::string_view number) { return ChooseSource(number); }},
       {"page=first", "显示第一页", [this](std::string_view) { return Turn("first"); }},
@@ -119,23 +119,23 @@ LogoPage::LogoPage() {
   });
 }
 
-std::optional<std::string> LogoPage::Label(std::string_view command) const {
+std::optional<std::string> PicturesPage::Label(std::string_view command) const {
   if (command == "showfilename") return std::string(show_file_names_ ? "隐藏文件名" : "显示文件名");
   if (command.starts_with("write=")) {
-    if (target_ == LogoTarget::kBrowser) return std::string("发送选中的图片到手机");
-    if (target_ == LogoTarget::kFolder) return std::string("保存图片到手机图片文件夹");
+    if (target_ == PictureTarget::kBrowser) return std::string("发送选中的图片到手机");
+    if (target_ == PictureTarget::kFolder) return std::string("保存图片到手机图片文件夹");
   }
   // The slot commands do not exist for the folder.
-  if (target_ == LogoTarget::kFolder && (command == "refresh" || command == "delete" || command.starts_with("save=")))
+  if (target_ == PictureTarget::kFolder && (command == "refresh" || command == "delete" || command.starts_with("save=")))
     return std::nullopt;
   return PageModule::Label(command);
 }
 
-void LogoPage::RegisterFolders() {
+void PicturesPage::RegisterFolders() {
   ServeMediaFolders("logo", SystemFolder() + "Logo/", local_folder_);
 }
 
-Reply LogoPage::ChooseTarget(LogoTarget target) {
+Reply PicturesPage::ChooseTarget(PictureTarget target) {
   target_ = target;
   folder_names_.clear();
   SetStatusText("");
@@ -143,12 +143,12 @@ Reply LogoPage::ChooseTarget(LogoTarget target) {
   return Outcome::kRedraw;
 }
 
-Reply LogoPage::ListFolder() {
+Reply PicturesPage::ListFolder() {
   return PhoneFolderTask(std::string(kPhoneFolder), ".bmp", "打开手机图片文件夹失败",
                          [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
 }
 
-Reply LogoPage::ChooseSource(std::string_view number) {
+Reply PicturesPage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '6') return Outcome::kKeep;
   const int site = number[0] - '0';
   if (site == 0) {
@@ -175,13 +175,13 @@ Reply LogoPage::ChooseSource(std::string_view number) {
   return id ? OnMenuCommand(id) : Reply(Outcome::kKeep);
 }
 
-Reply LogoPage::OnMenuCommand(int id) {
+Reply PicturesPage::OnMenuCommand(int id) {
   const std::optional<PictureRow> row = PictureSourceRow(id - kMenuRowFirst);
   if (!row || row->category.empty()) return Outcome::kKeep;
   return ChooseRow(id - kMenuRowFirst);
 }
 
-Reply LogoPage::ChooseRow(int row) {
+Reply PicturesPage::ChooseRow(int row) {
   source_ = row;
   shown_.position.Restart();
   shown_.names.clear();
@@ -189,11 +189,11 @@ Reply LogoPage::ChooseRow(int row) {
   return LoadGalleryPage(0);
 }
 
-Reply LogoPage::Turn(std::string_view which) {
+Reply PicturesPage::Turn(std::string_view which) {
   return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
 }
 
-Reply LogoPage::LoadPage(int page) {
+Reply PicturesPage::LoadPage(int page) {
   if (page < 1) return Outcome::kKeep;
   if (source_ > kSourceLocal) return LoadGalleryPage(page);
   if (source_ != kSourceLocal) return Outcome::kKeep;
@@ -204,7 +204,7 @@ Reply LogoPage::LoadPage(int page) {
   });
 }
 
-Reply LogoPage::LoadGalleryPage(int page) {
+Reply PicturesPage::LoadGalleryPage(int page) {
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return Outcome::kKeep;
   return Reply::Work([this, page, number = source_, site = std::string(PictureSiteName(row->site))] {
@@ -214,7 +214,7 @@ Reply LogoPage::LoadGalleryPage(int page) {
   });
 }
 
-Reply LogoPage::Download(bool whole_category) {
+Reply PicturesPage::Download(bool whole_category) {
   const std::optional<PictureRow> row = PictureSourceRow(source_);
   if (!row) return Outcome::kKeep;
   std::optional<std::string> folder =
@@ -235,7 +235,7 @@ Reply LogoPage::Download(bool whole_category) {
       [number = source_](int page) { return FetchGalleryPage(number, page); }));
 }
 
-std::vector<PictureCell> LogoPage::Cells() const {
+std::vector<PictureCell> PicturesPage::Cells() const {
   std::vector<PictureCell> cells;
   if (source_ == kSourceLocal) {
     for (const std::string& name : shown_.names)
@@ -257,11 +257,11 @@ std::vector<PictureCell> LogoPage::Cells() const {
   return cells;
 }
 
-Reply LogoPage::Send(std::string_view argument) {
+Reply PicturesPage::Send(std::string_view argument) {
   // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
   const std::string address = DecodeAddressPart(argument);
   if (!MaySendItem(address, source_, Cells(), local_folder_)) return Outcome::kKeep;
-  const LogoTarget target = target_;
+  const PictureTarget target = target_;
   return Reply::PhoneWork([this, address, target](PhoneLink& link) {
     std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);
     if (!bytes) {
@@ -280,7 +280,7 @@ Reply LogoPage::Send(std::string_view argument) {
       return Outcome::kKeep;
     }
     bool ok = false;
-    if (std::optional<int> index = LogoObjectIndex(target)) {
+    if (std::optional<int> index = PictureSlot(target)) {
       ok = link.WriteBitmapObject(*index, TextBytes(*bmp), SaveProgress());
     } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
       ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".bmp", TextBytes(*bmp), SaveProgress());
@@ -295,8 +295,8 @@ Reply LogoPage::Send(std::string_view argument) {
   });
 }
 
-Reply LogoPage::Refresh() {
-  const std::optional<int> index = LogoObjectIndex(target_);
+Reply PicturesPage::Refresh() {
+  const std::optional<int> index = PictureSlot(target_);
   if (!index) return Outcome::kKeep;
   return Reply::PhoneWork([cache = CacheFile(target_), index = *index](PhoneLink& link) {
     SetStatusText("读取图片...");
@@ -317,8 +317,8 @@ Reply LogoPage::Refresh() {
   });
 }
 
-Reply LogoPage::Delete() {
-  const std::optional<int> index = LogoObjectIndex(target_);
+Reply PicturesPage::Delete() {
+  const std::optional<int> index = PictureSlot(target_);
   if (!index) return Outcome::kKeep;
   return Reply::PhoneWork([cache = CacheFile(target_), index = *index](PhoneLink& link) {
     SetStatusText("删除图片...");
@@ -333,8 +333,8 @@ Reply LogoPage::Delete() {
   });
 }
 
-Reply LogoPage::Save() {
-  if (!LogoObjectIndex(target_)) return Outcome::kKeep;
+Reply PicturesPage::Save() {
+  if (!PictureSlot(target_)) return Outcome::kKeep;
   CFileDialogEx dialog(false, "bmp", "*.bmp", CFileDialogEx::kOverwritePrompt, "BMP图片(*.bmp)|*.bmp||");
   if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
   // No picture copies nothing; a picture replaces the chosen file only once written whole.
@@ -343,26 +343,26 @@ Reply LogoPage::Save() {
   return Outcome::kKeep;
 }
 
-void LogoPage::OnTaskDone(Outcome /*outcome*/) {
+void PicturesPage::OnTaskDone(Outcome /*outcome*/) {
   std::optional<Arrival> arrival = std::exchange(arrival_, std::nullopt);
   if (!arrival) return;
   if (arrival->folder_names) {
     folder_names_ = std::move(*arrival->folder_names);
-    target_ = LogoTarget::kFolder;
+    target_ = PictureTarget::kFolder;
     if (source_ == kSourceHelp) source_ = kSourceNone;
   }
   if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
   if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
 }
 
-void LogoPage::Render() {
+void PicturesPage::Render() {
   // The data folder may have moved since the last drawing.
   RegisterFolders();
-  LogoViewModel model;
+  PicturesViewModel model;
   model.target = target_;
   model.source = source_;
   model.show_file_names = show_file_names_;
-  if (LogoObjectIndex(target_) && target_ != LogoTarget::kBrowser) {
+  if (PictureSlot(target_) && target_ != PictureTarget::kBrowser) {
     const std::string cache = CacheFile(target_);
     if (NonEmptyFile(cache)) model.cached_picture = LocalFileAddress(cache);
   }
@@ -378,7 +378,7 @@ void LogoPage::Render() {
     else model.download_all = model.source_name;
   }
   BeginDocument();
-  Write(LogoPageHtml(model));
+  Write(PicturesPageHtml(model));
   EndDocument();
 }
 

@@ -1,4 +1,4 @@
-#include "pages/pictures/logo_view.h"
+#include "pages/pictures/pictures_view.h"
 
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
@@ -14,9 +14,9 @@ constexpr int kBitmapPicturePlaceholder = 138;
 
 constexpr std::string_view kSources[] = {"本地", "主站", "新浪", "搜狐", "网易", "TOM", "119911"};
 
-std::string LeftColumn(const LogoViewModel& m) {
+std::string LeftColumn(const PicturesViewModel& m) {
   std::string html;
-  if (m.target == LogoTarget::kStandby || m.target == LogoTarget::kScreenSaver) {
+  if (m.target == PictureTarget::kStandby || m.target == PictureTarget::kScreenSaver) {
     html += "<p align=\"center\">";
     if (m.cached_picture) {
       html += "<img src=\"" + HtmlEscape(*m.cached_picture) + "\" border=\"0\" onload=\"imageLoaded(this)\">";
@@ -26,7 +26,7 @@ std::string LeftColumn(const LogoViewModel& m) {
     html += "<br><br><a href=\"/logo/refresh\">刷新</a>&nbsp\n";
     if (m.cached_picture) html += "<a href=\"/logo/save=file\">保存</a>&nbsp\n<a href=\"/logo/delete\">删除</a>\n";
     html += "</p>";
-  } else if (m.target == LogoTarget::kFolder) {
+  } else if (m.target == PictureTarget::kFolder) {
     html += PhoneFolderHtml("logo", "\\Bitmap", "张图片", m.folder_names);
   }
   return html;
@@ -62,7 +62,7 @@ std::string MakerLinesHtml(const MakerLines& lines) {
   return html;
 }
 
-std::string Grid(const LogoViewModel& m) {
+std::string Grid(const PicturesViewModel& m) {
   std::string html = "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
   for (std::size_t i = 0; i < m.cells.size(); ++i) {
     const PictureCell& cell = m.cells[i];
@@ -89,16 +89,16 @@ std::string Grid(const LogoViewModel& m) {
 
 }  // namespace
 
-std::string LogoPageHtml(const LogoViewModel& m) {
+std::string PicturesPageHtml(const PicturesViewModel& m) {
   std::string html = PagePieceHtml(PageBegin);
   html += ScriptTag("language=\"jscript\"") + "function imageLoaded(img){if (img.width > 101) img.width = 101;"
           "if (img.height > 64) img.height = 64;}</script>";
   html += LeftColumn(m);
   html += PagePieceHtml(PageColumn);
   html += TitleBarHtml("图片");
-  html += LinkItemHtml("待机画面", "/logo/target=logo", m.target == LogoTarget::kStandby);
-  html += LinkItemHtml("屏幕保护", "/logo/target=screensaver", m.target == LogoTarget::kScreenSaver);
-  html += LinkItemHtml("文件夹", "/logo/target=folder", m.target == LogoTarget::kFolder);
+  html += LinkItemHtml("待机画面", "/logo/target=logo", m.target == PictureTarget::kStandby);
+  html += LinkItemHtml("屏幕保护", "/logo/target=screensaver", m.target == PictureTarget::kScreenSaver);
+  html += LinkItemHtml("文件夹", "/logo/target=folder", m.target == PictureTarget::kFolder);
   html += LinkItemHtml(std::nullopt, std::nullopt, false);
   for (std::size_t i = 0; i < std::size(kSources); ++i)
     html += LinkItemHtml(kSources[i], "/logo/class=" + std::to_string(i), false);

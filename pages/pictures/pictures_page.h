@@ -14,14 +14,14 @@
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
 #include "pages/media/media_paging.h"
-#include "pages/pictures/logo_view.h"
+#include "pages/pictures/pictures_view.h"
 
 namespace phonaria {
 
 class PhoneLink;
 
 // The phone's picture slot of a target (0, 2, 3); nullopt for the folder.
-std::optional<int> LogoObjectIndex(LogoTarget target);
+std::optional<int> PictureSlot(PictureTarget target);
 
 // The pictures of a local folder, in the order they page.
 std::vector<std::string> LocalPictureFiles(const std::string& folder);
@@ -30,21 +30,21 @@ std::vector<std::string> LocalPictureFiles(const std::string& folder);
 // to BMP; nullopt for anything else or a picture that does not convert.
 std::optional<std::string> PictureAsBmp(const std::string& bytes);
 
-class LogoPage : public PageModule {
+class PicturesPage : public PageModule {
  public:
-  LogoPage();
+  PicturesPage();
   void Render() override;
   std::optional<std::string> Label(std::string_view command) const override;
 
   // The cache file of a target: the data folder's "Logo/<n>.logo".
-  static std::string CacheFile(LogoTarget target);
+  static std::string CacheFile(PictureTarget target);
 
  protected:
   void OnTaskDone(Outcome outcome) override;
   Reply OnMenuCommand(int id) override;
 
  private:
-  Reply ChooseTarget(LogoTarget target);
+  Reply ChooseTarget(PictureTarget target);
   Reply ListFolder();
   Reply ChooseSource(std::string_view number);
   Reply ChooseRow(int row);
@@ -69,7 +69,7 @@ class LogoPage : public PageModule {
     int gallery_page = 0;
   };
 
-  LogoTarget target_ = LogoTarget::kStandby;
+  PictureTarget target_ = PictureTarget::kStandby;
   int source_ = kSourceNone;
   std::string local_folder_;  // ends with "/"
   ShownPage<PictureItem> shown_;  // this page of the local folder or of a gallery row
@@ -78,6 +78,6 @@ class LogoPage : public PageModule {
   std::optional<Arrival> arrival_;
 };
 
-std::unique_ptr<PageModule> MakeLogoPage();
+std::unique_ptr<PageModule> MakePicturesPage();
 
 }  // namespace phonaria
