@@ -42,15 +42,15 @@ TransferProgress SavingProgress(std::string_view noun) {
   };
 }
 
-FolderPut PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
+PhoneSend PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
                              std::string_view bytes) {
   const std::optional<std::string> name = PhoneNameFor(AddressTitle(address));
   if (!name) return {};
-  FolderPut put;
-  put.sent = link.ChangeFolder(folder.path, true) &&
-             link.PutFile(*name + std::string(folder.extension), TextBytes(bytes), SavingProgress(folder.noun));
-  put.files = PhoneFolderFiles(link, folder);
-  return put;
+  PhoneSend send;
+  send.sent = link.ChangeFolder(folder.path, true) &&
+              link.PutFile(*name + std::string(folder.extension), TextBytes(bytes), SavingProgress(folder.noun));
+  send.folder_files = PhoneFolderFiles(link, folder);
+  return send;
 }
 
 std::span<const std::uint8_t> TextBytes(std::string_view text) {

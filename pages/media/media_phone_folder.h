@@ -39,19 +39,18 @@ Reply PhoneFolderTask(const PhoneMediaFolder& folder, std::string failure,
 // Progress of a send to the phone as "保存<noun> <n>%..." in the status bar.
 TransferProgress SavingProgress(std::string_view noun);
 
-// What a send into the phone's folder did.
-struct FolderPut {
+// What a send to the phone did: whether it went through, and the phone's folder as listed
+// after a send into it (nullopt for any other send, or when it could not be listed).
+struct PhoneSend {
   bool sent = false;
-  // The folder as listed after the send (whether it went through or not); nullopt when it
-  // could not be listed or nothing was tried.
-  std::optional<std::vector<std::string>> files;
+  std::optional<std::vector<std::string>> folder_files = {};
 };
 
 // Sends `bytes` into the phone's `folder` as the file named after `address` (its title made
 // a phone name, with the folder's extension), its progress in the status bar
-// (SavingProgress), then lists the folder again. Nothing is tried when the title makes no
-// phone name.
-FolderPut PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
+// (SavingProgress), then lists the folder again, whether the send went through or not.
+// Nothing is tried when the title makes no phone name.
+PhoneSend PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
                              std::string_view bytes);
 
 // The bytes of a text (a file read whole) as the phone link sends them.

@@ -145,7 +145,8 @@ Reply PicturesPage::ChooseTarget(PictureTarget target) {
 }
 
 Reply PicturesPage::ListFolder() {
-  return PhoneFolderTask(kPhoneFolder, "打开手机图片文件夹失败", [this](std::vector<std::string> names) { ShowFolder(std::move(names)); });
+  return PhoneFolderTask(kPhoneFolder, "打开手机图片文件夹失败",
+                         [this](std::vector<std::string> names) { ShowFolder(std::move(names)); });
 }
 
 void PicturesPage::ShowFolder(std::vector<std::string> names) {
@@ -218,13 +219,8 @@ Reply PicturesPage::Send(std::string_view argument) {
   // Only a picture of the page shown, or a file of the page's own folder, is ever sent.
   std::optional<std::string> sendable = list_.SendableAddress(argument, Cells());
   if (!sendable) return Outcome::kKeep;
-  // How the send ended, and the picture folder as listed after a send into it.
-  struct Sent {
-    Outcome outcome = Outcome::kKeep;
-    std::optional<std::vector<std::string>> folder_names = {};
-  };
   return Reply::PhoneWork(
-      [address = std::move(*sendable), target = target_](PhoneLink& link) -> Sent {
+      [address = std::move(*sendable), target = target_](PhoneLink& link) -> PhoneSend {
         std::optional<std::string> bytes = ItemBytes(address, kMaxPictureBytes);
         if (!bytes) {
           SetStatusText("获取图片失败");
@@ -241,26 +237,21 @@ Reply PicturesPage::Send(std::string_view argument) {
           SetStatusText("打开文件失败");
           return {};
         }
-        Sent sent;
-        bool ok = false;
-        if (std::optional<int> slot = PictureSlot(target)) {
-          ok = link.WriteBitmapObject(*slot, TextBytes(*bmp), SavingProgress(kPhoneFolder.noun));
-        } else {
-          FolderPut put = PutIntoPhoneFolder(link, kPhoneFolder, address, *bmp);
-          ok = put.sent;
-          sent.folder_names = std::move(put.files);
-        }
-        SetStatusText(ok ? "保存图片成功" : "保存图片失败");
-        if (!ok) {
+        PhoneSend send;
+        if (std::optional<int> slot = PictureSlot(target))
+          send.sent = link.WriteBitmapObject(*slot, TextBytes(*bmp), SavingProgress(kPhoneFolder.noun));
+        else
+          send = PutIntoPhoneFolder(link, kPhoneFolder, address, *bmp);
+        SetStatusText(send.sent ? "保存图片成功" : "保存图片失败");
+        if (!send.sent) {
           std::error_code ec;
           fs::remove(cache, ec);
         }
-        sent.outcome = ok ? Outcome::kRedraw : Outcome::kKeep;
-        return sent;
+        return send;
       },
-      [this](Sent sent) {
-        if (sent.folder_names) ShowFolder(std::move(*sent.folder_names));
-        return sent.outcome;
+      [this](PhoneSend send) {
+        if (send.folder_files) ShowFolder(std::move(*send.folder_files));
+        return send.sent ? Outcome::kRedraw : Outcome::kKeep;
       });
 }
 

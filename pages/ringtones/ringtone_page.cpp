@@ -95,7 +95,8 @@ std::optional<std::string> RingtonePage::Label(std::string_view command) const {
 }
 
 Reply RingtonePage::ListFolder() {
-  return PhoneFolderTask(kPhoneFolder, "打开手机铃声文件夹失败", [this](std::vector<std::string> names) { ShowFolder(std::move(names)); });
+  return PhoneFolderTask(kPhoneFolder, "打开手机铃声文件夹失败",
+                         [this](std::vector<std::string> names) { ShowFolder(std::move(names)); });
 }
 
 void RingtonePage::ShowFolder(std::vector<std::string> names) {
@@ -155,35 +156,25 @@ Reply RingtonePage::Upload(std::string_view argument) {
   // Only a tune of the page shown, or a file of the page's own folder, is ever sent.
   std::optional<std::string> sendable = list_.SendableAddress(argument, Rows());
   if (!sendable) return Outcome::kKeep;
-  // How the upload ended, and the ringtone folder as listed after an upload into it.
-  struct Sent {
-    Outcome outcome = Outcome::kKeep;
-    std::optional<std::vector<std::string>> folder_names = {};
-  };
   return Reply::PhoneWork(
-      [address = std::move(*sendable), target = target_](PhoneLink& link) -> Sent {
+      [address = std::move(*sendable), target = target_](PhoneLink& link) -> PhoneSend {
         std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
         // Bytes that are no MIDI tune are never sent.
         if (!tune || MediaKindOf(*tune) != MediaKind::kMidi) {
           SetStatusText("获取铃声失败");
           return {};
         }
-        Sent sent;
-        bool ok = false;
-        if (target == RingtoneTarget::kCurrent) {
-          ok = link.WriteMelodyObject(0, TextBytes(*tune), SavingProgress(kPhoneFolder.noun));
-        } else {
-          FolderPut put = PutIntoPhoneFolder(link, kPhoneFolder, address, *tune);
-          ok = put.sent;
-          sent.folder_names = std::move(put.files);
-        }
-        SetStatusText(ok ? "保存铃声成功" : "保存铃声失败");
-        sent.outcome = ok ? Outcome::kRedraw : Outcome::kKeep;
-        return sent;
+        PhoneSend send;
+        if (target == RingtoneTarget::kCurrent)
+          send.sent = link.WriteMelodyObject(0, TextBytes(*tune), SavingProgress(kPhoneFolder.noun));
+        else
+          send = PutIntoPhoneFolder(link, kPhoneFolder, address, *tune);
+        SetStatusText(send.sent ? "保存铃声成功" : "保存铃声失败");
+        return send;
       },
-      [this](Sent sent) {
-        if (sent.folder_names) ShowFolder(std::move(*sent.folder_names));
-        return sent.outcome;
+      [this](PhoneSend send) {
+        if (send.folder_files) ShowFolder(std::move(*send.folder_files));
+        return send.sent ? Outcome::kRedraw : Outcome::kKeep;
       });
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/page_html.h"
+#include "app/kit/resources.h"
 #include "pages/media/media_sources.h"
 #include "pages/pictures/pictures_page.h"
 #include "pages/pictures/pictures_view.h"
@@ -186,6 +188,35 @@ TEST(RingtoneDocument, RowsWithEscapedNamesAndTheListeningLabel) {
   const std::string help = RingtonePageHtml(m);
   EXPECT_NE(help.find("<a href=\"/ringtone/help=0\">显示铃声</a>"), std::string::npos);
   EXPECT_EQ(help.find("/ringtone/class=0"), std::string::npos);
+}
+
+TEST(MediaHelp, EachPageListsItsFeaturesThenItsPointsEachAfterABullet) {
+  PicturesViewModel pictures;
+  pictures.source = kSourceHelp;
+  RingtoneViewModel ringtones;
+  ringtones.help_shown = true;
+  const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+  struct Case {
+    std::string html;
+    std::size_t lines;
+    std::string first_feature, first_point, last_point;
+  } cases[] = {
+      {PicturesPageHtml(pictures), 9, "更换/删除/保存手机待机图片/屏幕保护。", "浏览时直接用鼠标点击图片即可更换图片。",
+       "不被本软件支持。需要下载本软件的最新版本。"},
+      {RingtonePageHtml(ringtones), 3, "网络下载铃声。", "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。",
+       "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t features = c.html.find("<b>功能：</b><br><br>" + bullet + c.first_feature + "<br>");
+    const std::size_t points = c.html.find("<br><b>操作要点：</b><br><br>" + bullet + c.first_point + "<br>");
+    ASSERT_NE(features, std::string::npos) << c.first_feature;
+    ASSERT_NE(points, std::string::npos) << c.first_point;
+    EXPECT_LT(features, points);
+    EXPECT_NE(c.html.find(c.last_point + "<br>", points), std::string::npos);
+    std::size_t bullets = 0;
+    for (std::size_t at = c.html.find(bullet); at != std::string::npos; at = c.html.find(bullet, at + 1)) ++bullets;
+    EXPECT_EQ(bullets, c.lines) << c.first_feature;
+  }
 }
 
 }  // namespace
