@@ -11,7 +11,7 @@
 #include "pages/explorer/file_view.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
-#include "pages/pictures/logo_page.h"
+#include "pages/pictures/pictures_page.h"
 #include "pages/ringtones/ringtone_page.h"
 #include "pages/sms/sms_page.h"
 #include "pages/vcalendar/vcalendar_page.h"
@@ -54,7 +54,7 @@ const auto kPages = std::to_array<PageEntry>({
     {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
      .make = MakeSmsPage, .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
     {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg",
-     .make = MakeLogoPage},
+     .make = MakePicturesPage},
     {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",
      .make = MakeRingtonePage},
     {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",

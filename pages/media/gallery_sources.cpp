@@ -112,6 +112,10 @@ std::string SiteImageAddress(int site) {
       Settings::Global().GetString("Gallery", "Site" + std::to_string(site) + "Images", SiteWebAddress(site)));
 }
 
+std::string MakerUploadAddress(std::string_view type) {
+  return SiteWebAddress(1) + "/vextra/upload.asp?type=" + std::string(type);
+}
+
 std::string PictureListingAddress(const PictureRow& row, int page) {
   return SiteWebAddress(row.site) + WithPage(row.listing, page);
 }

@@ -37,6 +37,8 @@ std::string_view RingtoneSourceName(int source);
 // The configured addresses of a site (without a trailing "/").
 std::string SiteWebAddress(int site);
 std::string SiteImageAddress(int site);
+// The maker's upload page for `type` ("logo", "ringtone") on site 1.
+std::string MakerUploadAddress(std::string_view type);
 
 // A listing page's address (page 0 counts as 1).
 std::string PictureListingAddress(const PictureRow& row, int page);

@@ -4,15 +4,16 @@
 
 #include "app/ui.h"
 #include "app/util/html_escape.h"
+#include "app/util/safe_names.h"
 #include "app/util/url.h"
+#include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
 
-std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, std::string_view folder,
-                                                         std::string_view extension) {
-  if (!link.ChangeFolder(folder, true)) return std::nullopt;
-  std::optional<FolderEntryList> entries = link.ListFolder(extension, false);
+std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, const PhoneMediaFolder& folder) {
+  if (!link.ChangeFolder(folder.path, true)) return std::nullopt;
+  std::optional<FolderEntryList> entries = link.ListFolder(folder.extension, false);
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
   for (const FolderEntry& entry : *entries)
@@ -20,25 +21,36 @@ std::optional<std::vector<std::string>> PhoneFolderFiles(PhoneLink& link, std::s
   return names;
 }
 
-Reply PhoneFolderTask(std::string folder, std::string extension, std::string failure,
+Reply PhoneFolderTask(const PhoneMediaFolder& folder, std::string failure,
                       std::function<void(std::vector<std::string>)> take) {
-  return Reply::PhoneWork([folder = std::move(folder), extension = std::move(extension), failure = std::move(failure),
-                           take = std::move(take)](PhoneLink& link) {
-    std::optional<std::vector<std::string>> names = PhoneFolderFiles(link, folder, extension);
-    if (!names) {
-      SetStatusText(failure);
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    take(std::move(*names));
-    return Outcome::kRedraw;
-  });
+  return Reply::PhoneWork(
+      [folder, failure = std::move(failure)](PhoneLink& link) {
+        std::optional<std::vector<std::string>> names = PhoneFolderFiles(link, folder);
+        SetStatusText(names ? std::string() : failure);
+        return names;
+      },
+      [take = std::move(take)](std::optional<std::vector<std::string>> names) {
+        if (!names) return Outcome::kKeep;
+        take(std::move(*names));
+        return Outcome::kRedraw;
+      });
 }
 
-TransferProgress SavingProgress(std::string noun) {
-  return [noun = std::move(noun)](int part, int parts) {
+TransferProgress SavingProgress(std::string_view noun) {
+  return [noun = std::string(noun)](int part, int parts) {
     SetStatusText("保存" + noun + " " + std::to_string(parts > 0 ? part * 100 / parts : 0) + "%...");
   };
+}
+
+PhoneSend PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
+                             std::string_view bytes) {
+  const std::optional<std::string> name = PhoneNameFor(AddressTitle(address));
+  if (!name) return {};
+  PhoneSend send;
+  send.sent = link.ChangeFolder(folder.path, true) &&
+              link.PutFile(*name + std::string(folder.extension), TextBytes(bytes), SavingProgress(folder.noun));
+  send.folder_files = PhoneFolderFiles(link, folder);
+  return send;
 }
 
 std::span<const std::uint8_t> TextBytes(std::string_view text) {

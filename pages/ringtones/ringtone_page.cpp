@@ -1,6 +1,5 @@
 #include "pages/ringtones/ringtone_page.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -9,14 +8,11 @@
 #include "app/sound/midi_to_wav.h"
 #include "app/util/files.h"
 #include "app/util/safe_names.h"
-#include "app/util/url.h"
 #include "formats/ascii_case.h"
 #include "formats/media_kind.h"
 #include "pages/media/gallery_download.h"
 #include "pages/media/gallery_fetch.h"
 #include "pages/media/gallery_sources.h"
-#include "pages/media/media_folders.h"
-#include "pages/media/media_paging.h"
 #include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
@@ -30,15 +26,23 @@ namespace {
 constexpr std::string_view kRingtoneExtensions[] = {".mid"};
 // The largest tune fetched to be sent or played (the phone's are a few kilobytes).
 constexpr std::size_t kMaxTuneBytes = std::size_t{1} << 20;
-constexpr std::string_view kPhoneFolder = "\\Ringing tone";
+constexpr PhoneMediaFolder kPhoneFolder = {"\\Ringing tone", ".mid", "铃声"};
 
 std::string SoundFont() { return Settings::Global().GetString("RingTone", "SoundFont", kDefaultSoundFont); }
-std::string PlayFolder() { return SystemFolder() + "temp~/"; }
+// The data folder's folder of the tunes played, served to the player.
+constexpr std::string_view kPlayFolder = "temp~/";
+std::string PlayFolder() { return SystemFolder() + std::string(kPlayFolder); }
 
-// The ".mid" files of the phone's ringtone folder, or nullopt when it cannot be opened.
-std::optional<std::vector<std::string>> ListPhoneFolder(PhoneLink& link) { return PhoneFolderFiles(link, kPhoneFolder, ".mid"); }
+std::optional<std::string> GalleryName(int source) { return std::string(RingtoneSourceName(source)); }
 
-TransferProgress SaveProgress() { return SavingProgress("铃声"); }
+constexpr MediaList<RingtoneItem>::Kind kList = {
+    .page_key = "ringtone",
+    .own_folder = kPlayFolder,
+    .settings_section = "RingTone",
+    .extensions = kRingtoneExtensions,
+    .gallery_name = GalleryName,
+    .read_gallery_page = FetchRingtonePage,
+};
 
 }  // namespace
 
@@ -55,13 +59,8 @@ std::optional<std::string> PlayFileName(std::string_view row_name) {
 
 std::unique_ptr<PageModule> MakeRingtonePage() { return std::make_unique<RingtonePage>(); }
 
-RingtonePage::RingtonePage() {
-  RegisterFolders();
-  auto turn = [this](std::string_view which) {
-    return [this, which](std::string_view) {
-      return LoadPage(TurnPage(which, shown_.position.current, shown_.position.pages).value_or(0));
-    };
-  };
+RingtonePage::RingtonePage() : list_(kList) {
+  list_.ServeFolders();
   SetCommands({
       {"target=current", "当前铃声", [this](std::string_view) -> Reply {
          target_ = RingtoneTarget::kCurrent;
@@ -71,10 +70,10 @@ RingtonePage::RingtonePage() {
       {"target=folder", "手机铃声文件夹", [this](std::string_view) { return ListFolder(); }},
       {"onoff", "听取铃声", [this](std::string_view) { return Toggle(); }},
       {"class=", "选择铃声来源", [this](std::string_view number) { return ChooseSource(number); }},
-      {"page=first", "显示第一页", turn("first")},
-      {"page=prev", "显示前一页", turn("prev")},
-      {"page=next", "显示下一页", turn("next")},
-      {"page=last", "显示最后一页", turn("last")},
+      {"page=first", "显示第一页", list_.TurnCommand("first")},
+      {"page=prev", "显示前一页", list_.TurnCommand("prev")},
+      {"page=next", "显示下一页", list_.TurnCommand("next")},
+      {"page=last", "显示最后一页", list_.TurnCommand("last")},
       {"save", "保存当前的铃声到文件", [this](std::string_view) { return Save(); }},
       {"delete", "删除当前铃声", [this](std::string_view) { return Delete(); }},
       {"download=page", "下载当前页的铃声", [this](std::string_view) { return Download(false); }},
@@ -95,126 +94,88 @@ std::optional<std::string> RingtonePage::Label(std::string_view command) const {
   return PageModule::Label(command);
 }
 
-void RingtonePage::RegisterFolders() {
-  ServeMediaFolders("ringtone", PlayFolder(), local_folder_);
+Reply RingtonePage::ListFolder() {
+  return PhoneFolderTask(kPhoneFolder, "打开手机铃声文件夹失败",
+                         [this](std::vector<std::string> names) { ShowFolder(std::move(names)); });
 }
 
-Reply RingtonePage::ListFolder() {
-  return PhoneFolderTask(std::string(kPhoneFolder), ".mid", "打开手机铃声文件夹失败",
-                         [this](std::vector<std::string> names) { arrival_ = Arrival{.folder_names = std::move(names)}; });
+void RingtonePage::ShowFolder(std::vector<std::string> names) {
+  folder_names_ = std::move(names);
+  target_ = RingtoneTarget::kFolder;
 }
 
 Reply RingtonePage::Toggle() {
-  return Reply::PhoneWork([this](PhoneLink& link) {
-    if (!link.ToggleRingTone()) {
-      SetStatusText("操作失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.toggled = true};
-    return Outcome::kRedraw;
-  });
+  return Reply::PhoneWork(
+      [](PhoneLink& link) {
+        const bool toggled = link.ToggleRingTone();
+        SetStatusText(toggled ? "" : "操作失败");
+        return toggled;
+      },
+      [this](bool toggled) {
+        if (!toggled) return Outcome::kKeep;
+        listening_ = !listening_;
+        return Outcome::kRedraw;
+      });
 }
 
 Reply RingtonePage::ChooseSource(std::string_view number) {
   if (number.size() != 1 || number[0] < '0' || number[0] > '0' + kRingtoneSources) return Outcome::kKeep;
   const int source = number[0] - '0';
-  shown_.position.Restart();
-  if (source != kSourceLocal) {
-    source_ = source;
-    shown_.names.clear();
-    shown_.items.clear();
-    return LoadGalleryPage(0);
-  }
-  std::optional<std::string> folder = ChooseRememberedFolder("RingTone", "RecentFolder", "选择铃声所在目录");
-  if (!folder) return Outcome::kKeep;
-  local_folder_ = *folder;
-  source_ = kSourceLocal;
-  shown_.names.clear();
-  shown_.items.clear();
-  RegisterFolders();
-  return LoadPage(1);
-}
-
-Reply RingtonePage::LoadPage(int page) {
-  if (page < 1) return Outcome::kKeep;
-  if (source_ > kSourceLocal) return LoadGalleryPage(page);
-  if (source_ != kSourceLocal) return Outcome::kKeep;
-  return Reply::Work([this, page, folder = local_folder_] {
-    arrival_ = Arrival{.local_page = ReadLocalPage(folder, kRingtoneExtensions, page)};
-    SetStatusText("");
-    return Outcome::kRedraw;
-  });
-}
-
-Reply RingtonePage::LoadGalleryPage(int page) {
-  return Reply::Work([this, page, source = source_, site = std::string(RingtoneSourceName(source_))] {
-    arrival_ = Arrival{.gallery = ReadListingWithStatus(site, [&] { return FetchRingtonePage(source, page); }),
-                       .gallery_page = page};
-    return Outcome::kRedraw;
-  });
+  if (source == kSourceLocal) return list_.ChooseLocalFolder("选择铃声所在目录");
+  return list_.ChooseGallery(source);
 }
 
 Reply RingtonePage::Download(bool whole_category) {
-  if (source_ <= kSourceLocal) return Outcome::kKeep;
-  std::optional<std::string> folder =
-      ChooseRememberedFolder("RingTone", "RecentDownloadFolder", "选择铃声保存目录（程序会自动创建子目录）");
+  if (list_.source() <= kSourceLocal) return Outcome::kKeep;
+  std::optional<std::string> folder = list_.ChooseDownloadFolder("选择铃声保存目录（程序会自动创建子目录）");
   if (!folder) return Outcome::kKeep;
-  local_folder_ = *folder;
-  RegisterFolders();
-  const std::string site(RingtoneSourceName(source_));
+  const std::string site(RingtoneSourceName(list_.source()));
   BulkDownloadPlan plan;
   plan.operation = "正在下载" + site + "铃声" + (whole_category ? "全部" : "当前页") + "...";
   plan.unit = "首";
   plan.folder = *folder + site + "/";
   plan.max_bytes = kMaxTuneBytes;
   plan.whole_category = whole_category;
-  return BulkDownloadJob(WithGalleryPages(
-      std::move(plan), shown_.items, shown_.position.pages,
-      [source = source_](const RingtoneItem& item) {
-        return GalleryFile{RingtoneDownloadName(item), RingtoneAddress(source, item)};
-      },
-      [source = source_](int page) { return FetchRingtonePage(source, page); }));
+  return list_.Download(std::move(plan), [source = list_.source()](const RingtoneItem& item) {
+    return GalleryFile{RingtoneDownloadName(item), RingtoneAddress(source, item)};
+  });
 }
 
 std::vector<RingtoneRow> RingtonePage::Rows() const {
-  std::vector<RingtoneRow> rows;
-  if (source_ == kSourceLocal) {
-    for (const std::string& name : shown_.names) rows.push_back({name, LocalItemAddress(local_folder_, name)});
-    return rows;
-  }
-  for (const RingtoneItem& item : shown_.items) {
-    // A listed file that would leave the source's base is not shown.
-    std::optional<std::string> address = RingtoneAddress(source_, item);
-    if (!address) continue;
-    rows.push_back({item.name, *address, item.number, item.author, item.email, item.note});
-  }
-  return rows;
+  return list_.Rows<RingtoneRow>(
+      [](const std::string& name, std::string address) { return RingtoneRow{name, std::move(address)}; },
+      [source = list_.source()](const RingtoneItem& item) -> std::optional<RingtoneRow> {
+        // A listed file that would leave the source's base is not shown.
+        std::optional<std::string> address = RingtoneAddress(source, item);
+        if (!address) return std::nullopt;
+        return RingtoneRow{item.name, *address, item.number, item.author, item.email, item.note};
+      });
 }
 
 Reply RingtonePage::Upload(std::string_view argument) {
   // Only a tune of the page shown, or a file of the page's own folder, is ever sent.
-  const std::string address = DecodeAddressPart(argument);
-  if (!MaySendItem(address, source_, Rows(), local_folder_)) return Outcome::kKeep;
-  const RingtoneTarget target = target_;
-  return Reply::PhoneWork([this, address, target](PhoneLink& link) {
-    std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
-    // Bytes that are no MIDI tune are never sent.
-    if (!tune || MediaKindOf(*tune) != MediaKind::kMidi) {
-      SetStatusText("获取铃声失败");
-      return Outcome::kKeep;
-    }
-    bool ok = false;
-    if (target == RingtoneTarget::kCurrent) {
-      ok = link.WriteMelodyObject(0, TextBytes(*tune), SaveProgress());
-    } else if (std::optional<std::string> name = PhoneNameFor(AddressTitle(address))) {
-      ok = link.ChangeFolder(kPhoneFolder, true) && link.PutFile(*name + ".mid", TextBytes(*tune), SaveProgress());
-      if (std::optional<std::vector<std::string>> names = ListPhoneFolder(link))
-        arrival_ = Arrival{.folder_names = std::move(names)};
-    }
-    SetStatusText(ok ? "保存铃声成功" : "保存铃声失败");
-    return ok ? Outcome::kRedraw : Outcome::kKeep;
-  });
+  std::optional<std::string> sendable = list_.SendableAddress(argument, Rows());
+  if (!sendable) return Outcome::kKeep;
+  return Reply::PhoneWork(
+      [address = std::move(*sendable), target = target_](PhoneLink& link) -> PhoneSend {
+        std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
+        // Bytes that are no MIDI tune are never sent.
+        if (!tune || MediaKindOf(*tune) != MediaKind::kMidi) {
+          SetStatusText("获取铃声失败");
+          return {};
+        }
+        PhoneSend send;
+        if (target == RingtoneTarget::kCurrent)
+          send.sent = link.WriteMelodyObject(0, TextBytes(*tune), SavingProgress(kPhoneFolder.noun));
+        else
+          send = PutIntoPhoneFolder(link, kPhoneFolder, address, *tune);
+        SetStatusText(send.sent ? "保存铃声成功" : "保存铃声失败");
+        return send;
+      },
+      [this](PhoneSend send) {
+        if (send.folder_files) ShowFolder(std::move(*send.folder_files));
+        return send.sent ? Outcome::kRedraw : Outcome::kKeep;
+      });
 }
 
 Reply RingtonePage::Save() {
@@ -251,59 +212,52 @@ Reply RingtonePage::Play(std::string_view row) {
   const std::string name = rows[index].name;
   const std::optional<std::string> file = PlayFileName(name);
   if (!file) return Outcome::kKeep;
-  return Reply::Work([this, name, file = *file, address = rows[index].address] {
-    std::error_code ec;
-    fs::create_directories(PlayFolder(), ec);
-    SetStatusText("检查链接...");
-    const std::string midi = PlayFolder() + file;
-    std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
-    if (!tune || !WriteLocalFileWhole(midi, *tune)) {
-      SetStatusText("下载文件失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("准备播放...");
-    const std::string wav = midi.substr(0, midi.size() - 4) + ".wav";
-    const MidiRenderResult rendered = RenderMidiToWav(midi, wav, SoundFont());
-    if (rendered.error) {
-      SetStatusText(*rendered.error == MidiRenderError::kNoSoundFont ? "无法播放铃声：没有音色库" : "无法播放铃声");
-      return Outcome::kKeep;
-    }
-    SetStatusText("");
-    arrival_ = Arrival{.play_address = LocalFileAddress(wav), .play_name = name};
-    return Outcome::kKeep;
-  });
-}
-
-void RingtonePage::OnTaskDone(Outcome /*outcome*/) {
-  std::optional<Arrival> arrival = std::exchange(arrival_, std::nullopt);
-  if (!arrival) return;
-  if (arrival->folder_names) {
-    folder_names_ = std::move(*arrival->folder_names);
-    target_ = RingtoneTarget::kFolder;
-  }
-  if (arrival->local_page) shown_.Take(std::move(*arrival->local_page));
-  if (arrival->gallery) shown_.Take(std::move(*arrival->gallery), arrival->gallery_page);
-  if (arrival->toggled) listening_ = !listening_;
-  if (arrival->play_address) CallPageScript("playsound", *arrival->play_address, arrival->play_name);
+  // The sound rendered, as the page's player loads it.
+  return Reply::Work(
+      [file = *file, address = rows[index].address]() -> std::optional<std::string> {
+        std::error_code ec;
+        fs::create_directories(PlayFolder(), ec);
+        SetStatusText("检查链接...");
+        const std::string midi = PlayFolder() + file;
+        std::optional<std::string> tune = ItemBytes(address, kMaxTuneBytes);
+        if (!tune || !WriteLocalFileWhole(midi, *tune)) {
+          SetStatusText("下载文件失败");
+          return std::nullopt;
+        }
+        SetStatusText("准备播放...");
+        const std::string wav = midi.substr(0, midi.size() - 4) + ".wav";
+        const MidiRenderResult rendered = RenderMidiToWav(midi, wav, SoundFont());
+        if (rendered.error) {
+          SetStatusText(*rendered.error == MidiRenderError::kNoSoundFont ? "无法播放铃声：没有音色库" : "无法播放铃声");
+          return std::nullopt;
+        }
+        SetStatusText("");
+        return LocalFileAddress(wav);
+      },
+      [this, name](std::optional<std::string> sound) {
+        if (sound) CallPageScript("playsound", *sound, name);
+        return Outcome::kKeep;
+      });
 }
 
 void RingtonePage::Render() {
   // The data folder may have moved since the last drawing.
-  RegisterFolders();
+  list_.ServeFolders();
+  const int source = list_.source();
   RingtoneViewModel model;
   model.target = target_;
   model.help_shown = help_shown_;
   model.listening = listening_;
   model.folder_names = folder_names_;
   model.rows = Rows();
-  model.total = shown_.position.total;
-  model.pages = shown_.position.pages;
-  model.current = shown_.position.current;
-  model.source_name = std::string(RingtoneSourceName(source_ < kSourceLocal ? kSourceLocal : source_));
-  if (source_ == 1) {
+  model.total = list_.position().total;
+  model.pages = list_.position().pages;
+  model.current = list_.position().current;
+  model.source_name = std::string(RingtoneSourceName(source < kSourceLocal ? kSourceLocal : source));
+  if (source == 1) {
     model.kind = RingtoneListKind::kMaker;
-    model.upload_address = SiteWebAddress(1) + "/vextra/upload.asp?type=ringtone";
-  } else if (source_ > 1) {
+    model.upload_address = MakerUploadAddress("ringtone");
+  } else if (source > 1) {
     model.kind = RingtoneListKind::kGallery;
   }
   model.player_html = ReadHtmlResource("ringtone_player").value_or(std::string());

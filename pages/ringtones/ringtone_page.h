@@ -13,8 +13,7 @@
 
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
-#include "pages/media/media_paging.h"
-#include "pages/media/media_sources.h"
+#include "pages/media/media_list.h"
 #include "pages/ringtones/ringtone_view.h"
 
 namespace phonaria {
@@ -33,15 +32,12 @@ class RingtonePage : public PageModule {
   void Render() override;
   std::optional<std::string> Label(std::string_view command) const override;
 
- protected:
-  void OnTaskDone(Outcome outcome) override;
-
  private:
   Reply ListFolder();
+  // The phone's ringtone folder, as listed, is the target.
+  void ShowFolder(std::vector<std::string> names);
   Reply Toggle();
   Reply ChooseSource(std::string_view number);
-  Reply LoadPage(int page);
-  Reply LoadGalleryPage(int page);
   Reply Download(bool whole_category);
   // The list's rows of the page shown.
   std::vector<RingtoneRow> Rows() const;
@@ -49,27 +45,12 @@ class RingtonePage : public PageModule {
   Reply Save();
   Reply Delete();
   Reply Play(std::string_view row);
-  void RegisterFolders();
-
-  // What a task brings back, taken on the UI thread when it has ended.
-  struct Arrival {
-    std::optional<std::vector<std::string>> folder_names = {};
-    std::optional<LocalPage> local_page = {};
-    bool toggled = false;
-    std::optional<std::string> play_address = {};  // the rendered sound to play
-    std::string play_name = {};
-    std::optional<RingtoneListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
-    int gallery_page = 0;
-  };
 
   RingtoneTarget target_ = RingtoneTarget::kCurrent;
-  int source_ = kSourceNone;
-  std::string local_folder_;  // ends with "/"
-  ShownPage<RingtoneItem> shown_;  // this page of the local folder or of a gallery row
+  MediaList<RingtoneItem> list_;  // the local folder or gallery shown
   std::vector<std::string> folder_names_;
   bool help_shown_ = false;
   bool listening_ = false;
-  std::optional<Arrival> arrival_;
 };
 
 std::unique_ptr<PageModule> MakeRingtonePage();

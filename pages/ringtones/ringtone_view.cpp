@@ -1,10 +1,10 @@
 #include "pages/ringtones/ringtone_view.h"
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
 #include "app/util/url.h"
 #include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
+#include "pages/media/media_view.h"
 
 namespace phonaria {
 
@@ -20,11 +20,9 @@ std::string LeftColumn(const RingtoneViewModel& m) {
   return PhoneFolderHtml("ringtone", "\\Ringing tone", "首铃声", m.folder_names);
 }
 
-std::string HelpText() {
-  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
-  return "<b>功能：</b><br><br>" + arrow + "网络下载铃声。<br>" + arrow + "管理手机当前铃声。<br><br>" +
-         "<b>操作要点：</b><br><br>" + arrow + "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。<br>";
-}
+// The help text: what the page does, and how to use it.
+constexpr std::string_view kFeatures[] = {"网络下载铃声。", "管理手机当前铃声。"};
+constexpr std::string_view kPoints[] = {"在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。"};
 
 std::string Table(const RingtoneViewModel& m) {
   const bool maker = m.kind == RingtoneListKind::kMaker;
@@ -43,12 +41,7 @@ std::string Table(const RingtoneViewModel& m) {
     if (gallery) html += "<td nowrap>" + HtmlEscape(row.number) + "</td>";
     html += "<td nowrap>" + HtmlEscape(row.name) + "</td>";
     if (maker) {
-      html += "<td nowrap>";
-      if (!row.email.empty())
-        html += "<a href=\"" + HtmlEscape("mailto:" + row.email) + "\">" + HtmlEscape(row.author) + "</a>";
-      else
-        html += HtmlEscape(row.author);
-      html += "</td><td nowrap>" + HtmlEscape(row.note) + "</td>";
+      html += "<td nowrap>" + AuthorHtml(row.author, row.email) + "</td><td nowrap>" + HtmlEscape(row.note) + "</td>";
     }
     html += "<td nowrap><a href=\"/ringtone/play=" + std::to_string(i) + "\">试听</a></td>\n";
     html += "<td nowrap><a href=\"/ringtone/write=" + EscapeAddressPart(row.address) + "\">上传</a></td>\n";
@@ -57,12 +50,8 @@ std::string Table(const RingtoneViewModel& m) {
   html += "</table><hr><font color=\"#808080\">";
   if (m.total != 0) html += HtmlEscape(m.source_name) + "铃声，共" + std::to_string(m.total) + "首，";
   html += "当前页" + std::to_string(m.rows.size()) + "首</font>&nbsp";
-  if (maker) {
-    html += "<a href=\"" + HtmlEscape(m.upload_address) + "\" target=\"_blank\">我有好的铃声愿意和大家分享</a>";
-  } else if (gallery) {
-    html += "<a href=\"/ringtone/download=page\">下载本页铃声</a>&nbsp";
-    html += "<a href=\"/ringtone/download=all\">下载全部" + HtmlEscape(m.source_name) + "铃声</a>";
-  }
+  if (maker) html += ShareLinkHtml(m.upload_address, "铃声");
+  else if (gallery) html += DownloadLinksHtml("ringtone", "铃声", m.source_name + "铃声");
   return html;
 }
 
@@ -78,14 +67,13 @@ std::string RingtonePageHtml(const RingtoneViewModel& m) {
     html += LinkItemHtml("当前铃声", "/ringtone/target=current", m.target == RingtoneTarget::kCurrent);
     html += LinkItemHtml("铃声文件夹", "/ringtone/target=folder", m.target == RingtoneTarget::kFolder);
     html += LinkItemHtml(std::nullopt, std::nullopt, false);
-    for (std::size_t i = 0; i < std::size(kSources); ++i)
-      html += LinkItemHtml(kSources[i], "/ringtone/class=" + std::to_string(i), false);
+    html += SourceLinksHtml("ringtone", kSources);
     html += LinkItemHtml(std::nullopt, std::nullopt, false);
   }
   html += LinkItemHtml(m.help_shown ? "显示铃声" : "操作说明", m.help_shown ? "/ringtone/help=0" : "/ringtone/help=1", false);
   if (!m.help_shown && m.pages != 0) html += "</td></tr>" + PageRowHtml("ringtone", m.current, m.pages);
   html += EndLinkBarHtml();
-  if (m.help_shown) html += HelpText();
+  if (m.help_shown) html += MediaHelpHtml(kFeatures, kPoints);
   else if (!m.rows.empty()) html += Table(m);
   else html += "<font color=\"#808080\">没有铃声</font>";
   html += PagePieceHtml(PageEnd);

@@ -25,7 +25,7 @@
 #include "pages/media/gallery_fetch.h"
 #include "pages/media/gallery_listing.h"
 #include "pages/media/gallery_sources.h"
-#include "pages/pictures/logo_view.h"
+#include "pages/pictures/pictures_view.h"
 #include "pages/ringtones/ringtone_view.h"
 #include "tests/support/unanswered_port.h"
 
@@ -573,7 +573,7 @@ TEST(GalleryListing, MakersEntriesAndFooterNumbers) {
 
 TEST(GalleryDocuments, OutsideStringsShowAsText) {
   const std::string hostile = "<script>x</script>\"'&";
-  LogoViewModel logo;
+  PicturesViewModel logo;
   logo.source = 1;
   logo.cells.push_back({"http://h/vextra/logo/q%22'.gif", "http://h/vextra/logo/q%22'.gif", hostile,
                         MakerLines{hostile, hostile, "a\"b'@m.example", hostile}});
@@ -581,7 +581,7 @@ TEST(GalleryDocuments, OutsideStringsShowAsText) {
   logo.pages = 1;
   logo.source_name = "主站-图片";
   logo.upload_address = "http://h/vextra/upload.asp?type=logo";
-  const std::string html = LogoPageHtml(logo);
+  const std::string html = PicturesPageHtml(logo);
   EXPECT_EQ(html.find("<script>x"), std::string::npos);
   EXPECT_EQ(html.find("q%22'"), std::string::npos);
   EXPECT_NE(html.find("href=\"mailto:a&quot;b&#39;@m.example\">&lt;script&gt;x&lt;/script&gt;&quot;&#39;&amp;</a>"),
@@ -591,11 +591,11 @@ TEST(GalleryDocuments, OutsideStringsShowAsText) {
   EXPECT_EQ(html.find("download="), std::string::npos);
   // Without a mail address the author is plain text.
   logo.cells[0].maker->email.clear();
-  EXPECT_EQ(LogoPageHtml(logo).find("mailto:"), std::string::npos);
+  EXPECT_EQ(PicturesPageHtml(logo).find("mailto:"), std::string::npos);
   // Another site: the download links, no upload link.
   logo.upload_address.reset();
   logo.download_all = "新浪-西门子-屏保";
-  const std::string other = LogoPageHtml(logo);
+  const std::string other = PicturesPageHtml(logo);
   EXPECT_NE(other.find("<a href=\"/logo/download=page\">下载本页图片</a>&nbsp<a href=\"/logo/download=all\">下载全部新浪-西门子-屏保</a>"),
             std::string::npos);
 

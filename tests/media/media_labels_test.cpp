@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/settings/settings.h"
-#include "pages/pictures/logo_page.h"
+#include "pages/pictures/pictures_page.h"
 #include "pages/ringtones/ringtone_page.h"
 
 namespace phonaria {
@@ -55,11 +55,11 @@ TEST_F(MediaLabels, PicturesPage) {
       {"download=", std::nullopt},
       {"Refresh", std::nullopt},
   };
-  LogoPage page;
+  PicturesPage page;
   for (const Case& c : cases) EXPECT_EQ(page.Label(c.command), c.label) << c.command;
   // The page keeps its pictures in the data folder's "Logo/".
   EXPECT_TRUE(fs::is_directory(folder_ / "Logo"));
-  EXPECT_EQ(LogoPage::CacheFile(LogoTarget::kScreenSaver), (folder_ / "Logo" / "1.logo").string());
+  EXPECT_EQ(PicturesPage::CacheFile(PictureTarget::kScreenSaver), (folder_ / "Logo" / "1.logo").string());
 }
 
 TEST_F(MediaLabels, RingtonesPage) {

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/page_html.h"
+#include "app/kit/resources.h"
 #include "pages/media/media_sources.h"
-#include "pages/pictures/logo_page.h"
-#include "pages/pictures/logo_view.h"
+#include "pages/pictures/pictures_page.h"
+#include "pages/pictures/pictures_view.h"
 #include "pages/ringtones/ringtone_page.h"
 #include "pages/ringtones/ringtone_view.h"
 
@@ -135,10 +137,10 @@ TEST(PictureConversion, OnlyPicturesAreSent) {
   EXPECT_EQ(PictureAsBmp("MThd\0\0\0\6\0\0\0\1\0\x60"), std::nullopt);
 }
 
-TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
-  LogoViewModel m;
-  m.target = LogoTarget::kScreenSaver;
-  std::string html = LogoPageHtml(m);
+TEST(PicturesDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
+  PicturesViewModel m;
+  m.target = PictureTarget::kScreenSaver;
+  std::string html = PicturesPageHtml(m);
   EXPECT_NE(html.find("/res/bitmap/138.png"), std::string::npos);
   EXPECT_NE(html.find("/logo/refresh"), std::string::npos);
   EXPECT_EQ(html.find("/logo/save=file"), std::string::npos);
@@ -152,7 +154,7 @@ TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
   m.total = 1;
   m.pages = 1;
   m.source_name = "本地";
-  html = LogoPageHtml(m);
+  html = PicturesPageHtml(m);
   EXPECT_NE(html.find("<a href=\"/logo/save=file\">保存</a>"), std::string::npos);
   EXPECT_NE(html.find("<a href=\"/logo/delete\">删除</a>"), std::string::npos);
   EXPECT_NE(html.find("&lt;b&gt;&quot;.gif"), std::string::npos);
@@ -160,9 +162,9 @@ TEST(LogoDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
   EXPECT_NE(html.find("/logo/write=file%3A%2F%2F%2Fp%2F%3Cb%3E%22.gif\""), std::string::npos);
   EXPECT_NE(html.find("本地，共1张，当前页1张"), std::string::npos);
 
-  m.target = LogoTarget::kFolder;
+  m.target = PictureTarget::kFolder;
   m.folder_names = {"<i>x</i>.bmp"};
-  html = LogoPageHtml(m);
+  html = PicturesPageHtml(m);
   EXPECT_NE(html.find("共有1张图片<br>&nbsp;&nbsp;&lt;i&gt;x&lt;/i&gt;.bmp<br>"), std::string::npos);
   EXPECT_EQ(html.find("/logo/refresh"), std::string::npos);
 }
@@ -186,6 +188,35 @@ TEST(RingtoneDocument, RowsWithEscapedNamesAndTheListeningLabel) {
   const std::string help = RingtonePageHtml(m);
   EXPECT_NE(help.find("<a href=\"/ringtone/help=0\">显示铃声</a>"), std::string::npos);
   EXPECT_EQ(help.find("/ringtone/class=0"), std::string::npos);
+}
+
+TEST(MediaHelp, EachPageListsItsFeaturesThenItsPointsEachAfterABullet) {
+  PicturesViewModel pictures;
+  pictures.source = kSourceHelp;
+  RingtoneViewModel ringtones;
+  ringtones.help_shown = true;
+  const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+  struct Case {
+    std::string html;
+    std::size_t lines;
+    std::string first_feature, first_point, last_point;
+  } cases[] = {
+      {PicturesPageHtml(pictures), 9, "更换/删除/保存手机待机图片/屏幕保护。", "浏览时直接用鼠标点击图片即可更换图片。",
+       "不被本软件支持。需要下载本软件的最新版本。"},
+      {RingtonePageHtml(ringtones), 3, "网络下载铃声。", "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。",
+       "在6618/3618上，保存和删除当前铃声只对“自设音调4”起作用。"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t features = c.html.find("<b>功能：</b><br><br>" + bullet + c.first_feature + "<br>");
+    const std::size_t points = c.html.find("<br><b>操作要点：</b><br><br>" + bullet + c.first_point + "<br>");
+    ASSERT_NE(features, std::string::npos) << c.first_feature;
+    ASSERT_NE(points, std::string::npos) << c.first_point;
+    EXPECT_LT(features, points);
+    EXPECT_NE(c.html.find(c.last_point + "<br>", points), std::string::npos);
+    std::size_t bullets = 0;
+    for (std::size_t at = c.html.find(bullet); at != std::string::npos; at = c.html.find(bullet, at + 1)) ++bullets;
+    EXPECT_EQ(bullets, c.lines) << c.first_feature;
+  }
 }
 
 }  // namespace

@@ -13,15 +13,15 @@
 
 #include "app/page.h"
 #include "pages/media/gallery_listing.h"
-#include "pages/media/media_paging.h"
-#include "pages/pictures/logo_view.h"
+#include "pages/media/media_list.h"
+#include "pages/pictures/pictures_view.h"
 
 namespace phonaria {
 
 class PhoneLink;
 
 // The phone's picture slot of a target (0, 2, 3); nullopt for the folder.
-std::optional<int> LogoObjectIndex(LogoTarget target);
+std::optional<int> PictureSlot(PictureTarget target);
 
 // The pictures of a local folder, in the order they page.
 std::vector<std::string> LocalPictureFiles(const std::string& folder);
@@ -30,28 +30,24 @@ std::vector<std::string> LocalPictureFiles(const std::string& folder);
 // to BMP; nullopt for anything else or a picture that does not convert.
 std::optional<std::string> PictureAsBmp(const std::string& bytes);
 
-class LogoPage : public PageModule {
+class PicturesPage : public PageModule {
  public:
-  LogoPage();
+  PicturesPage();
   void Render() override;
   std::optional<std::string> Label(std::string_view command) const override;
 
   // The cache file of a target: the data folder's "Logo/<n>.logo".
-  static std::string CacheFile(LogoTarget target);
+  static std::string CacheFile(PictureTarget target);
 
  protected:
-  void OnTaskDone(Outcome outcome) override;
   Reply OnMenuCommand(int id) override;
 
  private:
-  Reply ChooseTarget(LogoTarget target);
+  Reply ChooseTarget(PictureTarget target);
   Reply ListFolder();
+  // The phone's picture folder, as listed, is the target.
+  void ShowFolder(std::vector<std::string> names);
   Reply ChooseSource(std::string_view number);
-  Reply ChooseRow(int row);
-  // Loads the page a "page=" argument leads to.
-  Reply Turn(std::string_view which);
-  Reply LoadPage(int page);
-  Reply LoadGalleryPage(int page);
   Reply Download(bool whole_category);
   // The grid's cells of the page shown.
   std::vector<PictureCell> Cells() const;
@@ -59,25 +55,13 @@ class LogoPage : public PageModule {
   Reply Refresh();
   Reply Delete();
   Reply Save();
-  void RegisterFolders();
 
-  // What a task brings back, taken on the UI thread when it has ended.
-  struct Arrival {
-    std::optional<std::vector<std::string>> folder_names = {};  // the picture folder, listed
-    std::optional<LocalPage> local_page = {};                   // a page of the local folder
-    std::optional<PictureListing> gallery = {};  // a gallery page (page 0: the first, with its footer)
-    int gallery_page = 0;
-  };
-
-  LogoTarget target_ = LogoTarget::kStandby;
-  int source_ = kSourceNone;
-  std::string local_folder_;  // ends with "/"
-  ShownPage<PictureItem> shown_;  // this page of the local folder or of a gallery row
+  PictureTarget target_ = PictureTarget::kStandby;
+  MediaList<PictureItem> list_;  // the local folder or gallery row shown, or the help text
   std::vector<std::string> folder_names_;
   bool show_file_names_ = false;
-  std::optional<Arrival> arrival_;
 };
 
-std::unique_ptr<PageModule> MakeLogoPage();
+std::unique_ptr<PageModule> MakePicturesPage();
 
 }  // namespace phonaria

@@ -10,7 +10,7 @@
 namespace phonaria {
 
 // The page's targets: the three picture slots of the phone, and its picture folder.
-enum class LogoTarget { kStandby = 0, kScreenSaver = 1, kBrowser = 2, kFolder = 3 };
+enum class PictureTarget { kStandby = 0, kScreenSaver = 1, kBrowser = 2, kFolder = 3 };
 
 
 // The lines under a picture of the maker's gallery.
@@ -26,8 +26,8 @@ struct PictureCell {
   std::optional<MakerLines> maker = std::nullopt;
 };
 
-struct LogoViewModel {
-  LogoTarget target = LogoTarget::kStandby;
+struct PicturesViewModel {
+  PictureTarget target = PictureTarget::kStandby;
   int source = kSourceNone;
   bool show_file_names = false;
   // The local address of the target's picture read or sent last; none: the placeholder.
@@ -42,6 +42,6 @@ struct LogoViewModel {
   std::optional<std::string> download_all;  // site "-" category
 };
 
-std::string LogoPageHtml(const LogoViewModel& model);
+std::string PicturesPageHtml(const PicturesViewModel& model);
 
 }  // namespace phonaria
