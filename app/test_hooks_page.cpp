@@ -69,7 +69,10 @@ void WriteRowsPage(PageModule& page, int rows, int render) {
     const std::string name = "联系人 <" + std::to_string(i) + "> & 公司";
     row += HtmlEscape(name);
     table.Fit(0, TextWidth(name));
-    row += "</a></td><td>+86139" + std::to_string(10000000 + i) + "</td><td>手机</td></tr>\n";
+    const std::string number = "+86139" + std::to_string(10000000 + i);
+    row += "</a></td><td>" + number + "</td><td>手机</td></tr>\n";
+    table.Fit(1, TextWidth(number));
+    table.Fit(2, TextWidth("手机"));
   }
   page.Write(table.Finish());
   page.Write("<div id=\"end\">" + std::to_string(render) + "</div>\n");

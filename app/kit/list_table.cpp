@@ -48,7 +48,8 @@ int TextWidth(std::string_view text) {
 
 std::string ListPictureHtml(int bitmap) { return "<span class=bm" + std::to_string(bitmap) + "></span>"; }
 
-ListTable::ListTable(std::vector<int> widths, int row_height) : widths_(std::move(widths)), row_height_(row_height) {
+ListTable::ListTable(std::vector<int> widths, int row_height)
+    : widths_(std::move(widths)), widest_(widths_.size(), 0), row_height_(row_height) {
   part_ = "<tr>";
   part_lines_ = 1;  // the header row
 }
@@ -62,7 +63,7 @@ std::string& ListTable::Row(bool differs, int lines) {
 }
 
 void ListTable::Fit(std::size_t column, int pixels) {
-  if (column < widths_.size() && widths_[column] != 0) widths_[column] = std::max(widths_[column], pixels);
+  if (column < widest_.size()) widest_[column] = std::max(widest_[column], pixels);
 }
 
 void ListTable::EndPart() {
@@ -74,8 +75,24 @@ void ListTable::EndPart() {
 
 std::string ListTable::Finish() {
   EndPart();
+  // The shares of the rest in percent: the browser scales them to what the declared
+  // columns leave. One share, or none with any text, is all of the rest.
+  int shared = 0, sharing = 0;
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (widths_[i] != 0) continue;
+    shared += widest_[i];
+    ++sharing;
+  }
   std::string columns = "<colgroup>";
-  for (int width : widths_) columns += width > 0 ? "<col width=\"" + std::to_string(width) + "\">" : "<col>";
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (widths_[i] != 0) {
+      columns += "<col width=\"" + std::to_string(std::max(widths_[i], widest_[i])) + "\">";
+    } else if (sharing > 1 && shared > 0) {
+      columns += "<col width=\"" + std::to_string(std::max(1, (widest_[i] * 100 + shared / 2) / shared)) + "%\">";
+    } else {
+      columns += "<col>";
+    }
+  }
   columns += "</colgroup>\n";
   std::size_t size = 0;
   for (const auto& [rows, height] : parts_) size += rows.size() + columns.size() + 160;

@@ -39,7 +39,9 @@ class ListTable {
   // lines, in a new part every kListPartRows rows.
   std::string& Row(bool differs = false, int lines = 1);
 
-  // Column `column` (from 0) is at least `pixels` wide: its cells do not wrap.
+  // Column `column` (from 0) holds a line `pixels` wide. A column of declared width grows
+  // to it (its cells do not wrap); the columns sharing the rest get shares in proportion to
+  // their widest lines, as the browser's own table layout gives them.
   void Fit(std::size_t column, int pixels);
 
   // The whole table, its style sheet first.
@@ -49,6 +51,7 @@ class ListTable {
   void EndPart();
 
   std::vector<int> widths_;
+  std::vector<int> widest_;  // per column: the widest line seen
   int row_height_;
   int rows_ = 0;
   int part_lines_ = 0;   // rows of the open part, the header counted

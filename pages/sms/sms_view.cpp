@@ -93,6 +93,12 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
   if (file_time_column) head += SortHeaderHtml("sms", 110, kColumnFileTime, "文件时间", 0, sort_column, ascending);
   if (file_name_column) head += SortHeaderHtml("sms", 0, kColumnFileName, "文件名", 0, sort_column, ascending);
   head += "</tr>\n";
+  // With the file name beside it the content column shares the rest by their widest lines.
+  const std::size_t file_name_at = 4 + (reference_column ? 1 : 0) + (file_time_column ? 1 : 0);
+  if (file_name_column) {
+    table.Fit(3, TextWidth("内容"));
+    table.Fit(file_name_at, TextWidth("文件名"));
+  }
   int shown = 0;
   for (std::size_t position : list.shown()) {
     const SmsMessage& m = list.messages()[position];
@@ -116,7 +122,11 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
     row += "</a></td>";
     if (reference_column) row += "<td>" + (m.reference ? std::to_string(m.reference) : std::string()) + "</td>";
     if (file_time_column) row += "<td nowrap>" + FormatDateTime(m.fileTime) + "</td>";
-    if (file_name_column) row += "<td nowrap>" + HtmlEscape(m.name) + "</td>";
+    if (file_name_column) {
+      row += "<td nowrap>" + HtmlEscape(m.name) + "</td>";
+      table.Fit(file_name_at, TextWidth(m.name));
+      for (const auto& part : m.parts) table.Fit(3, TextWidth(part.text));
+    }
     row += "</tr>\n";
   }
   html += table.Finish();

@@ -153,8 +153,12 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     head += SortHeaderHtml("vcard", 20, 2, "VIP", 1, sort_column, ascending);
     head += SortHeaderHtml("vcard", 60, 3, "姓名", 0, sort_column, ascending);
     if (state.kind == kContactAddressBook) {
-      for (int bit = 0; bit < kColumnCount; ++bit)
-        if (state.columns & (1 << bit)) head += SortHeaderHtml("vcard", 0, 4 + bit, "<nobr>" + std::string(kColumnNames[bit]) + "</nobr>", 0, sort_column, ascending);
+      std::size_t column = 4;
+      for (int bit = 0; bit < kColumnCount; ++bit) {
+        if (!(state.columns & (1 << bit))) continue;
+        head += SortHeaderHtml("vcard", 0, 4 + bit, "<nobr>" + std::string(kColumnNames[bit]) + "</nobr>", 0, sort_column, ascending);
+        table.Fit(column++, TextWidth(kColumnNames[bit]));
+      }
     } else {
       head += SortHeaderHtml("vcard", 0, 4, "私人电话", 0, sort_column, ascending);
       head += SortHeaderHtml("vcard", 50, 5, "存储位置", 0, sort_column, ascending);
@@ -176,8 +180,13 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
         table.Fit(3, TextWidth(r.name.empty() ? std::string_view("[无]") : std::string_view(r.name)));
       }
       if (state.kind == kContactAddressBook) {
-        for (int bit = 0; bit < kColumnCount; ++bit)
-          if (state.columns & (1 << bit)) row += FieldCell(bit, ColumnField(r, bit));
+        std::size_t column = 4;
+        for (int bit = 0; bit < kColumnCount; ++bit) {
+          if (!(state.columns & (1 << bit))) continue;
+          const std::string& value = ColumnField(r, bit);
+          row += FieldCell(bit, value);
+          table.Fit(column++, TextWidth(value));
+        }
       } else {
         row += FieldCell(0, r.homePhone) + FieldCell(0, r.location);
       }

@@ -60,7 +60,7 @@ TEST(ListTable, AShortListIsOnePart) {
   }
 }
 
-TEST(ListTable, NonWrappingTextWidensItsColumnButNeverAShare) {
+TEST(ListTable, TextWidensADeclaredColumnAndSplitsTheRest) {
   struct Case {
     std::size_t column;
     int pixels;
@@ -77,6 +77,22 @@ TEST(ListTable, NonWrappingTextWidensItsColumnButNeverAShare) {
     table.Fit(c.column, c.pixels);
     table.Fit(c.column, 1);
     EXPECT_NE(table.Finish().find("<colgroup>" + c.columns + "</colgroup>"), std::string::npos) << c.column;
+  }
+  // Two shares: in proportion to their widest lines, none below 1%; without text, even.
+  struct Shares {
+    int first, second;
+    std::string columns;
+  } shares[] = {
+      {150, 50, "<col width=\"20\"><col width=\"75%\"><col width=\"25%\">"},
+      {1000, 1, "<col width=\"20\"><col width=\"100%\"><col width=\"1%\">"},
+      {0, 0, "<col width=\"20\"><col><col>"},
+  };
+  for (const Shares& c : shares) {
+    ListTable table({20, 0, 0}, 17);
+    table.Fit(1, c.first);
+    table.Fit(2, c.second);
+    table.Fit(1, c.first / 2);
+    EXPECT_NE(table.Finish().find("<colgroup>" + c.columns + "</colgroup>"), std::string::npos) << c.first;
   }
   EXPECT_EQ(TextWidth(""), 0);
   EXPECT_EQ(TextWidth("ab"), 13);
