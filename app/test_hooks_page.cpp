@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/file_dialog.h"
+#include "app/kit/list_table.h"
 #include "app/kit/page_kit.h"
 #include "app/page_table.h"
 #include "app/progress_dialog.h"
@@ -57,20 +58,25 @@ void WriteRowsPage(PageModule& page, int rows, int render) {
   const std::string again = "/test/rows=" + std::to_string(rows);
   WriteLinkItem(page, "重新生成", again);
   EndLinkBar(page);
-  page.Write("<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>");
-  WriteSortHeader(page, "test", 120, 0, "姓名");
-  WriteSortHeader(page, "test", 0, 1, "号码");
-  WriteSortHeader(page, "test", 0, -1, "位置");
-  page.Write("</tr>\n");
-  std::string html;
+  ListTable table({120, 0, 0}, 16);
+  std::string& head = table.html();
+  head += SortHeaderHtml("test", 120, 0, "姓名", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
+  head += SortHeaderHtml("test", 0, 1, "号码", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
+  head += SortHeaderHtml("test", 0, -1, "位置", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
+  head += "</tr>\n";
   for (int i = 0; i < rows; ++i) {
-    html += DataRowHtml(i, i % 17 == 0);
-    html += "<td nowrap><a href=\"/test/status=" + std::to_string(i) + "\">";
-    html += HtmlEscape("联系人 <" + std::to_string(i) + "> & 公司");
-    html += "</a></td><td>+86139" + std::to_string(10000000 + i) + "</td><td>手机</td></tr>\n";
+    std::string& row = table.Row(i % 17 == 0);
+    row += "<td nowrap><a href=\"/test/status=" + std::to_string(i) + "\">";
+    const std::string name = "联系人 <" + std::to_string(i) + "> & 公司";
+    row += HtmlEscape(name);
+    table.Fit(0, TextWidth(name));
+    const std::string number = "+86139" + std::to_string(10000000 + i);
+    row += "</a></td><td>" + number + "</td><td>手机</td></tr>\n";
+    table.Fit(1, TextWidth(number));
+    table.Fit(2, TextWidth("手机"));
   }
-  page.Write(html);
-  page.Write("</table>\n<div id=\"end\">" + std::to_string(render) + "</div>\n");
+  page.Write(table.Finish());
+  page.Write("<div id=\"end\">" + std::to_string(render) + "</div>\n");
   page.Write(ScriptTag() + "window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
   WriteScrollRestore(page);
   WritePage(page, std::nullopt, PageEnd);

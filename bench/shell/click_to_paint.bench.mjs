@@ -14,6 +14,7 @@
 // and the view's load event (pictures included).
 import path from 'node:path';
 import { sourceDir, startPhonaria, viewSettled } from '../../tests/e2e/lib/harness.mjs';
+import { LIST_TARGET_MS } from '../support/click_to_paint.mjs';
 
 const buildDir = process.env.PHONARIA_BUILD || path.join(sourceDir, 'build', 'release');
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 15);
@@ -122,9 +123,14 @@ const stats = (values) => {
 };
 const fmt = (s) => (s ? `${s.median.toFixed(1).padStart(7)} (${s.min.toFixed(1)}-${s.max.toFixed(1)})` : '      -');
 
-function report(name, rounds) {
+// A page switch is painted within 60 ms of the click, a list of thousands of rows within 300
+// (medians).
+const SWITCH_TARGET_MS = 60;
+
+function report(name, rounds, target) {
   const column = (step) => fmt(stats(rounds.map((r) => r[step]))).padEnd(22);
-  console.log(`  ${name.padEnd(44)} ${column('painted')} ${column('rendered')}`);
+  const met = stats(rounds.map((r) => r.painted)).median <= target;
+  console.log(`  ${name.padEnd(44)} ${column('painted')} ${column('rendered')} ${target} ${met ? 'met' : 'MISSED'}`);
   if (!DETAIL) return;
   for (const step of ['posted', 'docEvent', 'docRequest', 'docFetched', 'loaded']) {
     console.log(`      ${step.padEnd(40)} ${fmt(stats(rounds.map((r) => r[step])))}`);
@@ -186,8 +192,8 @@ async function main() {
     }
 
     console.log(`click-to-paint, ms: median (min-max) over ${ROUNDS} rounds; ${path.relative(sourceDir, buildDir) || buildDir}, headless Chromium`);
-    console.log(`  ${''.padEnd(44)} ${'painted'.padEnd(22)} rendered`);
-    for (const name of names) report(name, cases[name]);
+    console.log(`  ${''.padEnd(44)} ${'painted'.padEnd(22)} ${'rendered'.padEnd(22)} target`);
+    for (const name of names) report(name, cases[name], name === names[4] ? LIST_TARGET_MS : SWITCH_TARGET_MS);
   } finally {
     await app.stop();
     app.cleanup();

@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // The message page with 5,000 messages in the browser: the time from a click on a column
-// header inside the view until the sorted document is in the view's DOM and an animation
-// frame has fired after it ("painted"), and until that frame's layout and paint are done
-// ("rendered"). The list comes from a list file opened through the page's own file dialog.
+// header inside the view (each column in both directions) until the sorted document is in
+// the view's DOM and an animation frame has fired after it ("painted"), and until that
+// frame's layout and paint are done ("rendered"), beside the target for a list of this size. The list comes from a list file opened through the page's own file dialog.
 // Starts a release build of phonaria and drives Debian's Chromium headless, as the browser
 // tests do.
 //
@@ -11,6 +11,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { sourceDir, startPhonaria, makeTempDir } from '../../tests/e2e/lib/harness.mjs';
+import { LIST_TARGET_MS, median } from '../support/click_to_paint.mjs';
 
 const buildDir = process.env.PHONARIA_BUILD || path.join(sourceDir, 'build', 'release');
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 10);
@@ -35,22 +36,26 @@ function listFile(count) {
 }
 
 // In the shell page: the next click inside the view starts the clock; each animation frame
-// checks whether the view shows a document whose current sort header reads `caption`.
+// checks whether the view shows a new document whose current sort header reads `caption`.
+// Its header's link then offers the other order: the result tells the order shown.
 function arm(caption) {
   const view = document.querySelector('#view');
+  const startDoc = view.contentDocument;
   window.__benchResult = new Promise((resolve) => {
     let clickAt = null;
     view.contentWindow.addEventListener('click', () => { if (clickAt === null) clickAt = performance.now(); }, true);
     const frame = () => {
       let doc = null;
       try { doc = document.querySelector('#view').contentDocument; } catch (e) { /* between documents */ }
-      const header = doc && [...doc.querySelectorAll('th a[href^="/sms/sortorder="]')].find((a) => a.textContent.startsWith(caption));
+      const header = doc && doc !== startDoc &&
+        [...doc.querySelectorAll('th a[href^="/sms/sortorder="]')].find((a) => a.textContent.startsWith(caption));
       if (clickAt === null || !header || doc.querySelectorAll('table[cellspacing="1"] tr').length < 2) {
         requestAnimationFrame(frame);
         return;
       }
       const paintedAt = performance.now();
-      setTimeout(() => resolve({ painted: paintedAt - clickAt, rendered: performance.now() - clickAt }), 0);
+      const ascending = header.getAttribute('href').endsWith('=0');
+      setTimeout(() => resolve({ painted: paintedAt - clickAt, rendered: performance.now() - clickAt, ascending }), 0);
     };
     requestAnimationFrame(frame);
   });
@@ -63,8 +68,6 @@ async function settled(page) {
     return !s.busy && s.loadedVersion === s.wantedVersion && doc && doc.readyState === 'complete';
   }, null, { timeout: 60000 });
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function main() {
   const work = makeTempDir('sms-bench-');
@@ -85,20 +88,26 @@ async function main() {
       .querySelectorAll('table[cellspacing="1"] tr').length === n + 1, MESSAGES, { timeout: 60000 });
     console.log(`message page, ${MESSAGES} messages; ${path.relative(sourceDir, buildDir) || buildDir}, headless Chromium`);
     console.log(`  open the list file to its table shown: ${Date.now() - opened} ms (file dialog included)`);
+    // Each column twice: its header sorts by it, then the same header reverses the order.
     const columns = [['状态', 0], ['号码', 1], ['时间', 2]];
-    const results = new Map(columns.map(([caption]) => [caption, []]));
+    const results = new Map(columns.flatMap(([caption]) => [[`sort by ${caption}, ascending`, []], [`sort by ${caption}, descending`, []]]));
     for (let round = -1; round < ROUNDS; round++) {
       for (const [caption, column] of columns) {
-        await settled(page);
-        await page.evaluate(arm, caption);
-        await view.locator(`a[href="/sms/sort=${column}"]`).click();
-        const r = await page.evaluate(() => window.__benchResult);
-        if (round >= 0) results.get(caption).push(r);
+        for (const link of [`th a[href="/sms/sort=${column}"]`, 'th a[href^="/sms/sortorder="]']) {
+          await settled(page);
+          await page.evaluate(arm, caption);
+          await view.locator(link).click();
+          const r = await page.evaluate(() => window.__benchResult);
+          if (round >= 0) results.get(`sort by ${caption}, ${r.ascending ? 'ascending' : 'descending'}`).push(r);
+        }
       }
     }
-    console.log(`  click on a column header to the sorted table, ms: median over ${ROUNDS} rounds`);
-    for (const [caption, rounds] of results) {
-      console.log(`    sort by ${caption}: painted ${median(rounds.map((r) => r.painted)).toFixed(1)}, rendered ${median(rounds.map((r) => r.rendered)).toFixed(1)}`);
+    console.log(`  click on a column header to the sorted table, ms: median over ${ROUNDS} rounds; target: painted within ${LIST_TARGET_MS}`);
+    for (const [name, rounds] of results) {
+      if (!rounds.length) continue;
+      const painted = median(rounds.map((r) => r.painted));
+      console.log(`    ${name.padEnd(26)} painted ${painted.toFixed(1).padStart(7)}, rendered ${median(rounds.map((r) => r.rendered)).toFixed(1).padStart(7)}   ` +
+        `(${rounds.length} clicks)   ${LIST_TARGET_MS} ${painted <= LIST_TARGET_MS ? 'met' : 'MISSED'}`);
     }
   } finally {
     await app.stop();

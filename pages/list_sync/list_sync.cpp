@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/list_table.h"
 #include "formats/contact_record.h"
 
 namespace phonaria {
@@ -15,7 +14,7 @@ constexpr int kBitmapUnchecked = 181;
 
 std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set) {
   return "<td><a href=\"/" + std::string(page_key) + "/" + std::string(command) + "=" + std::to_string(position) +
-         "\">" + ResImageTag(kBitmapResource, set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+         "\">" + ListPictureHtml(set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
 }
 
 bool RowDiffers(bool phone_read, int presence) { return phone_read && presence != (InLocal | OnPhone); }

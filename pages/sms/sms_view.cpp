@@ -1,5 +1,6 @@
 #include "pages/sms/sms_view.h"
 
+#include "app/kit/list_table.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "pages/sms/sms_cell.h"
@@ -7,6 +8,16 @@
 namespace phonaria {
 
 namespace {
+
+// Pixels of a one-line row: its 16-pixel status picture and text.
+constexpr int kRowHeight = 19;
+
+// The lines of a content cell: one more for each line break in it.
+int LineCount(std::string_view cell) {
+  int lines = 1;
+  for (std::size_t at = cell.find("<br>"); at != std::string_view::npos; at = cell.find("<br>", at + 4)) ++lines;
+  return lines;
+}
 
 std::string Arrow() { return ResImageTag(kBitmapResource, kBitmapBullet); }
 
@@ -68,39 +79,57 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
       list.any_name() && options.show_file_time && list.source != SmsSource::kPhoneSmsFolder;
   const bool file_name_column = list.any_name() && options.show_file_name;
   const int ascending = sort_ascending ? 1 : 0;
-  html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
-  html += SortHeaderHtml("sms", 45, kColumnStatus, "状态", 0, sort_column, ascending);
-  html += SortHeaderHtml("sms", 80, kColumnNumber, "号码", 0, sort_column, ascending);
-  html += SortHeaderHtml("sms", 110, kColumnTime, "时间", 0, sort_column, ascending);
-  html += SortHeaderHtml("sms", 0, -1, "内容", 0, sort_column, ascending);
-  if (reference_column) html += SortHeaderHtml("sms", 36, kColumnReference, "标识", 0, sort_column, ascending);
-  if (file_time_column) html += SortHeaderHtml("sms", 110, kColumnFileTime, "文件时间", 0, sort_column, ascending);
-  if (file_name_column) html += SortHeaderHtml("sms", 0, kColumnFileName, "文件名", 0, sort_column, ascending);
-  html += "</tr>\n";
-  int row = 0;
+  std::vector<int> widths = {45, 80, 110, 0};
+  if (reference_column) widths.push_back(36);
+  if (file_time_column) widths.push_back(110);
+  if (file_name_column) widths.push_back(0);
+  ListTable table(std::move(widths), kRowHeight);
+  std::string& head = table.html();
+  head += SortHeaderHtml("sms", 45, kColumnStatus, "状态", 0, sort_column, ascending);
+  head += SortHeaderHtml("sms", 80, kColumnNumber, "号码", 0, sort_column, ascending);
+  head += SortHeaderHtml("sms", 110, kColumnTime, "时间", 0, sort_column, ascending);
+  head += SortHeaderHtml("sms", 0, -1, "内容", 0, sort_column, ascending);
+  if (reference_column) head += SortHeaderHtml("sms", 36, kColumnReference, "标识", 0, sort_column, ascending);
+  if (file_time_column) head += SortHeaderHtml("sms", 110, kColumnFileTime, "文件时间", 0, sort_column, ascending);
+  if (file_name_column) head += SortHeaderHtml("sms", 0, kColumnFileName, "文件名", 0, sort_column, ascending);
+  head += "</tr>\n";
+  // With the file name beside it the content column shares the rest by their widest lines.
+  const std::size_t file_name_at = 4 + (reference_column ? 1 : 0) + (file_time_column ? 1 : 0);
+  if (file_name_column) {
+    table.Fit(3, TextWidth("内容"));
+    table.Fit(file_name_at, TextWidth("文件名"));
+  }
+  int shown = 0;
   for (std::size_t position : list.shown()) {
     const SmsMessage& m = list.messages()[position];
     if (IsStatusReport(m.status) && !options.show_status_report) continue;
-    const bool odd = row % 2 != 0;
-    html += DataRowHtml(row++);
+    const bool odd = shown++ % 2 != 0;
     const bool bold = m.status == SmsStatus::Unread || m.status == SmsStatus::Unsent ||
                       m.status == SmsStatus::UnreadStatusReport;
     const int envelope = bold ? kBitmapEnvelopeClosed : odd ? kBitmapEnvelopeOpenOdd : kBitmapEnvelopeOpen;
-    // Its size given, the browser lays out thousands of rows once, not again as pictures load.
-    html += "<td nowrap>" + ResImageTag(kBitmapResource, envelope, "width=16 height=16") + "&nbsp;" + SmsStatusName(m.status) + "</td>";
+    const std::string content = MessageCellHtml(m);
+    std::string& row = table.Row(false, LineCount(content));
+    // The status and time columns are made to fit their fixed-length texts.
+    row += "<td nowrap>" + ListPictureHtml(envelope) + "&nbsp;" + SmsStatusName(m.status) + "</td>";
     std::optional<std::string> name;
     if (options.show_name && lookup && !m.number.empty()) name = lookup(m.number);
-    html += "<td nowrap>" + HtmlEscape(name ? *name : m.number) + "</td>";
-    html += "<td nowrap>" + FormatDateTime(m.time) + "</td>";
-    html += "<td><a href=\"/sms/id=" + std::to_string(m.index) + "\">";
-    html += bold ? "<b>" + MessageCellHtml(m) + "</b>" : MessageCellHtml(m);
-    html += "</a></td>";
-    if (reference_column) html += "<td>" + (m.reference ? std::to_string(m.reference) : std::string()) + "</td>";
-    if (file_time_column) html += "<td nowrap>" + FormatDateTime(m.fileTime) + "</td>";
-    if (file_name_column) html += "<td nowrap>" + HtmlEscape(m.name) + "</td>";
-    html += "</tr>\n";
+    const std::string& number = name ? *name : m.number;
+    row += "<td nowrap>" + HtmlEscape(number) + "</td>";
+    table.Fit(1, TextWidth(number));
+    row += "<td nowrap>" + FormatDateTime(m.time) + "</td>";
+    row += "<td><a href=\"/sms/id=" + std::to_string(m.index) + "\">";
+    row += bold ? "<b>" + content + "</b>" : content;
+    row += "</a></td>";
+    if (reference_column) row += "<td>" + (m.reference ? std::to_string(m.reference) : std::string()) + "</td>";
+    if (file_time_column) row += "<td nowrap>" + FormatDateTime(m.fileTime) + "</td>";
+    if (file_name_column) {
+      row += "<td nowrap>" + HtmlEscape(m.name) + "</td>";
+      table.Fit(file_name_at, TextWidth(m.name));
+      for (const auto& part : m.parts) table.Fit(3, TextWidth(part.text));
+    }
+    row += "</tr>\n";
   }
-  html += "</table>\n";
+  html += table.Finish();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "app/kit/list_table.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "formats/text_encoding.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr int kBitmapFolder = 133;
 constexpr int kBitmapPhoneSmall = 179;
 constexpr int kBitmapBell = 177;
+// Pixels of a one-line row: its check marks and text.
+constexpr int kRowHeight = 17;
 
 std::string_view Shown(std::span<const std::string_view> names, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < names.size() ? names[static_cast<std::size_t>(index)]
@@ -88,34 +91,40 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
   } else {
     const int sort = state.sort_column;
     const int asc = state.ascending ? 1 : 0;
-    html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
-    html += SortHeaderHtml("vcalendar", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort, asc);
-    html += SortHeaderHtml("vcalendar", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort, asc);
-    html += SortHeaderHtml("vcalendar", 20, 2, ResImageTag(kBitmapResource, kBitmapBell), 1, sort, asc);
-    html += SortHeaderHtml("vcalendar", 0, 3, "说明", 0, sort, asc);
-    html += SortHeaderHtml("vcalendar", 30, 4, "类别", 0, sort, asc);
-    html += SortHeaderHtml("vcalendar", 30, 5, "规则", 0, sort, asc);
-    html += SortHeaderHtml("vcalendar", 110, 6, "起始日期", 0, sort, asc);
-    html += SortHeaderHtml("vcalendar", 110, 7, "结束日期", 0, sort, asc);
-    html += "</tr>\n";
+    ListTable table({20, 20, 20, 0, 30, 30, 110, 110}, kRowHeight);
+    std::string& head = table.html();
+    head += SortHeaderHtml("vcalendar", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 20, 2, ResImageTag(kBitmapResource, kBitmapBell), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 0, 3, "说明", 0, sort, asc);
+    head += SortHeaderHtml("vcalendar", 30, 4, "类别", 0, sort, asc);
+    head += SortHeaderHtml("vcalendar", 30, 5, "规则", 0, sort, asc);
+    head += SortHeaderHtml("vcalendar", 110, 6, "起始日期", 0, sort, asc);
+    head += SortHeaderHtml("vcalendar", 110, 7, "结束日期", 0, sort, asc);
+    head += "</tr>\n";
     for (std::size_t position = 0; position < order.size(); ++position) {
       const CalendarEntry& e = entries[order[position]];
-      html += DataRowHtml(static_cast<int>(position), RowDiffers(state.phone_read, e.presence));
+      std::string& row = table.Row(RowDiffers(state.phone_read, e.presence));
       if (!e.valid) {
-        html += "<td></td><td></td><td></td><td>[无效]</td><td></td><td></td><td></td><td></td></tr>\n";
+        row += "<td></td><td></td><td></td><td>[无效]</td><td></td><td></td><td></td><td></td></tr>\n";
         continue;
       }
-      html += PresenceMarkHtml("vcalendar", "local", position, e.presence & InLocal);
-      html += PresenceMarkHtml("vcalendar", "mobile", position, e.presence & OnPhone);
-      html += PresenceMarkHtml("vcalendar", "onalarm", position, e.alarm == 1);
-      html += "<td><a href=\"/vcalendar/id=" + std::to_string(position) + "\">" +
-              (e.description.empty() ? std::string("[无]") : HtmlEscape(e.description)) + "</a></td>";
-      html += "<td>" + HtmlEscape(Shown(kCalendarCategoryNames, e.category)) + "</td>";
-      html += "<td nowrap>" + HtmlEscape(RepeatText(e)) + "</td>";
-      html += "<td nowrap>" + HtmlEscape(FormatDateTime(e.start)) + "</td>";
-      html += "<td nowrap>" + HtmlEscape(FormatDateTime(e.end)) + "</td></tr>\n";
+      const std::string category(Shown(kCalendarCategoryNames, e.category));
+      const std::string repeat = RepeatText(e);
+      row += PresenceMarkHtml("vcalendar", "local", position, e.presence & InLocal);
+      row += PresenceMarkHtml("vcalendar", "mobile", position, e.presence & OnPhone);
+      row += PresenceMarkHtml("vcalendar", "onalarm", position, e.alarm == 1);
+      row += "<td><a href=\"/vcalendar/id=" + std::to_string(position) + "\">" +
+             (e.description.empty() ? std::string("[无]") : HtmlEscape(e.description)) + "</a></td>";
+      row += "<td>" + HtmlEscape(category) + "</td>";
+      row += "<td nowrap>" + HtmlEscape(repeat) + "</td>";
+      row += "<td nowrap>" + HtmlEscape(FormatDateTime(e.start)) + "</td>";
+      row += "<td nowrap>" + HtmlEscape(FormatDateTime(e.end)) + "</td></tr>\n";
+      // The dates fit their columns; the names may not.
+      table.Fit(4, TextWidth(category));
+      table.Fit(5, TextWidth(repeat));
     }
-    html += "</table>\n";
+    html += table.Finish();
   }
   html += PagePieceHtml(PageEnd);
   return html;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/kit/list_table.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "formats/ascii_case.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kBitmapFolder = 133;
 constexpr int kBitmapPhoneSmall = 179;
+// Pixels of a one-line row: its check marks and text.
+constexpr int kRowHeight = 17;
 
 // The field of optional column `bit` (table column 4 + bit).
 const std::string& ColumnField(const ContactRecord& r, int bit) {
@@ -136,42 +139,60 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
   } else {
     const int sort_column = state.sort_column;
     const int ascending = state.ascending ? 1 : 0;
-    html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n<tr>";
-    html += SortHeaderHtml("vcard", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort_column, ascending);
-    html += SortHeaderHtml("vcard", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort_column, ascending);
-    html += SortHeaderHtml("vcard", 20, 2, "VIP", 1, sort_column, ascending);
-    html += SortHeaderHtml("vcard", 60, 3, "姓名", 0, sort_column, ascending);
+    std::vector<int> widths = {20, 20, 20, 60};
     if (state.kind == kContactAddressBook) {
       for (int bit = 0; bit < kColumnCount; ++bit)
-        if (state.columns & (1 << bit)) html += SortHeaderHtml("vcard", 0, 4 + bit, "<nobr>" + std::string(kColumnNames[bit]) + "</nobr>", 0, sort_column, ascending);
+        if (state.columns & (1 << bit)) widths.push_back(0);
     } else {
-      html += SortHeaderHtml("vcard", 0, 4, "私人电话", 0, sort_column, ascending);
-      html += SortHeaderHtml("vcard", 50, 5, "存储位置", 0, sort_column, ascending);
+      widths.insert(widths.end(), {0, 50});
     }
-    html += "</tr>\n";
-    int row = 0;
+    ListTable table(std::move(widths), kRowHeight);
+    std::string& head = table.html();
+    head += SortHeaderHtml("vcard", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort_column, ascending);
+    head += SortHeaderHtml("vcard", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort_column, ascending);
+    head += SortHeaderHtml("vcard", 20, 2, "VIP", 1, sort_column, ascending);
+    head += SortHeaderHtml("vcard", 60, 3, "姓名", 0, sort_column, ascending);
+    if (state.kind == kContactAddressBook) {
+      std::size_t column = 4;
+      for (int bit = 0; bit < kColumnCount; ++bit) {
+        if (!(state.columns & (1 << bit))) continue;
+        head += SortHeaderHtml("vcard", 0, 4 + bit, "<nobr>" + std::string(kColumnNames[bit]) + "</nobr>", 0, sort_column, ascending);
+        table.Fit(column++, TextWidth(kColumnNames[bit]));
+      }
+    } else {
+      head += SortHeaderHtml("vcard", 0, 4, "私人电话", 0, sort_column, ascending);
+      head += SortHeaderHtml("vcard", 50, 5, "存储位置", 0, sort_column, ascending);
+    }
+    head += "</tr>\n";
     for (std::size_t position = 0; position < order.size(); ++position) {
       const ContactRecord& r = records[order[position]];
       if (r.kind != state.kind) continue;
-      html += DataRowHtml(row++, RowDiffers(state.phone_read, r.presence));
+      std::string& row = table.Row(RowDiffers(state.phone_read, r.presence));
       if (!r.valid) {
-        html += "<td></td><td></td><td></td><td nowrap>[无效]</td>";
+        row += "<td></td><td></td><td></td><td nowrap>[无效]</td>";
+        table.Fit(3, TextWidth("[无效]"));
       } else {
-        html += Mark("local", position, r.presence & InLocal);
-        html += Mark("mobile", position, r.presence & OnPhone);
-        html += Mark("onvip", position, r.vip == 1);
-        html += "<td nowrap><a href=\"/vcard/id=" + std::to_string(position) + "\">" +
-                (r.name.empty() ? std::string("[无]") : HtmlEscape(r.name)) + "</a></td>";
+        const std::string name = r.name.empty() ? std::string("[无]") : HtmlEscape(r.name);
+        row += Mark("local", position, r.presence & InLocal);
+        row += Mark("mobile", position, r.presence & OnPhone);
+        row += Mark("onvip", position, r.vip == 1);
+        row += "<td nowrap><a href=\"/vcard/id=" + std::to_string(position) + "\">" + name + "</a></td>";
+        table.Fit(3, TextWidth(r.name.empty() ? std::string_view("[无]") : std::string_view(r.name)));
       }
       if (state.kind == kContactAddressBook) {
-        for (int bit = 0; bit < kColumnCount; ++bit)
-          if (state.columns & (1 << bit)) html += FieldCell(bit, ColumnField(r, bit));
+        std::size_t column = 4;
+        for (int bit = 0; bit < kColumnCount; ++bit) {
+          if (!(state.columns & (1 << bit))) continue;
+          const std::string& value = ColumnField(r, bit);
+          row += FieldCell(bit, value);
+          table.Fit(column++, TextWidth(value));
+        }
       } else {
-        html += FieldCell(0, r.homePhone) + FieldCell(0, r.location);
+        row += FieldCell(0, r.homePhone) + FieldCell(0, r.location);
       }
-      html += "</tr>\n";
+      row += "</tr>\n";
     }
-    html += "</table>\n";
+    html += table.Finish();
   }
   if (state.scroll_top != 0) html += ScrollRestoreHtml(state.scroll_top);
   html += PagePieceHtml(PageEnd);

@@ -26,7 +26,8 @@ afterEach(async () => {
 });
 
 const view = () => viewFrame(page);
-const TABLE = 'table:has(th):not(:has(table))';
+// The list's rows, in every part of its table.
+const ROWS = 'table.list tr:has(td)';
 const status = () => page.evaluate(() => window.__phonaria.state().status || '');
 
 // The program on a copy of the small image whose calendar folder holds `entries`.
@@ -50,10 +51,10 @@ async function click(text) {
 
 // The rows as [local, phone, alarm, description, category, repeat, start, end].
 async function rows() {
-  return view().locator(`${TABLE} tr:has(td)`).evaluateAll((trs) => trs.map((tr) => Array.from(tr.querySelectorAll('td')).map((td, i) => {
+  return view().locator(ROWS).evaluateAll((trs) => trs.map((tr) => Array.from(tr.querySelectorAll('td')).map((td, i) => {
     if (i < 3) {
-      const img = td.querySelector('img');
-      return img ? (img.getAttribute('src').endsWith('180.png') ? 1 : 0) : '-';
+      const mark = td.querySelector('a > span');
+      return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
     }
     return td.innerText;
   })));
@@ -63,7 +64,7 @@ async function rowOf(description) {
   const all = await rows();
   const index = all.findIndex((r) => r[3] === description);
   assert.ok(index >= 0, `${description} in ${JSON.stringify(all)}`);
-  return { row: all[index], locator: view().locator(`${TABLE} tr:has(td)`).nth(index) };
+  return { row: all[index], locator: view().locator(ROWS).nth(index) };
 }
 
 const dialog = () => page.locator('.window[data-kind="dialog"]');

@@ -24,8 +24,8 @@ afterEach(async () => {
 });
 
 const view = () => viewFrame(page);
-// The contacts table: the innermost table with a header row.
-const TABLE = 'table:has(th):not(:has(table))';
+// The list's rows, in every part of its table.
+const ROWS = 'table.list tr:has(td)';
 const status = () => page.evaluate(() => window.__phonaria.state().status || '');
 
 // The program on a simulated phone (an image, or a device of its own), showing the contacts
@@ -62,12 +62,12 @@ async function readPhone() {
 
 // The table's rows as [local, phone, vip, name, ...cells]: marks as 1/0, '-' for none.
 async function rows() {
-  return view().locator(`${TABLE} tr:has(td)`).evaluateAll((trs) => trs.map((tr) => {
+  return view().locator(ROWS).evaluateAll((trs) => trs.map((tr) => {
     const cells = Array.from(tr.querySelectorAll('td'));
     return cells.map((td, i) => {
       if (i < 3) {
-        const img = td.querySelector('img');
-        return img ? (img.getAttribute('src').endsWith('180.png') ? 1 : 0) : '-';
+        const mark = td.querySelector('a > span');
+        return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
       }
       return td.innerText;
     });
@@ -78,7 +78,7 @@ async function rowOf(name) {
   const all = await rows();
   const index = all.findIndex((r) => r[3] === name);
   assert.ok(index >= 0, `${name} in ${JSON.stringify(all)}`);
-  return { index, row: all[index], locator: view().locator(`${TABLE} tr:has(td)`).nth(index) };
+  return { index, row: all[index], locator: view().locator(ROWS).nth(index) };
 }
 
 async function counts() {

@@ -53,9 +53,8 @@ async function link(text) {
 // The table's rows as the page shows them: id, status, number, time, content HTML and text.
 async function rows() {
   return view().locator('body').evaluate(() => {
-    const table = document.querySelector('table[cellspacing="1"]');
-    if (!table) return [];
-    return [...table.querySelectorAll('tr')].slice(1).map((tr) => {
+    // The header row, then the rows of every part of the table.
+    return [...document.querySelectorAll('table[cellspacing="1"] tr')].slice(1).map((tr) => {
       const cells = [...tr.children];
       const a = cells[3].querySelector('a');
       return {
@@ -148,6 +147,15 @@ test('phone memory: counts, linked parts, the EMS sound, the report time, and re
   assert.equal(await caption(), '短消息: 手机');
   // The note picture loads.
   assert.ok(await view().locator('img[src="/res/bitmap/413.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
+  // The status pictures are drawn by the list's style sheet, the policy letting them load.
+  assert.deepEqual(await view().locator('body').evaluate(() => {
+    const cell = [...document.querySelectorAll('table.list td:first-child')].find((td) => td.textContent.trim() === '未读');
+    const span = cell.firstElementChild;
+    const style = getComputedStyle(span);
+    return [span.className, style.width, style.height, style.backgroundImage.replace(/^.*\/res\//, '')];
+  }), ['bm239', '16px', '16px', 'bitmap/239.png")']);
+  await page.waitForFunction(() => document.querySelector('#view').contentWindow.performance.getEntriesByType('resource')
+    .some((e) => e.name.endsWith('/res/bitmap/239.png') && e.responseEnd > 0));
 
   await settingsMenu('状态报告');
   assert.equal((await rows()).length, 7);

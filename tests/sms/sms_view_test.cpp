@@ -102,7 +102,7 @@ TEST(SmsView, SummaryTableAndHiddenReports) {
   EXPECT_TRUE(Has(html, "<th width = \"110\" nowrap><a href=\"/sms/sortorder=0\">时间"));
   // The report's time shows in the sent row; bold content with the closed envelope for the unread.
   EXPECT_TRUE(Has(html, "已发</td><td nowrap>1</td><td nowrap>09-09-28 14:06:00</td><td><a href=\"/sms/id=3\">sent</a>"));
-  EXPECT_TRUE(Has(html, "<img src='/res/bitmap/239.png' border=0 width=16 height=16>&nbsp;未读</td><td nowrap>1</td><td nowrap></td><td><a href=\"/sms/id=1\"><b>new</b></a>"));
+  EXPECT_TRUE(Has(html, "<span class=bm239></span>&nbsp;未读</td><td nowrap>1</td><td nowrap></td><td><a href=\"/sms/id=1\"><b>new</b></a>"));
   EXPECT_TRUE(Has(html, "<a href=\"/sms/id=4\"><b>report</b></a>"));
   EXPECT_TRUE(Has(html, "<hr><font color=\"#808080\">短消息: 手机</font>"));
   // Without reports the report row goes, but it is still counted.
@@ -118,9 +118,9 @@ TEST(SmsView, RowsAlternateAndEnvelopesFollowThem) {
   for (int i = 1; i <= 3; ++i) list.Add(Fields(SmsStatus::Read, i, "1", "r"));
   list.Sort(kColumnTime, true);
   const std::string html = SmsPageHtml(list, {}, kColumnTime, true, nullptr);
-  const std::size_t first = html.find("<tr>\n<td nowrap><img src='/res/bitmap/238.png'");
-  const std::size_t second = html.find("<tr class=oddrow>\n<td nowrap><img src='/res/bitmap/414.png'");
-  const std::size_t third = html.find("<tr>\n<td nowrap><img src='/res/bitmap/238.png'", first + 1);
+  const std::size_t first = html.find("<tr>\n<td nowrap><span class=bm238></span>");
+  const std::size_t second = html.find("<tr class=oddrow>\n<td nowrap><span class=bm414></span>");
+  const std::size_t third = html.find("<tr>\n<td nowrap><span class=bm238></span>", first + 1);
   EXPECT_TRUE(first != std::string::npos && second != std::string::npos && third != std::string::npos);
   EXPECT_TRUE(first < second && second < third);
 }
