@@ -32,7 +32,8 @@ View::View(PageTable pages) : pages_(pages), modules_(pages.size()) {
 
 void View::SaveCurrentPage() const {
   Settings::Global().SetInt("Settings", "Page", current_page_);
-  Settings::Global().SetString("Settings", "PageKey", std::string(pages_[current_page_].key));
+  if (current_page_ < static_cast<int>(pages_.size()))
+    Settings::Global().SetString("Settings", "PageKey", std::string(pages_[current_page_].key));
 }
 
 View::~View() {
