@@ -1,6 +1,7 @@
 // The explorer page's command table and its handlers. A handler runs on the UI thread: it
 // takes what the work needs (the current folder, the pane's choice, the files picked) and
-// hands the work to the worker with those values, so the work never reads the page.
+// hands the work to the worker with those values, so the work never reads the page; the
+// folder it read again comes back by value and the page takes it on the UI thread.
 #include <filesystem>
 #include <utility>
 
@@ -30,17 +31,26 @@ std::string StartFolder() {
 // Where files fetched for the pane (to open, to drag out) are kept until the program ends.
 std::string PaneTempFolder() { return SystemFolder() + "temp~/"; }
 
-// A job in the progress dialog on the phone: its caption and range are shown before the
-// phone is reached; when it cannot be, the job ends leaving the page as it is.
-Reply PhoneJob(std::string_view caption, int items, std::function<Outcome(PhoneLink&, ProgressDialog&)> body) {
-  return Reply::Job([caption, items, body = std::move(body)](ProgressDialog& dialog) {
-    StartJob(&dialog, caption, items);
-    PhoneLink* link = ConnectPhone(false);
-    return link ? body(*link, dialog) : Outcome::kKeep;
-  });
+}  // namespace
+
+Reply ExplorerPage::PhoneJob(std::string_view caption, int items,
+                             std::function<TaskEnd(PhoneLink&, ProgressDialog&)> body) {
+  return Reply::Job(
+      [caption, items, body = std::move(body)](ProgressDialog& dialog) {
+        StartJob(&dialog, caption, items);
+        PhoneLink* link = ConnectPhone(false);
+        return link ? body(*link, dialog) : TaskEnd{};
+      },
+      [this](TaskEnd end) { return Take(std::move(end)); });
 }
 
-}  // namespace
+Outcome ExplorerPage::Take(TaskEnd end) {
+  if (end.reading) {
+    memory_ = end.reading->memory;
+    listing_.Replace(std::move(end.reading->folder), std::move(end.reading->entries));
+  }
+  return end.outcome;
+}
 
 ExplorerPage::ExplorerPage() {
   auto browse = [this](bool create) {
@@ -67,34 +77,37 @@ ExplorerPage::ExplorerPage() {
 
 Reply ExplorerPage::ReadFolder(bool create) {
   return Reply::PhoneWork(
-      [this, folder = current_path_, create](PhoneLink& link) { return Land(BrowseFolder(link, folder, create)); });
+      [folder = current_path_, create](PhoneLink& link) { return BrowseFolder(link, folder, create); },
+      [this](TaskEnd end) { return Take(std::move(end)); });
 }
 
 Reply ExplorerPage::NewFolder(std::string_view name) {
   return Reply::PhoneWork(
-      [this, folder = current_path_, name = DecodeAddressPart(name)](PhoneLink& link) {
-        return Land(MakeFolder(link, folder, name));
+      [folder = current_path_, name = DecodeAddressPart(name)](PhoneLink& link) {
+        return MakeFolder(link, folder, name);
       },
-      Outcome::kRedraw);
+      [this](TaskEnd end) { return Take(std::move(end)); }, Outcome::kRedraw);
 }
 
 Reply ExplorerPage::Rename(std::string_view names) {
   auto split = SplitRenameArgument(names);
   if (!split) return Outcome::kKeep;
   return Reply::PhoneWork(
-      [this, folder = current_path_, names = std::move(*split)](PhoneLink& link) {
-        return Land(RenameEntry(link, folder, names.first, names.second));
+      [folder = current_path_, names = std::move(*split)](PhoneLink& link) {
+        return RenameEntry(link, folder, names.first, names.second);
       },
-      Outcome::kRedraw);
+      [this](TaskEnd end) { return Take(std::move(end)); }, Outcome::kRedraw);
 }
 
 Reply ExplorerPage::Format() {
   // The question comes before the phone is reached.
-  return Reply::Work([this, folder = current_path_] {
-    if (!ConfirmFormat()) return Outcome::kKeep;
-    PhoneLink* link = ConnectPhone(false);
-    return link ? Land(FormatPhone(*link, folder)) : Outcome::kKeep;
-  });
+  return Reply::Work(
+      [folder = current_path_] {
+        if (!ConfirmFormat()) return TaskEnd{};
+        PhoneLink* link = ConnectPhone(false);
+        return link ? FormatPhone(*link, folder) : TaskEnd{};
+      },
+      [this](TaskEnd end) { return Take(std::move(end)); });
 }
 
 Reply ExplorerPage::Delete() {
@@ -102,21 +115,23 @@ Reply ExplorerPage::Delete() {
   if (chosen.empty()) return Outcome::kKeep;
   const int items = static_cast<int>(chosen.size());
   return PhoneJob("正在删除...", items,
-                  [this, folder = current_path_, chosen = std::move(chosen)](PhoneLink& link, ProgressDialog& dialog) {
-                    return Land(DeleteEntries(link, &dialog, folder, chosen));
+                  [folder = current_path_, chosen = std::move(chosen)](PhoneLink& link, ProgressDialog& dialog) {
+                    return DeleteEntries(link, &dialog, folder, chosen);
                   });
 }
 
 Reply ExplorerPage::DropCopy() {
   ExplorerListing::Drop drop = listing_.TakeDrop();
-  return Reply::Job([this, folder = current_path_, drop = std::move(drop)](ProgressDialog& dialog) {
-    StartJob(&dialog, "正在拷贝...", static_cast<int>(drop.files.size()));
-    TaskEnd end;
-    if (PhoneLink* link = ConnectPhone(false)) end = CopyDroppedFiles(*link, &dialog, folder, drop.files);
-    // The uploaded copies are no longer needed, whatever became of them.
-    if (!drop.folder.empty()) DeleteFolderTree(drop.folder);
-    return Land(std::move(end));
-  });
+  return Reply::Job(
+      [folder = current_path_, drop = std::move(drop)](ProgressDialog& dialog) {
+        StartJob(&dialog, "正在拷贝...", static_cast<int>(drop.files.size()));
+        TaskEnd end;
+        if (PhoneLink* link = ConnectPhone(false)) end = CopyDroppedFiles(*link, &dialog, folder, drop.files);
+        // The uploaded copies are no longer needed, whatever became of them.
+        if (!drop.folder.empty()) DeleteFolderTree(drop.folder);
+        return end;
+      },
+      [this](TaskEnd end) { return Take(std::move(end)); });
 }
 
 Reply ExplorerPage::Add() {
@@ -132,8 +147,8 @@ Reply ExplorerPage::Add() {
   SetRecentFolder(std::filesystem::path(files.back()).parent_path().string());
   const int items = static_cast<int>(files.size());
   return PhoneJob("添加文件...", items,
-                  [this, folder = current_path_, files = std::move(files)](PhoneLink& link, ProgressDialog& dialog) {
-                    return Land(AddPcFiles(link, &dialog, folder, files));
+                  [folder = current_path_, files = std::move(files)](PhoneLink& link, ProgressDialog& dialog) {
+                    return AddPcFiles(link, &dialog, folder, files);
                   });
 }
 
@@ -149,7 +164,7 @@ Reply ExplorerPage::CopyToPc() {
                   [folder = current_path_, destination, chosen = std::move(chosen)](PhoneLink& link,
                                                                                     ProgressDialog& dialog) {
                     CopyEntriesToPc(link, &dialog, folder, destination, chosen);
-                    return Outcome::kKeep;
+                    return TaskEnd{};
                   });
 }
 
@@ -166,7 +181,7 @@ Reply ExplorerPage::GetFiles() {
                                                                                    ProgressDialog& dialog) {
                     CopyEntriesToPc(link, &dialog, folder, destination, choice.entries);
                     if (choice.fetched) choice.fetched->set_value({});
-                    return Outcome::kKeep;
+                    return TaskEnd{};
                   });
 }
 

@@ -1,7 +1,5 @@
 #include "pages/explorer/explorer_page.h"
 
-#include <utility>
-
 #include "app/view.h"
 #include "pages/explorer/file_view.h"
 #include "phone/phone_link.h"
@@ -14,18 +12,6 @@ ExplorerPage* ExplorerPage::Instance() {
 }
 
 std::unique_ptr<PageModule> MakeExplorerPage() { return std::make_unique<ExplorerPage>(); }
-
-Outcome ExplorerPage::Land(TaskEnd end) {
-  arrived_ = std::move(end.reading);
-  return end.outcome;
-}
-
-void ExplorerPage::OnTaskDone(Outcome /*outcome*/) {
-  std::optional<FolderReading> reading = std::exchange(arrived_, std::nullopt);
-  if (!reading) return;
-  memory_ = reading->memory;
-  listing_.Replace(std::move(reading->folder), std::move(reading->entries));
-}
 
 void ExplorerPage::Render() {
   BeginDocument();

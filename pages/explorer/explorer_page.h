@@ -6,8 +6,8 @@
 // there and navigates to the page's commands.
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +32,6 @@ class ExplorerPage : public PageModule {
   // The program's explorer module, when it exists.
   static ExplorerPage* Instance();
 
- protected:
-  void OnTaskDone(Outcome outcome) override;
-
  private:
   // Command handlers (explorer_commands.cpp), on the UI thread. They take what their work
   // needs from the page when they run; the work runs on the worker with those values.
@@ -49,14 +46,16 @@ class ExplorerPage : public PageModule {
   Reply GetFiles();
   Reply Open();
 
-  // The end of a task or job, on the worker: its reading waits for OnTaskDone.
-  Outcome Land(TaskEnd end);
+  // A job in the progress dialog on the phone: its caption and range are shown before the
+  // phone is reached; when it cannot be, the job ends leaving the page as it is.
+  Reply PhoneJob(std::string_view caption, int items, std::function<TaskEnd(PhoneLink&, ProgressDialog&)> body);
+  // The end of a task or job, on the UI thread: the folder as read again at its end, when it
+  // was, becomes the page's listing and memory figures.
+  Outcome Take(TaskEnd end);
 
   std::string current_path_ = "\\";
   ExplorerListing listing_;
   PhoneMemory memory_;
-  // Written by the page's task on the worker, taken on the UI thread when it has ended.
-  std::optional<FolderReading> arrived_;
 };
 
 std::unique_ptr<PageModule> MakeExplorerPage();

@@ -1,6 +1,7 @@
 // The short-message page's command table, its menus and their handlers. A handler runs on
 // the UI thread: local files are read and written there; phone work goes to the worker with
-// a copy of what it needs, and its change to the list lands in OnTaskDone.
+// a copy of what it needs and hands back what it read or did, which changes the list on the
+// UI thread.
 #include <filesystem>
 
 #include "app/frame_ids.h"
@@ -65,24 +66,27 @@ SmsPage::SmsPage() {
 }
 
 Reply SmsPage::ReadStorageCommand(bool phone_memory) {
-  return Reply::Work([this, phone_memory] {
-    PhoneLink* link = ConnectPhone(false);
-    SmsList read = link ? ReadStorage(*link, phone_memory) : SmsList();
-    return Land(Outcome::kRedraw, [read = std::move(read)](SmsList& list) mutable { list = std::move(read); });
-  });
+  return Reply::Work(
+      [phone_memory] {
+        PhoneLink* link = ConnectPhone(false);
+        return link ? ReadStorage(*link, phone_memory) : SmsList();
+      },
+      [this](SmsList read) { return Show(std::move(read)); });
 }
 
 Reply SmsPage::ReadSmsFolderCommand() {
-  return Reply::Work([this] {
-    PhoneLink* link = ConnectPhone(false);
-    SmsList read;
-    if (link) {
-      read = ReadSmsFolder(*link);
-    } else {
-      read.source = SmsSource::kPhoneSmsFolder;
-    }
-    return Land(Outcome::kRedraw, [read = std::move(read)](SmsList& list) mutable { list = std::move(read); });
-  });
+  return Reply::Work(
+      [] {
+        PhoneLink* link = ConnectPhone(false);
+        SmsList read;
+        if (link) {
+          read = ReadSmsFolder(*link);
+        } else {
+          read.source = SmsSource::kPhoneSmsFolder;
+        }
+        return read;
+      },
+      [this](SmsList read) { return Show(std::move(read)); });
 }
 
 Reply SmsPage::ReadFolderCommand() {
@@ -99,8 +103,7 @@ Reply SmsPage::ReadFolderCommand() {
     SetStatusText("共" + std::to_string(reading.list.size()) + "条短消息");
   }
   reading.list.caption = "短消息: " + folder;
-  Apply([&reading](SmsList& list) { list = std::move(reading.list); });
-  return Outcome::kRedraw;
+  return Show(std::move(reading.list));
 }
 
 Reply SmsPage::OpenFileCommand() {
@@ -121,8 +124,7 @@ Reply SmsPage::OpenFileCommand() {
     SetStatusText("没有短消息");
   }
   opened.list.caption = "短消息: " + path;
-  Apply([&opened](SmsList& list) { list = std::move(opened.list); });
-  return Outcome::kRedraw;
+  return Show(std::move(opened.list));
 }
 
 Reply SmsPage::SaveFileCommand() {
@@ -216,43 +218,56 @@ Reply SmsPage::Compose(std::optional<std::pair<std::string, std::string>> prefil
       ComposeMessage(prefill ? std::optional(ComposePrefill{std::move(prefill->first), std::move(prefill->second)})
                              : std::nullopt);
   if (!composed) return Outcome::kKeep;
-  return Reply::Work([this, message = std::move(*composed), phone_memory = list_.use_phone_memory] {
-    PhoneLink* link = ConnectPhone(false);
-    if (!link) return Outcome::kKeep;
-    const SendReport report =
-        SendMessages(*link, message, [](std::string_view number) { return Contacts().LookupName(number); });
-    if (!report.stored) return Outcome::kKeep;
-    // What was stored is shown: the storage is read again, its own texts following the end text.
-    SmsList read = ReadStorage(*link, phone_memory);
-    return Land(Outcome::kRedraw, [read = std::move(read)](SmsList& list) mutable { list = std::move(read); });
-  });
+  return Reply::Work(
+      [message = std::move(*composed), phone_memory = list_.use_phone_memory]() -> std::optional<SmsList> {
+        PhoneLink* link = ConnectPhone(false);
+        if (!link) return std::nullopt;
+        const SendReport report =
+            SendMessages(*link, message, [](std::string_view number) { return Contacts().LookupName(number); });
+        if (!report.stored) return std::nullopt;
+        // What was stored is shown: the storage is read again, its own texts following the end text.
+        return ReadStorage(*link, phone_memory);
+      },
+      [this](std::optional<SmsList> read) { return read ? Show(std::move(*read)) : Outcome::kKeep; });
 }
 
 Reply SmsPage::MarkRead() {
   if (list_.source != SmsSource::kPhoneStorage) return Outcome::kKeep;
-  return Reply::PhoneWork([this, index = selected_index_, phone_memory = list_.use_phone_memory](PhoneLink& link) {
-    if (!SelectListStorage(link, phone_memory) || !link.ReadMessage(index)) {
-      SetStatusText("标记短消息为已读失败");
-      return Outcome::kKeep;
-    }
-    keep_scroll_ = true;
-    return Land(Outcome::kRedraw, [index](SmsList& list) { list.MarkRead(index); });
-  });
+  const int index = selected_index_;
+  return Reply::PhoneWork(
+      [index, phone_memory = list_.use_phone_memory](PhoneLink& link) {
+        if (!SelectListStorage(link, phone_memory) || !link.ReadMessage(index)) {
+          SetStatusText("标记短消息为已读失败");
+          return false;
+        }
+        return true;
+      },
+      [this, index](bool marked) {
+        if (!marked) return Outcome::kKeep;
+        list_.MarkRead(index);
+        return Changed(true);
+      });
 }
 
 Reply SmsPage::SendStored() {
   if (list_.source != SmsSource::kPhoneStorage) return Outcome::kKeep;
   if (!Confirm("是否发送短消息:\r\n" + AboutMessage(*list_.Find(selected_index_)))) return Outcome::kKeep;
-  return Reply::PhoneWork([this, index = selected_index_, phone_memory = list_.use_phone_memory](PhoneLink& link) {
-    SetStatusText("发送短消息...");
-    if (!SelectListStorage(link, phone_memory) || !link.SendStoredMessage(index)) {
-      SetStatusText("发送短消息失败");
-      return Outcome::kKeep;
-    }
-    SetStatusText("发送短消息成功");
-    keep_scroll_ = true;
-    return Land(Outcome::kRedraw, [index](SmsList& list) { list.MarkSent(index); });
-  });
+  const int index = selected_index_;
+  return Reply::PhoneWork(
+      [index, phone_memory = list_.use_phone_memory](PhoneLink& link) {
+        SetStatusText("发送短消息...");
+        if (!SelectListStorage(link, phone_memory) || !link.SendStoredMessage(index)) {
+          SetStatusText("发送短消息失败");
+          return false;
+        }
+        SetStatusText("发送短消息成功");
+        return true;
+      },
+      [this, index](bool sent) {
+        if (!sent) return Outcome::kKeep;
+        list_.MarkSent(index);
+        return Changed(true);
+      });
 }
 
 Reply SmsPage::Delete() {
@@ -261,32 +276,33 @@ Reply SmsPage::Delete() {
     // Only the list changes; the file it came from stays as it is until saved again.
     list_.RemoveIndex(index);
     list_.caption = "短消息: 未保存";
-    Resort();
-    keep_scroll_ = true;
-    return Outcome::kRedraw;
+    return Changed(true);
   }
   if (!Confirm("是否删除短消息:\r\n" + AboutMessage(*list_.Find(index)))) return Outcome::kKeep;
-  return Reply::PhoneWork([this, index, list = list_](PhoneLink& link) {
-    if (!DeleteOne(link, list, index)) return Outcome::kKeep;
-    keep_scroll_ = true;
-    return Land(Outcome::kRedraw, [index](SmsList& shown) { shown.RemoveIndex(index); });
-  });
+  return Reply::PhoneWork([index, list = list_](PhoneLink& link) { return DeleteOne(link, list, index); },
+                          [this, index](bool deleted) {
+                            if (!deleted) return Outcome::kKeep;
+                            list_.RemoveIndex(index);
+                            return Changed(true);
+                          });
 }
 
 Reply SmsPage::DeleteAllCommand() {
   const bool on_phone = list_.source == SmsSource::kPhoneStorage || list_.source == SmsSource::kPhoneSmsFolder;
   if (!on_phone || list_.empty()) return Outcome::kKeep;
   if (!Confirm("确认删除全部短消息?")) return Outcome::kKeep;
-  return Reply::PhoneWork([this, list = list_](PhoneLink& link) {
-    std::vector<std::size_t> deleted = DeleteEvery(link, list);
-    const bool all = deleted.size() == list.size();
-    SetStatusText(all ? "删除短消息成功" : "删除短消息失败");
-    if (deleted.empty()) return Outcome::kKeep;
-    return Land(Outcome::kRedraw, [all, deleted = std::move(deleted)](SmsList& shown) {
-      if (all) shown.Clear();
-      else shown.RemoveAt(deleted);
-    });
-  });
+  return Reply::PhoneWork(
+      [list = list_](PhoneLink& link) {
+        std::vector<std::size_t> deleted = DeleteEvery(link, list);
+        SetStatusText(deleted.size() == list.size() ? "删除短消息成功" : "删除短消息失败");
+        return deleted;
+      },
+      [this, total = list_.size()](std::vector<std::size_t> deleted) {
+        if (deleted.empty()) return Outcome::kKeep;
+        if (deleted.size() == total) list_.Clear();
+        else list_.RemoveAt(deleted);
+        return Changed(false);
+      });
 }
 
 }  // namespace phonaria

@@ -12,19 +12,15 @@ namespace phonaria {
 
 std::unique_ptr<PageModule> MakeSmsPage() { return std::make_unique<SmsPage>(); }
 
-Outcome SmsPage::Land(Outcome outcome, ListChange change) {
-  arrived_ = std::move(change);
-  return outcome;
-}
-
-void SmsPage::OnTaskDone(Outcome /*outcome*/) {
-  ListChange change = std::exchange(arrived_, nullptr);
-  if (change) Apply(change);
-}
-
-void SmsPage::Apply(const ListChange& change) {
-  change(list_);
+Outcome SmsPage::Changed(bool keep_scroll) {
   Resort();
+  if (keep_scroll) keep_scroll_ = true;
+  return Outcome::kRedraw;
+}
+
+Outcome SmsPage::Show(SmsList read) {
+  list_ = std::move(read);
+  return Changed(false);
 }
 
 void SmsPage::Resort() { list_.Sort(sort_column(), sort_ascending()); }

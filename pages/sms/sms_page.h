@@ -5,11 +5,10 @@
 // new messages. The commands are in sms_commands.cpp, the worker bodies in sms_tasks.h.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "app/page.h"
 #include "pages/sms/sms_list.h"
@@ -33,12 +32,8 @@ class SmsPage : public PageModule, public BackgroundCheck {
  protected:
   void OnSortChanged(SortChange change) override;
   Reply OnMenuCommand(int id) override;
-  void OnTaskDone(Outcome outcome) override;
 
  private:
-  // A change to the list made by a task on the worker, applied on the UI thread.
-  using ListChange = std::function<void(SmsList&)>;
-
   // Command handlers (sms_commands.cpp), on the UI thread.
   Reply ReadStorageCommand(bool phone_memory);
   Reply ReadSmsFolderCommand();
@@ -57,16 +52,16 @@ class SmsPage : public PageModule, public BackgroundCheck {
   // the remembered settings) and sends what it returns.
   Reply Compose(std::optional<std::pair<std::string, std::string>> prefill);
 
-  // The end of a task, on the worker: its change waits for OnTaskDone.
-  Outcome Land(Outcome outcome, ListChange change);
-  // Applies a change at once (UI thread) and sorts the list again.
-  void Apply(const ListChange& change);
+  // After a change to the list (UI thread): sorts it again and has it drawn again, keeping
+  // the scroll position when `keep_scroll` (a message's menu changed one row).
+  Outcome Changed(bool keep_scroll);
+  // The list read or opened replaces the shown one.
+  Outcome Show(SmsList read);
   void Resort();
 
   SmsList list_;
   SmsViewOptions options_;
   int selected_index_ = 0;
-  ListChange arrived_;
   // The next drawing keeps the list where it was scrolled (a message's menu changed one row).
   bool keep_scroll_ = false;
 };

@@ -381,36 +381,42 @@ test("the file dialog's location: a folder typed there is listed, a file typed t
   assert.equal((await rows()).length, 8);
 });
 
-// Phone memory holds 60 messages: the eight of the image and copies of its unread second.
+// Phone memory holds 90 messages: the eight of the image, copies of its unread second at
+// indexes 9..60 and of its stored unsent seventh at 61..90 (without a time, these come first).
 function manyMessages(image) {
   const file = path.join(image, 'sms', 'ME.txt');
-  const second = fs.readFileSync(file, 'utf8').split('\n').find((line) => line.startsWith('2\t'));
+  const lines = fs.readFileSync(file, 'utf8').split('\n');
   const copies = [];
-  for (let index = 9; index <= 60; ++index) copies.push(second.replace(/^2\t/, `${index}\t`));
+  for (const [from, first, last] of [[2, 9, 60], [7, 61, 90]]) {
+    const line = lines.find((l) => l.startsWith(`${from}\t`));
+    for (let index = first; index <= last; ++index) copies.push(line.replace(/^\d+\t/, `${index}\t`));
+  }
   fs.appendFileSync(file, copies.join('\n') + '\n');
 }
 
-test("marking read and deleting from a message's menu keep the list where it was scrolled", async () => {
+test("marking read, sending and deleting from a message's menu keep the list where it was scrolled", async () => {
   await launch({ prepare: manyMessages });
   await link('手机');
-  assert.equal((await rows()).length, 60);
+  assert.equal((await rows()).length, 90);
   const scroll = () => page.evaluate(() => document.querySelector('#view').contentDocument.scrollingElement.scrollTop);
-  // An unread message in the middle of the view, once it is scrolled well down.
-  const scrolledTo = async (top) => view().locator('body').evaluate((body, t) => {
+  // A message of `status` in the middle of the view, once it is scrolled well down.
+  const scrolledTo = async (top, status) => view().locator('body').evaluate((body, [t, s]) => {
     document.scrollingElement.scrollTop = t;
-    const unread = [...document.querySelectorAll('table[cellspacing="1"] tr')].filter((tr) => tr.firstElementChild.textContent.includes('未读'));
-    const middle = unread.find((tr) => {
+    const listed = [...document.querySelectorAll('table[cellspacing="1"] tr')].filter((tr) => tr.firstElementChild.textContent.includes(s));
+    const middle = listed.find((tr) => {
       const box = tr.getBoundingClientRect();
       return box.top > innerHeight / 3 && box.bottom < (innerHeight * 2) / 3;
     });
     return Number(middle.querySelector('a').getAttribute('href').split('=')[1]);
-  }, top);
+  }, [top, status]);
+  const yes = () => answerMessageBox(page, '是(Y)');
   const cases = [
-    { top: 400, choose: '标记为“已读”', after: undefined, check: async (id) => assert.equal((await row(id)).status, '已读') },
-    { top: 500, choose: '删除', after: () => answerMessageBox(page, '是(Y)'), check: async (id) => assert.equal(await row(id), undefined) },
+    { top: 900, status: '未读', choose: '标记为“已读”', check: async (id) => assert.equal((await row(id)).status, '已读') },
+    { top: 1000, status: '未读', choose: '删除', after: yes, check: async (id) => assert.equal(await row(id), undefined) },
+    { top: 200, status: '未发', choose: '发送', after: yes, check: async (id) => assert.equal((await row(id)).status, '已发') },
   ];
-  for (const { top, choose, after, check } of cases) {
-    const id = await scrolledTo(top);
+  for (const { top, status, choose, after, check } of cases) {
+    const id = await scrolledTo(top, status);
     const before = await scroll();
     assert.ok(before > 100, `scrolled to ${before}`);
     const version = await page.evaluate(() => window.__phonaria.state().loadedVersion);
