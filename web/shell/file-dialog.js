@@ -5,17 +5,6 @@ import { answer, getJson } from './transport.js';
 import { modals, windowEl } from './modal-window.js';
 import { localConfirm, localMessage } from './message-box.js';
 
-function filterPatterns(filter) {
-  const parts = String(filter || '').split('|');
-  const list = [];
-  for (let i = 0; i + 1 < parts.length; i += 2) {
-    if (!parts[i]) break;
-    list.push({ label: parts[i], patterns: parts[i + 1].split(';').map((p) => p.trim()).filter(Boolean) });
-  }
-  if (!list.length) list.push({ label: '所有文件(*.*)', patterns: ['*.*'] });
-  return list;
-}
-
 function matches(name, patterns) {
   return patterns.some((p) => {
     if (p === '*.*' || p === '*') return true;
@@ -44,7 +33,7 @@ class FileDialog {
   constructor(m, folderOnly) {
     this.m = m;
     this.folderOnly = folderOnly;
-    this.filters = filterPatterns(m.filter);
+    this.filters = m.filter || [];  // [{description, patterns}]; the folder picker has none
     this.current = null;
     this.selected = new Set();
     this.newest = 0;
@@ -63,7 +52,7 @@ class FileDialog {
     this.list = el('div', 'list');
     this.nameInput = textInput('name', m.name || '');
     this.filterSelect = el('select', 'filter');
-    for (const f of this.filters) { const o = el('option'); o.text = f.label; this.filterSelect.append(o); }
+    for (const f of this.filters) { const o = el('option'); o.text = f.description; this.filterSelect.append(o); }
     const pathRow = row('位置:', this.pathInput, this.up);
     if (!folderOnly) body.append(pathRow, this.list, row('文件名:', this.nameInput), row('文件类型:', this.filterSelect));
     else body.append(pathRow, this.list);
@@ -186,10 +175,10 @@ class FileDialog {
     const existing = new Set([...current.files.map((f) => f.name), ...present]);
     if (!m.open && m.defext && names.length === 1 && !/\.[^./]+$/.test(names[0])) names[0] += '.' + m.defext;
     const paths = names.map((n) => (n.startsWith('/') ? n : joinPath(current.path, n)));
-    if (m.open) {
+    if (m.mustExist) {
       const missing = names.find((n) => !n.startsWith('/') && !existing.has(n));
       if (missing) { localMessage(`${missing}\n找不到文件。\n请检查文件名是否正确，然后重试。`); return; }
-    } else if (names.length === 1 && existing.has(names[0])) {
+    } else if (m.confirmOverwrite && names.length === 1 && existing.has(names[0])) {
       if (!(await localConfirm(`${paths[0]} 已存在。\n要替换它吗?`))) return;
     }
     answer(m.id, paths);

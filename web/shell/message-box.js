@@ -6,11 +6,12 @@ import { modals, windowEl } from './modal-window.js';
 
 // The program's own pictures: a desktop without an emoji font shows emoji as empty boxes.
 const ICONS = { information: '/res/icons/information.png', question: '/res/icons/question.png', warning: '/res/icons/warning.png' };
+// Each button answers its name.
 const BUTTONS = {
-  ok: [[1, '确定']],
-  okcancel: [[1, '确定'], [2, '取消']],
-  yesno: [[6, '是(Y)'], [7, '否(N)']],
-  abortretryignore: [[3, '中止(A)'], [4, '重试(R)'], [5, '忽略(I)']],
+  ok: [['ok', '确定']],
+  okcancel: [['ok', '确定'], ['cancel', '取消']],
+  yesno: [['yes', '是(Y)'], ['no', '否(N)']],
+  abortretryignore: [['abort', '中止(A)'], ['retry', '重试(R)'], ['ignore', '忽略(I)']],
 };
 
 function messageContent(m) {
@@ -34,7 +35,7 @@ export function showMsgbox(m) {
   }
   body.append(messageContent(m), buttons);
   w.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && (m.buttons === 'ok' || m.buttons === 'okcancel')) answer(m.id, m.buttons === 'ok' ? 1 : 2);
+    if (ev.key === 'Escape' && (m.buttons === 'ok' || m.buttons === 'okcancel')) answer(m.id, m.buttons === 'ok' ? 'ok' : 'cancel');
   });
   modals.append(overlay);
   buttons.querySelector('button').focus();
