@@ -15,7 +15,37 @@ std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
 }  // namespace
+
+std::vector<Ui::FileFilter> ParseFileFilter(std::string_view filter) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  std::vector<Ui::FileFilter> filters;
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    Ui::FileFilter entry{std::string(parts[i]), {}};
+    for (std::size_t start = 0; start <= parts[i + 1].size();) {
+      std::size_t semi = parts[i + 1].find(';', start);
+      if (semi == std::string_view::npos) semi = parts[i + 1].size();
+      if (std::string pattern = Trimmed(parts[i + 1].substr(start, semi - start)); !pattern.empty())
+        entry.patterns.push_back(std::move(pattern));
+      start = semi + 1;
+    }
+    filters.push_back(std::move(entry));
+  }
+  if (filters.empty()) filters.push_back({"所有文件(*.*)", {"*.*"}});
+  return filters;
+}
 
 CFileDialogEx::CFileDialogEx(bool open, std::string default_extension, std::string file_name, unsigned flags,
                              std::string filter)
@@ -34,8 +64,10 @@ int CFileDialogEx::DoModal() {
   Ui::FileDialogRequest request;
   request.open = open_;
   request.multi_select = open_ && (flags_ & kAllowMultiSelect) != 0;
+  request.must_exist = open_ && (flags_ & kFileMustExist) != 0;
+  request.confirm_overwrite = !open_ && (flags_ & kOverwritePrompt) != 0;
   request.title = title;
-  request.filter = filter_;
+  request.filters = ParseFileFilter(filter_);
   request.default_extension = default_extension_;
   request.file_name = file_name_;
   request.initial_folder = initial_folder;

@@ -4,7 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/ui.h"
 
 namespace phonaria {
 
@@ -35,6 +38,10 @@ class CFileDialogEx {
   std::string filter_;
   std::vector<std::string> paths_;
 };
+
+// The type list of a filter as the program writes it, "描述|*.a;*.b|描述|*.*||": pairs of a
+// text and ";"-separated patterns up to an empty text. None found: all files.
+std::vector<Ui::FileFilter> ParseFileFilter(std::string_view filter);
 
 // The folder picker. A non-empty `path` becomes the remembered folder (a trailing "/"
 // removed unless it is "/"); an empty one keeps the folder chosen last time. On success

@@ -17,6 +17,7 @@ std::string FrameTableJson(PageTable pages) {
   nlohmann::json panes = {{"work", kPaneWork}, {"phone", kPanePhone}, {"port", kPanePort}, {"speed", kPaneSpeed}};
   nlohmann::json tray = {{"none", kTrayNone},       {"program", kTrayProgram}, {"checking", kTrayChecking},
                          {"noPhone", kTrayNoPhone}, {"idle", kTrayIdle}};
+  nlohmann::json toolbar_icons = {{"disconnect", "/res/toolbar/" + std::to_string(kToolbarDisconnect) + ".svg"}};
   nlohmann::json toolbar = nlohmann::json::array();
   nlohmann::json page_ids = nlohmann::json::object();
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -33,7 +34,8 @@ std::string FrameTableJson(PageTable pages) {
       page_ids[std::string(page.key)] = std::move(ids);
     }
   }
-  return JsonText({{"commands", commands}, {"panes", panes}, {"trayIcons", tray}, {"toolbar", toolbar}, {"pages", page_ids}});
+  return JsonText({{"commands", commands}, {"panes", panes}, {"trayIcons", tray},
+                   {"toolbarIcons", toolbar_icons}, {"toolbar", toolbar}, {"pages", page_ids}});
 }
 
 }  // namespace phonaria

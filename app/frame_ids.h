@@ -37,8 +37,12 @@ enum FramePane : int { kPaneWork = 2020, kPanePhone = 2021, kPanePort = 2022, kP
 // Tray pictures (res/icons/<id>.svg); 0 shows none (the blink).
 enum TrayIcon : int { kTrayNone = 0, kTrayProgram = 128, kTrayChecking = 129, kTrayNoPhone = 130, kTrayIdle = 131 };
 
+// The frame's own toolbar pictures (res/toolbar/<id>.svg); the pages' come from the page table.
+enum ToolbarPicture : int { kToolbarDisconnect = 309 };
+
 // The table as JSON: {"commands": {name: id}, "panes": {...}, "trayIcons": {...},
-// "toolbar": [{"id", "text", "prompt", "icon"}], "pages": {key: {name: id}}}.
+// "toolbarIcons": {name: address}, "toolbar": [{"id", "text", "prompt", "icon"}],
+// "pages": {key: {name: id}}}.
 std::string FrameTableJson(PageTable pages);
 
 }  // namespace phonaria

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "app/event_hub.h"
 #include "app/main_frame.h"
@@ -107,8 +108,18 @@ MessageAnswer CancelAnswer(MessageButtons buttons) {
     default: return MessageAnswer::kOk;
   }
 }
-bool Allowed(MessageButtons buttons, int value) {
-  const auto answer = static_cast<MessageAnswer>(value);
+// The answers the shell page sends, by the name of the button pressed.
+std::optional<MessageAnswer> AnswerNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, MessageAnswer> kNames[] = {
+      {"ok", MessageAnswer::kOk},         {"cancel", MessageAnswer::kCancel}, {"abort", MessageAnswer::kAbort},
+      {"retry", MessageAnswer::kRetry},   {"ignore", MessageAnswer::kIgnore}, {"yes", MessageAnswer::kYes},
+      {"no", MessageAnswer::kNo},
+  };
+  for (const auto& [known, answer] : kNames)
+    if (name == known) return answer;
+  return std::nullopt;
+}
+bool Allowed(MessageButtons buttons, MessageAnswer answer) {
   switch (buttons) {
     case MessageButtons::kOkCancel: return answer == MessageAnswer::kOk || answer == MessageAnswer::kCancel;
     case MessageButtons::kYesNo: return answer == MessageAnswer::kYes || answer == MessageAnswer::kNo;
@@ -116,6 +127,13 @@ bool Allowed(MessageButtons buttons, int value) {
       return answer == MessageAnswer::kAbort || answer == MessageAnswer::kRetry || answer == MessageAnswer::kIgnore;
     default: return answer == MessageAnswer::kOk;
   }
+}
+
+nlohmann::json FiltersJson(const std::vector<FileFilter>& filters) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const FileFilter& filter : filters)
+    list.push_back({{"description", filter.description}, {"patterns", filter.patterns}});
+  return list;
 }
 
 nlohmann::json MenuJson(const std::vector<MenuItem>& items) {
@@ -152,9 +170,9 @@ MessageAnswer MessageBox(std::string_view text, MessageIcon icon, MessageButtons
                             {"icon", IconName(icon)},
                             {"buttons", ButtonsName(buttons)}};
   auto answer = RunModal(std::move(request));
-  if (!answer || !answer->is_number_integer()) return CancelAnswer(buttons);
-  const int value = answer->get<int>();
-  return Allowed(buttons, value) ? static_cast<MessageAnswer>(value) : CancelAnswer(buttons);
+  if (!answer || !answer->is_string()) return CancelAnswer(buttons);
+  const std::optional<MessageAnswer> named = AnswerNamed(answer->get<std::string>());
+  return named && Allowed(buttons, *named) ? *named : CancelAnswer(buttons);
 }
 
 int PopupMenu(const std::vector<MenuItem>& items) {
@@ -176,8 +194,10 @@ std::optional<std::vector<std::string>> FileDialog(const FileDialogRequest& r) {
   auto answer = RunModal({{"kind", "filedialog"},
                           {"open", r.open},
                           {"multi", r.multi_select},
+                          {"mustExist", r.must_exist},
+                          {"confirmOverwrite", r.confirm_overwrite},
                           {"title", r.title},
-                          {"filter", r.filter},
+                          {"filter", FiltersJson(r.filters)},
                           {"defext", r.default_extension},
                           {"name", r.file_name},
                           {"folder", r.initial_folder}});

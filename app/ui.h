@@ -42,11 +42,20 @@ int PopupMenu(const std::vector<MenuItem>& items);
 // Returns the chosen folder (no trailing "/" except for "/") or nullopt when cancelled.
 std::optional<std::string> PickFolder(std::string_view title, std::string_view start_folder);
 
+// One entry of a file dialog's type list: its text and the name patterns it shows.
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;  // "*.a", "*.*"
+  bool operator==(const FileFilter&) const = default;
+};
+
 struct FileDialogRequest {
-  bool open = true;             // open (must exist) or save (overwrite prompt)
+  bool open = true;             // open or save: the title and the button
   bool multi_select = false;
+  bool must_exist = false;      // every chosen file is there already
+  bool confirm_overwrite = false;  // choosing a file that is there asks first
   std::string title;
-  std::string filter;           // "描述|*.a;*.b|描述2|*.*||"
+  std::vector<FileFilter> filters;
   std::string default_extension;
   std::string file_name;        // initial name
   std::string initial_folder;

@@ -13,7 +13,7 @@ namespace phonaria {
 
 enum class MessageIcon { kInformation, kQuestion, kWarning };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kAbortRetryIgnore };
-// The answers keep the numbers the shell page sends for them.
+// Numbered as the program's dialog results (1 OK, 2 Cancel); the shell page answers by name.
 enum class MessageAnswer { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
 
 // The connection values of the [Settings] section.

@@ -178,6 +178,15 @@ test('the root lists the folders but hides the phone store, with the memory line
   assert.equal(await page.locator('#filepane').isHidden(), false);
 });
 
+test("the pane gets its listing through the shell's one event stream", async () => {
+  await freshPhone();
+  const streams = [];
+  page.on('request', (r) => { if (new URL(r.url()).pathname === '/events') streams.push(r.url()); });
+  await page.reload();
+  await waitPane((n) => n.includes('Misc'));
+  assert.equal(streams.length, 1);
+});
+
 test('folders are entered from the page and left by the path tree', async () => {
   await freshPhone({ 'Bitmap/telecom/': null });
   await browse('Ringing tone');

@@ -29,10 +29,11 @@ namespace {
 // Wakes the nested loop now and then, so that a wait notices its deadline.
 constexpr int kWakeTimer = 9901;
 
-int AffirmativeAnswer(const std::string& buttons) {
-  if (buttons == "yesno") return static_cast<int>(MessageAnswer::kYes);
-  if (buttons == "abortretryignore") return static_cast<int>(MessageAnswer::kAbort);
-  return static_cast<int>(MessageAnswer::kOk);
+// The name of the button the stand-in user presses in a message box.
+std::string AffirmativeAnswer(const std::string& buttons) {
+  if (buttons == "yesno") return "yes";
+  if (buttons == "abortretryignore") return "abort";
+  return "ok";
 }
 
 // The shell's parts that live once per process: the main frame (status panes) and the

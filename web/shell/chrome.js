@@ -1,0 +1,109 @@
+// The main window's chrome: the toolbar, the status bar, the tray button, the title and the
+// tab's icon, all drawn from the frame state the program sends.
+import { $, el, picture } from './dom.js';
+import { command, post } from './transport.js';
+import { state, setPointer } from './shell-state.js';
+
+const FRAME = window.PHONARIA_FRAME;
+const CMD = FRAME.commands;
+const PANE = FRAME.panes;
+const TRAY = FRAME.trayIcons;
+const trayIconSrc = (id) => `/res/icons/${id}.svg`;
+
+let hoverLabel = null;  // the prompt of the toolbar button or link under the pointer
+let lastNews = null;
+
+export function showMessage() {
+  $('#pane-message').textContent = state.busy ? '工作中...' : (hoverLabel !== null ? hoverLabel : (state.message || '就绪'));
+}
+
+// null: the pointer has left; '' (not shown) marks a link whose label is still asked for.
+export function setHoverLabel(label, show = true) {
+  hoverLabel = label;
+  if (show) showMessage();
+}
+export const hovering = () => hoverLabel !== null;
+
+// The numbers of the panes and pictures come from the frame table, by name.
+function nameFramePictures() {
+  for (const [name, id] of Object.entries(PANE)) $(`#statusbar [data-pane="${name}"]`).id = `pane-${id}`;
+  $('#favicon').setAttribute('href', trayIconSrc(TRAY.program));
+  $('#tray-icon').src = trayIconSrc(TRAY.idle);
+  $('#disconnect img').src = FRAME.toolbarIcons.disconnect;
+  $('#disconnect').dataset.cmd = String(CMD.disconnect);
+}
+
+// The pages' buttons come from the program's page table, before the separator.
+function addPageButtons() {
+  const separator = $('#toolbar .tb-sep');
+  for (const entry of FRAME.toolbar) {
+    const button = el('button', 'tb');
+    button.dataset.cmd = String(entry.id);
+    button.dataset.prompt = entry.prompt;
+    button.title = entry.prompt;
+    button.append(picture(entry.icon), el('span', '', entry.text));
+    $('#toolbar').insertBefore(button, separator);
+  }
+}
+
+export function setupChrome() {
+  nameFramePictures();
+  addPageButtons();
+  document.querySelectorAll('#toolbar .tb').forEach((button) => {
+    button.addEventListener('click', () => { if (!button.disabled) command(Number(button.dataset.cmd)); });
+    button.addEventListener('mouseenter', () => setHoverLabel(button.dataset.prompt));
+    button.addEventListener('mouseleave', () => setHoverLabel(null));
+  });
+  $('#tray').addEventListener('click', (ev) => {
+    setPointer(ev.clientX, ev.clientY);
+    if (window.Notification && Notification.permission === 'default') Notification.requestPermission().catch(() => {});
+    post('/traymenu');
+  });
+}
+
+function applyToolbar(s) {
+  document.querySelectorAll('#toolbar .tb').forEach((b) => {
+    const id = Number(b.dataset.cmd);
+    if (id === CMD.disconnect) {
+      b.disabled = !s.disconnectEnabled;
+    } else {
+      b.disabled = s.busy;
+      b.classList.toggle('pressed', id === CMD.pageFirst + s.page);
+      b.setAttribute('aria-pressed', String(id === CMD.pageFirst + s.page));
+    }
+  });
+}
+
+function applyStatusBar(s) {
+  showMessage();
+  $(`#pane-${PANE.work}`).textContent = s.status || '';
+  $(`#pane-${PANE.phone}`).textContent = s.phone || '';
+  $(`#pane-${PANE.port}`).textContent = s.port || '';
+  $(`#pane-${PANE.speed}`).textContent = s.speed || '';
+  $('#filepane').hidden = !s.filePane;
+  $('#splitter').hidden = !s.filePane;
+}
+
+function applyTray(s) {
+  const icon = s.inTray ? (s.trayIcon ? trayIconSrc(s.trayIcon) : '/res/icons/blank.svg') : trayIconSrc(TRAY.program);
+  if ($('#favicon').getAttribute('href') !== icon) $('#favicon').setAttribute('href', icon);
+  $('#tray-icon').src = trayIconSrc(s.checkTimer || s.autoCheck ? TRAY.checking : TRAY.idle);
+  document.title = s.inTray ? s.tooltip : 'Phonaria';
+  // News found from the tray also raises a desktop notification, when allowed.
+  if (s.inTray && s.news > 0 && s.news !== lastNews) {
+    try {
+      if (window.Notification && Notification.permission === 'granted') new Notification('Phonaria', { body: s.tooltip });
+    } catch (e) { /* notifications unavailable */ }
+  }
+  lastNews = s.inTray ? s.news : 0;
+}
+
+export function applyState(s) {
+  Object.assign(state, s);
+  applyToolbar(s);
+  applyStatusBar(s);
+  applyTray(s);
+  document.body.dataset.busy = String(!!s.busy);
+  document.body.dataset.inTray = String(!!s.inTray);
+  document.body.dataset.trayIcon = String(s.trayIcon || 0);
+}
