@@ -47,7 +47,7 @@ std::vector<Ui::FileFilter> ParseFileFilter(std::string_view filter) {
   return filters;
 }
 
-CFileDialogEx::CFileDialogEx(bool open, std::string default_extension, std::string file_name, unsigned flags,
+FileChooser::FileChooser(bool open, std::string default_extension, std::string file_name, unsigned flags,
                              std::string filter)
     : open_(open),
       default_extension_(std::move(default_extension)),
@@ -60,7 +60,7 @@ CFileDialogEx::CFileDialogEx(bool open, std::string default_extension, std::stri
   else flags_ |= kOverwritePrompt;
 }
 
-int CFileDialogEx::DoModal() {
+int FileChooser::ShowModal() {
   Ui::FileDialogRequest request;
   request.open = open_;
   request.multi_select = open_ && (flags_ & kAllowMultiSelect) != 0;
@@ -77,10 +77,10 @@ int CFileDialogEx::DoModal() {
   return kIdOk;
 }
 
-std::string CFileDialogEx::GetPathName() const { return paths_.empty() ? std::string() : paths_.front(); }
+std::string FileChooser::ChosenPath() const { return paths_.empty() ? std::string() : paths_.front(); }
 
-std::string CFileDialogEx::GetFolderPath() const {
-  std::string path = GetPathName();
+std::string FileChooser::ChosenFolder() const {
+  std::string path = ChosenPath();
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : path.substr(0, slash);

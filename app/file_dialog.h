@@ -11,24 +11,24 @@
 
 namespace phonaria {
 
-class CFileDialogEx {
+class FileChooser {
  public:
   enum Flags : unsigned { kAllowMultiSelect = 0x200, kOverwritePrompt = 0x2, kFileMustExist = 0x1000 };
 
   // filter: "描述|*.a;*.b|描述|*.*||" as the program writes it.
-  CFileDialogEx(bool open, std::string default_extension = {}, std::string file_name = {},
+  FileChooser(bool open, std::string default_extension = {}, std::string file_name = {},
                 unsigned flags = 0, std::string filter = {});
 
   std::string title;
   std::string initial_folder;
 
   // kIdOk (1) when the user chose, kIdCancel (2) when cancelled.
-  int DoModal();
+  int ShowModal();
   // The chosen path (first one) and all chosen paths.
-  std::string GetPathName() const;
-  const std::vector<std::string>& GetPaths() const { return paths_; }
+  std::string ChosenPath() const;
+  const std::vector<std::string>& ChosenPaths() const { return paths_; }
   // The folder of the chosen file(s).
-  std::string GetFolderPath() const;
+  std::string ChosenFolder() const;
 
  private:
   bool open_;

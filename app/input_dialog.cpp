@@ -20,7 +20,7 @@ class InputDialog : public RemoteDialog {
   // The rule of the OK button.
   static bool Acceptable(std::string_view text);
 
-  void OnInitDialog() override;
+  void OnShown() override;
 
  private:
   bool Accepts(std::string_view text) const;
@@ -54,7 +54,7 @@ bool InputDialog::Accepts(std::string_view text) const {
   return Acceptable(text) && (!accept_ || accept_(TrimBlanks(text)));
 }
 
-void InputDialog::OnInitDialog() {
+void InputDialog::OnShown() {
   Update();
   SetFocus(kEdit);
 }
@@ -62,7 +62,7 @@ void InputDialog::OnInitDialog() {
 void InputDialog::Update() { Enable(kIdOk, Accepts(GetText(kEdit))); }
 
 std::optional<std::string> InputDialog::Run() {
-  if (DoModal() != kIdOk) return std::nullopt;
+  if (ShowModal() != kIdOk) return std::nullopt;
   return std::string(TrimBlanks(GetText(kEdit)));
 }
 

@@ -20,13 +20,13 @@ ProgressDialog::ProgressDialog(Job job) : RemoteDialog("", 191, 72), job_(std::m
 
 void ProgressDialog::Run(Job job) {
   ProgressDialog dialog(std::move(job));
-  dialog.DoModal();
+  dialog.ShowModal();
   // The job closes the dialog as its last step; its thread ends right after.
   while (IsTaskRunning() && !UiLoop::Get().quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ReapWorkerThread();
 }
 
-void ProgressDialog::OnInitDialog() {
+void ProgressDialog::OnShown() {
   cancelled = 0;
   const bool started = StartWorkerThread([this] {
     job_(*this);

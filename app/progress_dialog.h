@@ -30,7 +30,7 @@ class ProgressDialog : public RemoteDialog {
 
   std::atomic<int> cancelled{0};
 
-  void OnInitDialog() override;
+  void OnShown() override;
   void OnEvent(const DialogEvent& event) override;
 
  private:

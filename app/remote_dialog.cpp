@@ -158,7 +158,7 @@ void RemoteDialog::Publish() {
   EventHub::Get().SetSticky("modal:" + std::to_string(id_), "modal", json);
 }
 
-int RemoteDialog::DoModal() {
+int RemoteDialog::ShowModal() {
   {
     std::lock_guard lock(DialogRegistry::Mutex());
     DialogRegistry::Open()[id_] = this;
@@ -170,9 +170,9 @@ int RemoteDialog::DoModal() {
   }
   // Initialisation runs on the UI thread, as the dialog's own messages do.
   if (UiLoop::Get().IsUiThread()) {
-    OnInitDialog();
+    OnShown();
   } else {
-    RunOnUi([this] { OnInitDialog(); });
+    RunOnUi([this] { OnShown(); });
   }
   Publish();
   bool ended = WaitModal([this] {

@@ -74,7 +74,7 @@ struct DialogEvent {
   std::string type;   // "click", "change", "select", "dblclick", "focus", "delete" (Delete key in a list)
 };
 
-// The ids of a dialog's OK and Cancel buttons, which are also the codes DoModal returns for
+// The ids of a dialog's OK and Cancel buttons, which are also the codes ShowModal returns for
 // them (a click on either ends a dialog that has no handler of its own for it).
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
@@ -94,12 +94,12 @@ class RemoteDialog {
 
   // Shows the dialog modally and returns the code given to EndDialog (kIdCancel when the
   // program exits meanwhile). UI thread or worker thread.
-  int DoModal();
+  int ShowModal();
   void EndDialog(int code);
   bool IsOpen() const;
 
   // Called on the UI thread once the dialog is shown.
-  virtual void OnInitDialog() {}
+  virtual void OnShown() {}
   // Default: runs the registered handlers; buttons 1 (OK) and 2 (Cancel) without a
   // handler end the dialog with their id.
   virtual void OnEvent(const DialogEvent& event);

@@ -138,7 +138,7 @@ class TestHooks : public PageModule {
 
   static Reply DialogTest() {
     TestDialog dialog;
-    int code = dialog.DoModal();
+    int code = dialog.ShowModal();
     SetStatusText("dialog=" + std::to_string(code) + " text=" + dialog.GetText(100) +
                   " check=" + std::to_string(dialog.IsChecked(101)) +
                   " combo=" + std::to_string(dialog.GetSelection(102)));
@@ -146,16 +146,16 @@ class TestHooks : public PageModule {
   }
 
   static Reply FileTest(const std::string& kind) {
-    CFileDialogEx dialog(kind != "save", "txt", kind == "save" ? "新文件.txt" : "",
-                         kind == "multi" ? CFileDialogEx::kAllowMultiSelect : 0u,
+    FileChooser dialog(kind != "save", "txt", kind == "save" ? "新文件.txt" : "",
+                         kind == "multi" ? FileChooser::kAllowMultiSelect : 0u,
                          "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
     dialog.title = "测试文件";
     if (const char* folder = std::getenv("PHONARIA_TEST_FOLDER")) dialog.initial_folder = folder;
-    if (dialog.DoModal() != kIdOk) {
+    if (dialog.ShowModal() != kIdOk) {
       SetStatusText("file=cancel");
     } else {
       std::string all;
-      for (const auto& path : dialog.GetPaths()) all += (all.empty() ? "" : ";") + path;
+      for (const auto& path : dialog.ChosenPaths()) all += (all.empty() ? "" : ";") + path;
       SetStatusText("file=" + all);
     }
     return Outcome::kKeep;

@@ -134,14 +134,14 @@ bool EbookPage::ShowDeck(const std::string& name) {
 }
 
 Reply EbookPage::Make() {
-  CFileDialogEx dialog(true, "*.txt", {}, CFileDialogEx::kFileMustExist, "文本文件(*.txt)|*.txt||");
+  FileChooser dialog(true, "*.txt", {}, FileChooser::kFileMustExist, "文本文件(*.txt)|*.txt||");
   dialog.title = "请选择要制作成电子书的文本文件";
   dialog.initial_folder = RecentFolder();
-  if (dialog.DoModal() != kIdOk) {
+  if (dialog.ShowModal() != kIdOk) {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  const std::string path = dialog.GetPathName();
+  const std::string path = dialog.ChosenPath();
   const EbookMakeResult result = MakeEbookFromFile(path, line_limit_, [] {
     return Ui::MessageBox("电子书的文件名如果包含中文字符，\r\n可能会导致在手机上阅读时无法正常翻页，是否继续？",
                           MessageIcon::kQuestion, MessageButtons::kYesNo) == MessageAnswer::kYes;
@@ -174,14 +174,14 @@ Reply EbookPage::Make() {
 Reply EbookPage::Read(std::string_view argument) {
   std::string name = DecodeAddressPart(argument);
   if (name.empty()) {
-    CFileDialogEx dialog(true, "*.wmlc", {}, CFileDialogEx::kFileMustExist, "电子书(*.wmlc)|*.wmlc||");
+    FileChooser dialog(true, "*.wmlc", {}, FileChooser::kFileMustExist, "电子书(*.wmlc)|*.wmlc||");
     dialog.title = "请选择要阅读的电子书文件";
     dialog.initial_folder = RecentFolder();
-    if (dialog.DoModal() != kIdOk) {
+    if (dialog.ShowModal() != kIdOk) {
       SetStatusText("");
       return Outcome::kKeep;
     }
-    name = dialog.GetPathName();
+    name = dialog.ChosenPath();
     read_folder_.clear();
   }
   if (read_folder_.empty()) {
@@ -211,15 +211,15 @@ Reply EbookPage::ListPhone() {
 }
 
 Reply EbookPage::AddToPhone() {
-  CFileDialogEx dialog(true, "*.wmlc", {}, CFileDialogEx::kAllowMultiSelect | CFileDialogEx::kFileMustExist,
+  FileChooser dialog(true, "*.wmlc", {}, FileChooser::kAllowMultiSelect | FileChooser::kFileMustExist,
                        "电子书(*.wmlc)|*.wmlc||");
   dialog.title = "请选择要传送到手机的电子书文件";
   dialog.initial_folder = RecentFolder();
-  if (dialog.DoModal() != kIdOk) {
+  if (dialog.ShowModal() != kIdOk) {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  std::vector<std::string> paths = dialog.GetPaths();
+  std::vector<std::string> paths = dialog.ChosenPaths();
   return Reply::Work([paths, folder = folder_] { return PutBooks(paths, folder); },
                      [this, paths](AddedBooks added) {
                        if (added.ok) {

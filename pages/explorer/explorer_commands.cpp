@@ -135,15 +135,15 @@ Reply ExplorerPage::DropCopy() {
 }
 
 Reply ExplorerPage::Add() {
-  CFileDialogEx dialog(true, "*.*", "", CFileDialogEx::kAllowMultiSelect | CFileDialogEx::kFileMustExist,
+  FileChooser dialog(true, "*.*", "", FileChooser::kAllowMultiSelect | FileChooser::kFileMustExist,
                        "所有文件(*.*)|*.*||");
   dialog.title = "请选择要添加的文件...";
   dialog.initial_folder = StartFolder();
-  if (dialog.DoModal() != kIdOk || dialog.GetPaths().empty()) {
+  if (dialog.ShowModal() != kIdOk || dialog.ChosenPaths().empty()) {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  std::vector<std::string> files = dialog.GetPaths();
+  std::vector<std::string> files = dialog.ChosenPaths();
   SetRecentFolder(std::filesystem::path(files.back()).parent_path().string());
   const int items = static_cast<int>(files.size());
   return PhoneJob("添加文件...", items,

@@ -295,11 +295,11 @@ Reply PicturesPage::Delete() {
 
 Reply PicturesPage::Save() {
   if (!PictureSlot(target_)) return Outcome::kKeep;
-  CFileDialogEx dialog(false, "bmp", "*.bmp", CFileDialogEx::kOverwritePrompt, "BMP图片(*.bmp)|*.bmp||");
-  if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
+  FileChooser dialog(false, "bmp", "*.bmp", FileChooser::kOverwritePrompt, "BMP图片(*.bmp)|*.bmp||");
+  if (dialog.ShowModal() != kIdOk) return Outcome::kKeep;
   // No picture copies nothing; a picture replaces the chosen file only once written whole.
   std::optional<std::string> picture = ReadFileCapped(CacheFile(target_), kSlotCapacity * 10);
-  if (picture && !picture->empty()) WriteLocalFileWhole(dialog.GetPathName(), *picture);
+  if (picture && !picture->empty()) WriteLocalFileWhole(dialog.ChosenPath(), *picture);
   return Outcome::kKeep;
 }
 

@@ -33,7 +33,7 @@ class RecipientPicker : public RemoteDialog {
   // The chosen numbers joined by "; " when OK closed the dialog, else nullopt.
   std::optional<std::string> Run();
 
-  void OnInitDialog() override;
+  void OnShown() override;
 
  private:
   enum class ItemKind { kRoot, kContact, kNumber, kGroup };
@@ -138,7 +138,7 @@ RecipientPicker::RecipientPicker(const std::string& recipients) : RemoteDialog("
   });
 }
 
-void RecipientPicker::OnInitDialog() {
+void RecipientPicker::OnShown() {
   BuildTree();
   ShowRows();
   UpdateButtons();
@@ -295,7 +295,7 @@ void RecipientPicker::UpdateButtons() {
 }
 
 std::optional<std::string> RecipientPicker::Run() {
-  if (DoModal() != kIdOk) return std::nullopt;
+  if (ShowModal() != kIdOk) return std::nullopt;
   std::string result;
   for (const Recipient& r : rows_) {
     if (!result.empty()) result += "; ";

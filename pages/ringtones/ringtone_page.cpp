@@ -179,11 +179,11 @@ Reply RingtonePage::Upload(std::string_view argument) {
 }
 
 Reply RingtonePage::Save() {
-  CFileDialogEx dialog(false, "mid", "*.mid", CFileDialogEx::kOverwritePrompt, "铃声(*.mid)|*.mid||");
-  if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
+  FileChooser dialog(false, "mid", "*.mid", FileChooser::kOverwritePrompt, "铃声(*.mid)|*.mid||");
+  if (dialog.ShowModal() != kIdOk) return Outcome::kKeep;
   // The phone is read first; the chosen file is written (whole, through a temporary file)
   // only when a ringtone arrived, so a failed or empty read leaves the user's file alone.
-  return Reply::PhoneWork([path = dialog.GetPathName()](PhoneLink& link) {
+  return Reply::PhoneWork([path = dialog.ChosenPath()](PhoneLink& link) {
     std::optional<std::vector<std::uint8_t>> tune = link.ReadMelodyObject(0);
     if (!tune) SetStatusText("保存铃声失败");
     else if (tune->empty()) SetStatusText("没有铃声");

@@ -35,7 +35,7 @@ class ComposeDialog : public RemoteDialog {
   // True when one of the actions closed the dialog (the message is then final).
   bool Run();
 
-  void OnInitDialog() override;
+  void OnShown() override;
 
  private:
   void Count();
@@ -100,7 +100,7 @@ ComposeDialog::ComposeDialog(bool remember) : RemoteDialog("新短消息", 240, 
   });
 }
 
-void ComposeDialog::OnInitDialog() {
+void ComposeDialog::OnShown() {
   SetText(kText, message.text);
   SetText(kRecipients, message.recipients);
   SetChecked(kReport, message.request_report);
@@ -152,7 +152,7 @@ void ComposeDialog::Act(StoreMode action) {
   EndDialog(kIdOk);
 }
 
-bool ComposeDialog::Run() { return DoModal() == kIdOk; }
+bool ComposeDialog::Run() { return ShowModal() == kIdOk; }
 
 std::optional<ComposedMessage> ComposeMessage(std::optional<ComposePrefill> prefill) {
   ComposeDialog dialog(!prefill);

@@ -21,7 +21,7 @@ class InsertObjectDialog : public RemoteDialog {
   // The text to insert when OK closed the dialog (empty when no row was chosen), else nullopt.
   std::optional<std::string> Run();
 
-  void OnInitDialog() override;
+  void OnShown() override;
 
  private:
   void Fill(bool nokia);
@@ -58,7 +58,7 @@ InsertObjectDialog::InsertObjectDialog() : RemoteDialog("请选择要插入的�
   });
 }
 
-void InsertObjectDialog::OnInitDialog() { Fill(IsChecked(kNokia)); }
+void InsertObjectDialog::OnShown() { Fill(IsChecked(kNokia)); }
 
 void InsertObjectDialog::Fill(bool nokia) {
   rows_ = InsertObjectRows(nokia);
@@ -82,7 +82,7 @@ std::string InsertObjectDialog::ChosenText() const {
 }
 
 std::optional<std::string> InsertObjectDialog::Run() {
-  if (DoModal() != kIdOk) return std::nullopt;
+  if (ShowModal() != kIdOk) return std::nullopt;
   return ChosenText();
 }
 

@@ -107,11 +107,11 @@ Reply SmsPage::ReadFolderCommand() {
 }
 
 Reply SmsPage::OpenFileCommand() {
-  CFileDialogEx dialog(true, "", "", CFileDialogEx::kFileMustExist,
+  FileChooser dialog(true, "", "", FileChooser::kFileMustExist,
                        "短消息列表(*.sml)|*.sml|短消息文件(*.smi;*.smo)|*.smi;*.smo||");
   dialog.title = "请选择短消息列表(SML)或者短消息文件(SMI/SMO)";
-  if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
-  const std::string path = dialog.GetPathName();
+  if (dialog.ShowModal() != kIdOk) return Outcome::kKeep;
+  const std::string path = dialog.ChosenPath();
   OpenedSmsFile opened = OpenSmsFile(path);
   if (opened.result == OpenedSmsFile::Result::kOpenFailed) {
     Warn("无法打开指定的文件\r" + path);
@@ -129,10 +129,10 @@ Reply SmsPage::OpenFileCommand() {
 
 Reply SmsPage::SaveFileCommand() {
   if (list_.source == SmsSource::kHelpShown || list_.empty()) return Outcome::kKeep;
-  CFileDialogEx dialog(false, "sml", "", CFileDialogEx::kOverwritePrompt, "短消息列表(*.sml)|*.sml||");
+  FileChooser dialog(false, "sml", "", FileChooser::kOverwritePrompt, "短消息列表(*.sml)|*.sml||");
   dialog.title = "请输入或选择要保存的短消息列表文件名";
-  if (dialog.DoModal() != kIdOk) return Outcome::kKeep;
-  const std::string path = dialog.GetPathName();
+  if (dialog.ShowModal() != kIdOk) return Outcome::kKeep;
+  const std::string path = dialog.ChosenPath();
   if (!SaveSmsList(path, list_)) {
     Warn("保存短消息失败\r" + path);
     return Outcome::kKeep;

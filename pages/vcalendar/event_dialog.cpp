@@ -89,7 +89,7 @@ std::optional<CalendarEntry> EditEvent(std::optional<CalendarEntry> entry) {
     saved = std::move(result.entry);
     dialog.EndDialog(kIdOk);
   });
-  if (dialog.DoModal() != kIdOk) return std::nullopt;
+  if (dialog.ShowModal() != kIdOk) return std::nullopt;
   return saved;
 }
 

@@ -89,7 +89,7 @@ std::optional<ContactRecord> EditContact(std::optional<ContactRecord> record) {
   dialog.AddControl(vip);
   AddOkCancel(dialog, 157, 130);
   RequireName(dialog);
-  if (dialog.DoModal() != kIdOk) return std::nullopt;
+  if (dialog.ShowModal() != kIdOk) return std::nullopt;
 
   ContactRecord result = record ? std::move(*record) : ContactRecord{};
   if (!record) result.kind = kContactAddressBook;
@@ -116,7 +116,7 @@ std::optional<ContactRecord> EditPhonebookEntry(std::optional<ContactRecord> rec
   }
   AddOkCancel(dialog, 67, 73);
   RequireName(dialog);
-  if (dialog.DoModal() != kIdOk) return std::nullopt;
+  if (dialog.ShowModal() != kIdOk) return std::nullopt;
 
   ContactRecord result = record ? std::move(*record) : ContactRecord{};
   if (!record) {
@@ -134,7 +134,7 @@ std::optional<std::string> ChooseImportLocation() {
   dialog.AddControl(MakeControl(1000, ControlKind::Static, 7, 7, 166, 8, "请选择要导入电话簿的存贮位置："));
   AddRadioPair(dialog, 14, 22, false);
   AddOkCancel(dialog, 67, 42);
-  if (dialog.DoModal() != kIdOk) return std::nullopt;
+  if (dialog.ShowModal() != kIdOk) return std::nullopt;
   return std::string(dialog.IsChecked(kCtlSimCard) ? kSimCard : kPhoneMemory);
 }
 

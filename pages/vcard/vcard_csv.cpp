@@ -20,13 +20,13 @@ constexpr std::string_view kCsvFilter = "以逗号为分割符的文本文件(*.
 Reply VCardPage::Export() {
   const ContactStore& store = Contacts();
   const int kind = store.ContactSource();
-  CFileDialogEx dialog(false, "csv", "", CFileDialogEx::kOverwritePrompt, std::string(kCsvFilter));
+  FileChooser dialog(false, "csv", "", FileChooser::kOverwritePrompt, std::string(kCsvFilter));
   dialog.title = "导出" + std::string(KindName(kind)) + "到";
-  if (dialog.DoModal() != kIdOk) {
+  if (dialog.ShowModal() != kIdOk) {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  const std::string path = dialog.GetPathName();
+  const std::string path = dialog.ChosenPath();
   std::vector<ContactRecord> shown;
   for (const ContactRecord& r : store.records())
     if (r.kind == kind) shown.push_back(r);
@@ -41,13 +41,13 @@ Reply VCardPage::Import() {
   ContactStore& store = Contacts();
   const int kind = store.ContactSource();
   const std::string kind_name(KindName(kind));
-  CFileDialogEx dialog(true, "csv", "", CFileDialogEx::kFileMustExist, std::string(kCsvFilter));
+  FileChooser dialog(true, "csv", "", FileChooser::kFileMustExist, std::string(kCsvFilter));
   dialog.title = "请选择要导入的" + kind_name + "文件";
-  if (dialog.DoModal() != kIdOk) {
+  if (dialog.ShowModal() != kIdOk) {
     SetStatusText("");
     return Outcome::kKeep;
   }
-  const std::string path = dialog.GetPathName();
+  const std::string path = dialog.ChosenPath();
   std::optional<std::string> bytes = ReadFileCapped(path);
   if (!bytes || bytes->empty()) {
     Ui::MessageBox("从 " + path + "\r\n导入" + kind_name + "失败", MessageIcon::kWarning, MessageButtons::kOk);

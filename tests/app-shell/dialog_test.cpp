@@ -24,7 +24,7 @@ class EchoDialog : public RemoteDialog {
     AddControl(MakeControl(13, ControlKind::Button, 60, 0, 30, 12, "停"));
     On(13, "click", [this](const DialogEvent&) { EndDialog(42); });
   }
-  void OnInitDialog() override {
+  void OnShown() override {
     const int id = dialog_id();
     // What the browser would send: a typed text, a tick, a selection, clicks on a disabled
     // and an enabled button.
@@ -48,7 +48,7 @@ TEST(RemoteDialog, EventsUpdateControlsAndRunHandlers) {
   // This thread is the UI thread: the dialog runs a nested loop on it.
   UiLoop::Get().RunUntil([] { return true; });
   EchoDialog dialog;
-  EXPECT_EQ(dialog.DoModal(), 42);
+  EXPECT_EQ(dialog.ShowModal(), 42);
   EXPECT_EQ(dialog.GetText(10), "新文字");
   EXPECT_TRUE(dialog.IsChecked(11));
   EXPECT_EQ(dialog.GetSelection(12), 1);
@@ -67,12 +67,12 @@ class LateDialog : public RemoteDialog {
     AddControl(MakeControl(13, ControlKind::Button, 60, 0, 30, 12, "停"));
     On(13, "click", [this](const DialogEvent&) {
       EndDialog(7);
-      // The worker returns from DoModal now and destroys the dialog unless it waits.
+      // The worker returns from ShowModal now and destroys the dialog unless it waits.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       SetText(10, "handled");
     });
   }
-  void OnInitDialog() override {
+  void OnShown() override {
     const int id = dialog_id();
     UiLoop::Get().Post([id] { RemoteDialog::DeliverEvent(id, 13, "click", ""); });
   }
@@ -83,7 +83,7 @@ TEST(RemoteDialog, WorkerDialogOutlivesTheEventBeingDelivered) {
   std::atomic<int> code{0};
   std::thread worker([&] {
     LateDialog dialog;
-    code = dialog.DoModal();
+    code = dialog.ShowModal();
   });
   ASSERT_TRUE(UiLoop::Get().RunUntil([&] { return code.load() != 0; }));
   worker.join();
