@@ -19,7 +19,8 @@ case "$command" in
   unpack)
     dir=${1:?folder}
     mkdir -p "$dir"
-    [ -f "$archive" ] && tar -xJf "$archive" -C "$dir" --no-same-owner
+    # A new target has no grown corpus yet: its seeds are all it starts from.
+    if [ -f "$archive" ]; then tar -xJf "$archive" -C "$dir" --no-same-owner; fi
     ;;
   repack)
     target=$(ls build/fuzz/fuzz/*/"$name")
