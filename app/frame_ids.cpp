@@ -17,7 +17,11 @@ std::string FrameTableJson(PageTable pages) {
   nlohmann::json panes = {{"work", kPaneWork}, {"phone", kPanePhone}, {"port", kPanePort}, {"speed", kPaneSpeed}};
   nlohmann::json tray = {{"none", kTrayNone},       {"program", kTrayProgram}, {"checking", kTrayChecking},
                          {"noPhone", kTrayNoPhone}, {"idle", kTrayIdle}};
-  nlohmann::json toolbar_icons = {{"disconnect", "/res/toolbar/" + std::to_string(kToolbarDisconnect) + ".svg"}};
+  nlohmann::json tray_pictures = {{std::to_string(kTrayProgram), "/res/icons/tray-program.svg"},
+                                  {std::to_string(kTrayChecking), "/res/icons/tray-checking.svg"},
+                                  {std::to_string(kTrayNoPhone), "/res/icons/tray-no-phone.svg"},
+                                  {std::to_string(kTrayIdle), "/res/icons/tray-idle.svg"}};
+  nlohmann::json toolbar_icons = {{"disconnect", "/res/" + std::string(kToolbarDisconnect)}};
   nlohmann::json toolbar = nlohmann::json::array();
   nlohmann::json page_ids = nlohmann::json::object();
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -34,7 +38,7 @@ std::string FrameTableJson(PageTable pages) {
       page_ids[std::string(page.key)] = std::move(ids);
     }
   }
-  return JsonText({{"commands", commands}, {"panes", panes}, {"trayIcons", tray},
+  return JsonText({{"commands", commands}, {"panes", panes}, {"trayIcons", tray}, {"trayPictures", tray_pictures},
                    {"toolbarIcons", toolbar_icons}, {"toolbar", toolbar}, {"pages", page_ids}});
 }
 

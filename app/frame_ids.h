@@ -34,11 +34,12 @@ enum FrameCommand : int {
 // Status-bar panes.
 enum FramePane : int { kPaneWork = 2020, kPanePhone = 2021, kPanePort = 2022, kPaneSpeed = 2023 };
 
-// Tray pictures (res/icons/<id>.svg); 0 shows none (the blink).
+// Tray pictures by number (the frame table gives each its file under res/icons/); 0 shows
+// none (the blink).
 enum TrayIcon : int { kTrayNone = 0, kTrayProgram = 128, kTrayChecking = 129, kTrayNoPhone = 130, kTrayIdle = 131 };
 
-// The frame's own toolbar pictures (res/toolbar/<id>.svg); the pages' come from the page table.
-enum ToolbarPicture : int { kToolbarDisconnect = 309 };
+// The frame's own toolbar picture under res/; the pages' come from the page table.
+inline constexpr std::string_view kToolbarDisconnect = "toolbar/disconnect.svg";
 
 // The table as JSON: {"commands": {name: id}, "panes": {...}, "trayIcons": {...},
 // "toolbarIcons": {name: address}, "toolbar": [{"id", "text", "prompt", "icon"}],

@@ -49,24 +49,24 @@ void ForgetContacts() { Contacts().ForgetPhone(-1); }
 
 // In toolbar order; the count follows from the entries.
 const auto kPages = std::to_array<PageEntry>({
-    {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/300.svg",
+    {.key = "info", .title = "手机信息", .toolbar_text = "手机信息", .toolbar_prompt = "手机信息", .toolbar_icon = "toolbar/info.svg",
      .make = MakeInfoPage, .root_command = kSystemFolderCommand},
-    {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/301.svg",
+    {.key = "sms", .title = "短消息", .toolbar_text = "短消息", .toolbar_prompt = "短消息", .toolbar_icon = "toolbar/messages.svg",
      .make = MakeSmsPage, .background_check = &kMessageCheck, .at_start = ForgetLastRecipient},
-    {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/302.svg",
+    {.key = "logo", .title = "图片", .toolbar_text = "图片", .toolbar_prompt = "图片", .toolbar_icon = "toolbar/pictures.svg",
      .make = MakePicturesPage},
-    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/303.svg",
+    {.key = "ringtone", .title = "铃声", .toolbar_text = "铃声", .toolbar_prompt = "铃声", .toolbar_icon = "toolbar/ringtones.svg",
      .make = MakeRingtonePage},
-    {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/304.svg",
+    {.key = "vcard", .title = "通讯录", .toolbar_text = "通讯录", .toolbar_prompt = "通讯录/电话簿", .toolbar_icon = "toolbar/contacts.svg",
      .make = MakeVCardPage, .install_routes = InstallCardFolderRoutes, .at_start = LoadLocalContacts,
      .at_exit = ForgetContacts},
-    {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/305.svg",
+    {.key = "vcalendar", .title = "日程", .toolbar_text = "日程", .toolbar_prompt = "日程", .toolbar_icon = "toolbar/calendar.svg",
      .make = MakeVCalendarPage},
-    {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/306.svg",
+    {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/ebook.svg",
      .make = MakeEbookPage},
-    {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/307.svg",
+    {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/explorer.svg",
      .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true, .ids = kFilePaneIds},
-    {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/308.svg",
+    {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/help.svg",
      .make = MakeHelpPage, .help_command = "version"},
 });
 

@@ -30,7 +30,7 @@ test('minimise and restore: the tray icon follows the automatic-check setting', 
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
     await page.waitForFunction(() => window.__phonaria.state().inTray);
     assert.deepEqual(await trayState(page), { inTray: true, icon: 131, timer: false, title: '没有短消息' });
-    assert.match(await page.locator('#favicon').getAttribute('href'), /131\.svg$/);
+    assert.match(await page.locator('#favicon').getAttribute('href'), /tray-idle\.svg$/);
 
     // Choosing "5分钟" from the tray menu while in the tray restarts the check timer.
     await page.locator('#tray').click();

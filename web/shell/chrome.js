@@ -8,7 +8,7 @@ const FRAME = window.PHONARIA_FRAME;
 const CMD = FRAME.commands;
 const PANE = FRAME.panes;
 const TRAY = FRAME.trayIcons;
-const trayIconSrc = (id) => `/res/icons/${id}.svg`;
+const trayIconSrc = (id) => FRAME.trayPictures[id] ?? '/res/icons/blank.svg';
 
 let hoverLabel = null;  // the prompt of the toolbar button or link under the pointer
 let lastNews = null;
