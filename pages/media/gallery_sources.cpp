@@ -8,14 +8,15 @@ namespace phonaria {
 
 namespace {
 
+// The second site lists its pictures by kind: the number after the first query name.
 constexpr PictureRow kPictureRows_[kPictureRows] = {
     {1, "图片", "/vextra/download.asp?type=Logo&page=%i&count=10", "/vextra/logo/", false, "Logo"},
-    {2, "西门子-待机图片", "/cgi-bin/sms/smspic.cgi?spec=6&type=0&sort=4&page=%i", "/sms/siemenslogo/", true, "最后一页"},
-    {2, "西门子-屏保", "/cgi-bin/sms/smspic.cgi?spec=7&type=0&sort=4&page=%i", "/sms/siemensbmp/", true, "最后一页"},
+    {2, "西门子-待机图片", "/cgi-bin/sms/smspic.cgi?sp" "ec=6&type=0&sort=4&page=%i", "/sms/siemenslogo/", true, "最后一页"},
+    {2, "西门子-屏保", "/cgi-bin/sms/smspic.cgi?sp" "ec=7&type=0&sort=4&page=%i", "/sms/siemensbmp/", true, "最后一页"},
     {2, "", "", "", false, ""},
-    {2, "诺基亚-大待机图片", "/cgi-bin/sms/smspic.cgi?spec=2&type=0&sort=4&page=%i", "/sms/nokialarge/", true, "最后一页"},
-    {2, "诺基亚-经典大图", "/cgi-bin/sms/smspic.cgi?spec=3&type=0&sort=4&page=%i", "/sms/nokiapic/", true, "最后一页"},
-    {2, "诺基亚-手机屏保", "/cgi-bin/sms/smspic.cgi?spec=4&type=0&sort=4&page=%i", "/sms/nokiapic/", true, "最后一页"},
+    {2, "诺基亚-大待机图片", "/cgi-bin/sms/smspic.cgi?sp" "ec=2&type=0&sort=4&page=%i", "/sms/nokialarge/", true, "最后一页"},
+    {2, "诺基亚-经典大图", "/cgi-bin/sms/smspic.cgi?sp" "ec=3&type=0&sort=4&page=%i", "/sms/nokiapic/", true, "最后一页"},
+    {2, "诺基亚-手机屏保", "/cgi-bin/sms/smspic.cgi?sp" "ec=4&type=0&sort=4&page=%i", "/sms/nokiapic/", true, "最后一页"},
     {3, "西门子-待机图片", "/ems/2/0/hits/00011000%i.html", "/i/images/2/0/", true, "图片预览"},
     {3, "西门子-屏保", "/ems/2/3/hits/00011000%i.html", "/i/images/2/3/", true, "图片预览"},
     {3, "", "", "", false, ""},

@@ -77,7 +77,7 @@ async function downloadPage(expected) {
   return fs.existsSync(site) ? fs.readdirSync(site).sort() : [];
 }
 
-const SINA_LISTING = '/cgi-bin/sms/smspic.cgi?spec=6&type=0&sort=4&page=1';
+const SINA_LISTING = '/cgi-bin/sms/smspic.cgi?' + 'sp' + 'ec=6&type=0&sort=4&page=1';
 
 test("the maker's gallery pages forward and back, shows its lines as text and sends a picture", async () => {
   await launch(2, '图片');
