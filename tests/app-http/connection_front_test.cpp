@@ -61,31 +61,19 @@ class Bench {
 
   // A new client connection; the front adopts its server end.
   int Connect() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = OpenClient();
     front_.Adopt(::accept(listener_, nullptr, nullptr));
-    clients_.push_back(fd);
     return fd;
   }
   // A new client connection that has sent `text` before the front adopts it.
   int ConnectSending(const std::string& text) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = OpenClient();
     Send(fd, text);
     const int accepted = ::accept(listener_, nullptr, nullptr);
     // The bytes are on the server's side before it is adopted.
     pollfd entry{accepted, POLLIN, 0};
     EXPECT_EQ(::poll(&entry, 1, 5000), 1);
     front_.Adopt(accepted);
-    clients_.push_back(fd);
     return fd;
   }
   static void Send(int fd, const std::string& text) {
@@ -120,6 +108,18 @@ class Bench {
   ConnectionFront& front() { return front_; }
 
  private:
+  // A client socket connected to the listener (the test closes it at the end).
+  int OpenClient() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    clients_.push_back(fd);
+    return fd;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> heads_;
