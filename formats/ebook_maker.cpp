@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/byte_view.h"
 #include "formats/image_file_io.h"
 #include "formats/text_encoding.h"
 
@@ -172,7 +173,7 @@ EbookMakeResult MakeEbookFromFile(const std::filesystem::path& text_file, int li
     return result;
   }
   std::string text = JoinEbookLines(
-      EbookSourceToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+      EbookSourceToUtf8(TextOf(bytes)));
   bytes = {};
   if (text.empty()) {
     result.error = EbookMakeError::kEmpty;
@@ -207,8 +208,7 @@ EbookMakeResult MakeEbookFromFile(const std::filesystem::path& text_file, int li
     }
     const int page = result.pages + 1;
     pos += EncodeEbookDeck(std::string_view(text).substr(pos), base_utf8, page, deck);
-    const auto* data = reinterpret_cast<const std::uint8_t*>(deck.data());
-    if (!WriteFileBytes(result.folder / EbookDeckFileName(result.base_name, page), {data, deck.size()})) {
+    if (!WriteFileBytes(result.folder / EbookDeckFileName(result.base_name, page), BytesOf(deck))) {
       result.error = EbookMakeError::kCreateFailed;
       return result;
     }

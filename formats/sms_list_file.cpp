@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/byte_view.h"
 #include "formats/text_encoding.h"
 
 namespace phonaria {
@@ -54,7 +55,7 @@ class Reader {
     }
     std::span<const std::uint8_t> bytes;
     if (!Bytes(length, bytes)) return false;
-    out = GbkToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    out = GbkToUtf8(TextOf(bytes));
     return true;
   }
   bool Time(SmsTime& t) {
@@ -202,7 +203,7 @@ bool ReadSmsListFile(std::span<const std::uint8_t> data, SmsListFile& out) {
 std::vector<std::uint8_t> WriteSmsListFile(std::span<const SmsMessage> messages,
                                            std::uint32_t source) {
   Writer w;
-  w.Bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kSignature), 4));
+  w.Bytes(BytesOf(std::string_view(kSignature, 4)));
   std::uint32_t version =
       !messages.empty() && !messages.front().pdu.empty() ? kSmsListVersionPdu : kSmsListVersionFields;
   w.U32(version);

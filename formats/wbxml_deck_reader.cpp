@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/ascii_case.h"
+#include "formats/byte_view.h"
 #include "formats/image_file_io.h"
 #include "formats/text_encoding.h"
 
@@ -84,7 +85,7 @@ std::optional<EbookDeckContent> DecodeEbookDeck(std::span<const std::uint8_t> de
   std::string target;
   std::string label;
   auto as_text = [&](std::size_t from, std::size_t to) {
-    return std::string_view(reinterpret_cast<const char*>(deck.data()) + from, to - from);
+    return TextOf(deck).substr(from, to - from);
   };
 
   while (pos < deck.size()) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/byte_view.h"
+
 namespace phonaria {
 
 AtVerdict JudgeAtAnswer(std::string_view answer, std::string_view success) {
@@ -26,7 +28,7 @@ std::string_view AtAnswerBody(std::string_view answer, bool first_line_only) {
 std::optional<std::string> AtChannel::Transact(std::string_view command, std::string_view success,
                                                int timeout_ms) {
   if (!port_.IsOpen()) return std::nullopt;
-  if (!port_.Write(std::span(reinterpret_cast<const std::uint8_t*>(command.data()), command.size())))
+  if (!port_.Write(BytesOf(command)))
     return std::nullopt;
   std::string answer;
   for (;;) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "formats/byte_view.h"
 #include "phone/bfb_frame.h"
 #include "phone/obex_packet.h"
 
@@ -30,10 +31,6 @@ constexpr int kRetryTimeoutMs = 5000;    // every attempt after the first
 constexpr int kDrainTimeoutMs = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::span<const std::uint8_t> BytesOf(std::string_view text) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
 
 }  // namespace
 

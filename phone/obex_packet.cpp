@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/byte_view.h"
+
 namespace phonaria {
 
 ObexPacket& ObexPacket::AppendBytes(std::span<const std::uint8_t> bytes) {
@@ -75,8 +77,7 @@ std::vector<std::uint8_t> BuildObexSetPathParent() {
 std::vector<std::uint8_t> BuildObexListingRequest() {
   static constexpr char kType[] = "x-obex/folder-listing";  // sent with its zero byte
   ObexPacket packet(kObexGetFinal);
-  packet.AppendHeader(kHeaderType, std::span(reinterpret_cast<const std::uint8_t*>(kType),
-                                             sizeof kType));
+  packet.AppendHeader(kHeaderType, BytesOf(std::string_view(kType, sizeof kType)));
   return packet.bytes();
 }
 

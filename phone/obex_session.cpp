@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/byte_view.h"
 #include "phone/folder_listing.h"
 #include "phone/obex_packet.h"
 
@@ -97,7 +98,7 @@ std::optional<FolderEntryList> ObexSession::ListFolder(std::string_view filter, 
   if (!GetObject(BuildObexListingRequest(), buffer, Overflow::kDrop) || buffer.size() == 0 ||
       !buffer.Write(std::span(&zero, 1)))
     return std::nullopt;
-  std::string_view text(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+  const std::string_view text = TextOf(std::span(buffer.data(), buffer.size()));
   return ParseFolderListing(text.substr(0, text.find('\0')), filter, folders);
 }
 
@@ -116,7 +117,7 @@ std::optional<std::string> ObexSession::GetFileStart(std::string_view name, std:
   PagedBuffer out = PagedBuffer::WithByteLimit(limit);
   if (!GetObject(BuildObexGetName(*wire_name), out, Overflow::kCut) || out.size() == 0)
     return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+  return std::string(TextOf(std::span(out.data(), out.size())));
 }
 
 bool ObexSession::PutFile(std::string_view name, std::span<const std::uint8_t> data,

@@ -1,19 +1,21 @@
 // PhoneLink: the numbered binary objects (calendar entries, bitmaps, melodies).
 #include "phone/phone_link.h"
 
+#include "formats/byte_view.h"
+
 namespace phonaria {
 
 std::optional<std::string> PhoneLink::ReadCalendarObject(int index) {
   const auto bytes = objects_.Read(BinaryObjectKind::kCalendar, index);
   if (!bytes || bytes->empty()) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+  return std::string(TextOf(*bytes));
 }
 
 PhoneLink::CalendarSlot PhoneLink::ReadCalendarSlot(int index) {
   const auto bytes = objects_.Read(BinaryObjectKind::kCalendar, index);
   if (!bytes) return {};
   if (bytes->empty()) return {CalendarSlot::State::kEmpty, {}};
-  return {CalendarSlot::State::kEntry, std::string(bytes->begin(), bytes->end())};
+  return {CalendarSlot::State::kEntry, std::string(TextOf(*bytes))};
 }
 
 std::optional<std::vector<std::uint8_t>> PhoneLink::ReadBitmapObject(int index, std::size_t capacity) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/byte_view.h"
+
 
 namespace phonaria {
 namespace {
@@ -124,7 +126,7 @@ LinkError SerialPort::Open(const std::string& path, int baud, bool dtr) {
   pending_pos_ = 0;
   if (transcript_) {
     std::string text = std::to_string(baud);
-    transcript_('b', std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    transcript_('b', BytesOf(text));
   }
   return LinkError::kNone;
 }
@@ -239,7 +241,7 @@ bool SerialPort::SetBaud(int baud) {
   baud_ = baud;
   if (transcript_) {
     std::string text = std::to_string(baud);
-    transcript_('b', std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    transcript_('b', BytesOf(text));
   }
   return true;
 }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <utility>
 
+#include "formats/byte_view.h"
+
 namespace phonaria {
 
 namespace {
@@ -140,8 +142,7 @@ bool WriteLocalFileWhole(const std::string& path, std::span<const std::uint8_t> 
 }
 
 bool WriteLocalFileWhole(const std::string& path, std::string_view bytes) {
-  return WriteLocalFileWhole(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return WriteLocalFileWhole(path, BytesOf(bytes));
 }
 
 }  // namespace phonaria

@@ -7,6 +7,7 @@
 #include "app/util/safe_names.h"
 #include "app/util/text.h"
 #include "app/util/url.h"
+#include "formats/byte_view.h"
 #include "formats/ebook_maker.h"
 #include "formats/wbxml_deck_reader.h"
 #include "app/input_dialog.h"
@@ -74,7 +75,7 @@ AddedBooks PutBooks(const std::vector<std::string>& paths, const std::string& fo
     }
     if (bytes->empty()) continue;
     SetStatusText("添加 " + name + "...");
-    ok = link->PutFile(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), {});
+    ok = link->PutFile(name, BytesOf(*bytes), {});
     put += ok;
   }
   // Nothing put is no success: the recent folder stays as it was.

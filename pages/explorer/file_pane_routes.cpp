@@ -11,6 +11,7 @@
 #include "app/modal.h"
 #include "app/settings/settings.h"
 #include "app/ui_loop.h"
+#include "formats/byte_view.h"
 #include "pages/explorer/explorer_names.h"
 #include "pages/explorer/file_types.h"
 #include "pages/explorer/file_view.h"
@@ -150,9 +151,7 @@ void DroppedFile(const httplib::Request& req, httplib::Response& res) {
     ok = !error;
   } else if (ok) {
     fs::create_directories(target->parent_path(), error);
-    ok = !error && WriteLocalFileWhole(target->string(),
-                                       std::span<const std::uint8_t>(
-                                           reinterpret_cast<const std::uint8_t*>(req.body.data()), req.body.size()));
+    ok = !error && WriteLocalFileWhole(target->string(), BytesOf(req.body));
   }
   if (!ok) res.status = 400;
   Json(res, {{"batch", batch}, {"ok", ok}});

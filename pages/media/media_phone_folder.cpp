@@ -6,6 +6,7 @@
 #include "app/util/html_escape.h"
 #include "app/util/safe_names.h"
 #include "app/util/url.h"
+#include "formats/byte_view.h"
 #include "pages/media/media_sources.h"
 #include "phone/phone_link.h"
 
@@ -48,13 +49,9 @@ PhoneSend PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, st
   if (!name) return {};
   PhoneSend send;
   send.sent = link.ChangeFolder(folder.path, true) &&
-              link.PutFile(*name + std::string(folder.extension), TextBytes(bytes), SavingProgress(folder.noun));
+              link.PutFile(*name + std::string(folder.extension), BytesOf(bytes), SavingProgress(folder.noun));
   send.folder_files = PhoneFolderFiles(link, folder);
   return send;
-}
-
-std::span<const std::uint8_t> TextBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 std::string PhoneFolderHtml(std::string_view page_key, std::string_view folder, std::string_view unit,

@@ -53,9 +53,6 @@ struct PhoneSend {
 PhoneSend PutIntoPhoneFolder(PhoneLink& link, const PhoneMediaFolder& folder, std::string_view address,
                              std::string_view bytes);
 
-// The bytes of a text (a file read whole) as the phone link sends them.
-std::span<const std::uint8_t> TextBytes(std::string_view text);
-
 // The folder's summary: its name linking to `page_key`'s "target=folder", "共有<n><unit>",
 // the first ten names (escaped) and "..." beyond, and a link to it in the file manager.
 std::string PhoneFolderHtml(std::string_view page_key, std::string_view folder, std::string_view unit,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/util/files.h"
+#include "formats/byte_view.h"
 #include "formats/gif_reader.h"
 #include "formats/media_kind.h"
 #include "formats/png_to_bmp.h"
@@ -70,12 +71,12 @@ std::optional<std::string> PictureAsBmp(const std::string& bytes) {
     case MediaKind::kBmp: return bytes;
     case MediaKind::kGif: {
       GifAnimation gif;
-      if (gif.LoadFromBytes(TextBytes(bytes)) == 0) return std::nullopt;
+      if (gif.LoadFromBytes(BytesOf(bytes)) == 0) return std::nullopt;
       std::vector<std::uint8_t> bmp = gif.frames().front().EncodeBmp();
       return std::string(bmp.begin(), bmp.end());
     }
     case MediaKind::kPng: {
-      auto bmp = PngBytesToBmp(TextBytes(bytes));
+      auto bmp = PngBytesToBmp(BytesOf(bytes));
       if (!bmp) return std::nullopt;
       return std::string(bmp->begin(), bmp->end());
     }
@@ -239,7 +240,7 @@ Reply PicturesPage::Send(std::string_view argument) {
         }
         PhoneSend send;
         if (std::optional<int> slot = PictureSlot(target))
-          send.sent = link.WriteBitmapObject(*slot, TextBytes(*bmp), SavingProgress(kPhoneFolder.noun));
+          send.sent = link.WriteBitmapObject(*slot, BytesOf(*bmp), SavingProgress(kPhoneFolder.noun));
         else
           send = PutIntoPhoneFolder(link, kPhoneFolder, address, *bmp);
         SetStatusText(send.sent ? "保存图片成功" : "保存图片失败");

@@ -9,6 +9,7 @@
 #include "app/util/files.h"
 #include "app/util/safe_names.h"
 #include "formats/ascii_case.h"
+#include "formats/byte_view.h"
 #include "formats/media_kind.h"
 #include "pages/media/gallery_download.h"
 #include "pages/media/gallery_fetch.h"
@@ -166,7 +167,7 @@ Reply RingtonePage::Upload(std::string_view argument) {
         }
         PhoneSend send;
         if (target == RingtoneTarget::kCurrent)
-          send.sent = link.WriteMelodyObject(0, TextBytes(*tune), SavingProgress(kPhoneFolder.noun));
+          send.sent = link.WriteMelodyObject(0, BytesOf(*tune), SavingProgress(kPhoneFolder.noun));
         else
           send = PutIntoPhoneFolder(link, kPhoneFolder, address, *tune);
         SetStatusText(send.sent ? "保存铃声成功" : "保存铃声失败");

@@ -7,6 +7,7 @@
 
 #include "app/util/files.h"
 #include "formats/ascii_case.h"
+#include "formats/byte_view.h"
 #include "formats/siemens_message_file.h"
 #include "formats/sms_list_file.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 // The largest list file read: far beyond any phone's storage.
 constexpr std::size_t kMaxListFile = std::size_t{32} << 20;
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 bool HasExtension(const std::string& name, std::string_view extension) {
   return name.size() > extension.size() && EndsWithNoCase(name, extension);
@@ -42,14 +39,14 @@ OpenedSmsFile OpenSmsFile(const std::string& path) {
     opened.result = OpenedSmsFile::Result::kOpenFailed;
     return opened;
   }
-  if (IsSmsListFile(Bytes(*content))) {
+  if (IsSmsListFile(BytesOf(*content))) {
     SmsListFile file;
-    if (ReadSmsListFile(Bytes(*content), file) && !file.messages.empty()) {
+    if (ReadSmsListFile(BytesOf(*content), file) && !file.messages.empty()) {
       for (SmsMessage& message : file.messages) opened.list.Add(std::move(message));
       opened.announced = static_cast<int>(file.count);
       opened.result = OpenedSmsFile::Result::kOk;
     }
-  } else if (IsSiemensMessageFile(Bytes(*content))) {
+  } else if (IsSiemensMessageFile(BytesOf(*content))) {
     const fs::path file(path);
     SmsMessage message;
     message.index = 1;
