@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "formats/contact_record.h"
+#include "pages/list_sync/presence_store.h"
 
 namespace phonaria {
 
@@ -30,13 +30,13 @@ enum class NamePurpose {
   kPhoneId,    // an address-book file name on the phone, or a phonebook position "%i.pb"
 };
 
-class ContactStore {
+class ContactStore : public PresenceStore<ContactStore, ContactRecord> {
  public:
   ContactStore() = default;
   // A store of `records` showing `source`: page work on the worker changes such a copy while
   // the program's store stays as it is, and the page puts the result back with
   // ReplaceRecords on the user-interface thread.
-  ContactStore(std::vector<ContactRecord> records, int source) : records_(std::move(records)), source_(source) {}
+  ContactStore(std::vector<ContactRecord> records, int source) : PresenceStore(std::move(records)), source_(source) {}
   ContactStore(const ContactStore&) = delete;
   ContactStore& operator=(const ContactStore&) = delete;
 
@@ -44,7 +44,8 @@ class ContactStore {
   static std::string LocalFolder();
 
   // The kind the contacts page shows (kContactAddressBook or kContactPhonebook). Several
-  // operations below work on the records of this kind only.
+  // operations work on the records of this kind only: pairing with what the phone holds,
+  // forgetting the phone side and FreeName.
   int ContactSource() const { return source_; }
   void SetContactSource(int kind) { source_ = kind; }
 
@@ -53,21 +54,9 @@ class ContactStore {
   // cannot be read or are empty are skipped; unparsable ones enter as invalid records.
   void LoadLocal();
 
-  // Writes the record where the mask asks (InLocal: its local file; OnPhone: the phone, when
-  // `link` is given). A part that succeeds sets its presence bit and keeps its name for
-  // good; the first failing part ends with false. For an address-book contact the caller has
-  // made the phone's contact folder current.
-  bool Save(ContactRecord& record, int where, PhoneLink* link);
-
-  // Deletes the parts of record `index` that the mask names (the phone part only with a
-  // link); a record left with no presence is dropped from the store. False on the first
-  // failing part.
-  bool Remove(std::size_t index, int where, PhoneLink* link);
-
-  // Takes a record just read from the phone (presence OnPhone and its phone id set): an
-  // identical local-only record of its kind, searched from the last, becomes held on both
-  // sides; otherwise the record is appended.
-  void MergeFromPhone(ContactRecord record);
+  // Save and Remove are PresenceStore's; for an address-book contact the caller has made the
+  // phone's contact folder current. A phonebook entry is written at its position in its
+  // storage.
 
   // mask OnPhone: drops the phone side of the shown kind (phone-only records go, records
   // held on both sides become local-only). mask -1: empties the store.
@@ -80,34 +69,28 @@ class ContactStore {
   // The name of the first record, in store order, one of whose numbers (a phonebook entry's
   // number; a contact's home, work, mobile and fax numbers) ends in the same eight
   // characters as `number` (a shorter text is compared whole). A number that does not start
-  // with "0" is looked up with a "0" in front.
+  // with "0" is looked up with a "0" in front. The index behind it is rebuilt after any
+  // change to the records.
   std::optional<std::string> LookupName(std::string_view number) const;
 
-  // Appends a record (a new one the caller has saved) and returns its index.
-  std::size_t Append(ContactRecord record);
-
-  // Every record, moved out; the store is left empty.
-  std::vector<ContactRecord> TakeRecords();
-  // Every record replaced by `records` (the shown kind stays).
-  void ReplaceRecords(std::vector<ContactRecord> records);
-
-  std::size_t size() const { return records_.size(); }
-  std::span<const ContactRecord> records() const { return records_; }
-  const ContactRecord& operator[](std::size_t index) const { return records_[index]; }
-  // A record to change in place (an edit); the number index is rebuilt on the next lookup.
-  ContactRecord& Edit(std::size_t index);
-
  private:
+  friend class PresenceStore<ContactStore, ContactRecord>;
   std::string FreeNameOfKind(int kind, NamePurpose purpose, bool sim) const;
-  void Changed();
+  std::string FreeLocalName(const ContactRecord& record) const;
+  std::string FreePhoneId(const ContactRecord& record) const;
+  bool WriteOnPhone(const ContactRecord& record, const std::string& id, const std::string& text, PhoneLink& link) const;
+  bool DeleteOnPhone(const ContactRecord& record, PhoneLink& link) const;
+  // An identical local-only record of the shown kind.
+  bool Pairs(const ContactRecord& local, const ContactRecord& phone) const;
+  bool Covers(const ContactRecord& record) const { return record.kind == source_; }
 
-  std::vector<ContactRecord> records_;
   int source_ = kContactAddressBook;
 
-  // Last eight characters of a number -> index of the first record holding it.
+  // Last eight characters of a number -> index of the first record holding it, as of the
+  // store's change count `indexed_at_`.
   mutable std::mutex index_mutex_;
   mutable std::unordered_map<std::string, std::size_t> by_number_;
-  mutable bool index_stale_ = true;
+  mutable std::optional<std::size_t> indexed_at_;
 };
 
 // The program's one store.

@@ -10,13 +10,21 @@
 #include <vector>
 
 #include "formats/calendar_entry.h"
+#include "pages/list_sync/presence_store.h"
 
 namespace phonaria {
 
 class PhoneLink;
 
-class CalendarStore {
+// Save, Remove, MergeFromPhone and ForgetPhone are PresenceStore's: on the phone an entry is
+// a file of the current phone folder, or the object of its number when the link has the
+// extension disabled; it pairs with an identical valid local-only entry; every entry is
+// covered by ForgetPhone.
+class CalendarStore : public PresenceStore<CalendarStore, CalendarEntry> {
  public:
+  CalendarStore() = default;
+  explicit CalendarStore(std::vector<CalendarEntry> entries) : PresenceStore(std::move(entries)) {}
+
   // The folder of the local files: the data folder + "Calendar/".
   static std::string LocalFolder();
 
@@ -24,34 +32,19 @@ class CalendarStore {
   // numbers; unreadable files are skipped, unparsable ones enter as invalid entries.
   void LoadLocal();
 
-  // Writes the entry where the mask asks (InLocal: its local file, through a temporary file;
-  // OnPhone with a link: a file of the current phone folder, or the object of its number when
-  // the link has the extension disabled). A part that succeeds sets its presence bit and keeps
-  // its name for good; the first failing part gives false.
-  bool Save(CalendarEntry& entry, int where, PhoneLink* link);
-
-  // Deletes the parts of entry `index` the mask names; an entry left with no presence goes.
-  bool Remove(std::size_t index, int where, PhoneLink* link);
-
-  // An entry read from the phone (presence OnPhone, phone id set): an identical local-only
-  // entry, searched from the last, becomes held on both sides; otherwise it is appended.
-  void MergeFromPhone(CalendarEntry entry);
-
-  // From the last entry: mask 3 (or the entry's whole presence) drops it, otherwise the mask's
-  // bits are cleared.
-  void ForgetPhone(int mask);
-
   // The lowest free "%i.vcs" from 1 among the local names (InLocal) or phone ids (OnPhone).
   std::string FreeName(int purpose) const;
 
-  std::size_t Append(CalendarEntry entry);
-  std::size_t size() const { return entries_.size(); }
-  std::span<const CalendarEntry> entries() const { return entries_; }
-  const CalendarEntry& operator[](std::size_t index) const { return entries_[index]; }
-  CalendarEntry& Edit(std::size_t index) { return entries_[index]; }
+  std::span<const CalendarEntry> entries() const { return records(); }
 
  private:
-  std::vector<CalendarEntry> entries_;
+  friend class PresenceStore<CalendarStore, CalendarEntry>;
+  std::string FreeLocalName(const CalendarEntry&) const { return FreeName(InLocal); }
+  std::string FreePhoneId(const CalendarEntry&) const { return FreeName(OnPhone); }
+  bool WriteOnPhone(const CalendarEntry& entry, const std::string& id, const std::string& text, PhoneLink& link) const;
+  bool DeleteOnPhone(const CalendarEntry& entry, PhoneLink& link) const;
+  bool Pairs(const CalendarEntry& local, const CalendarEntry& phone) const;
+  bool Covers(const CalendarEntry&) const { return true; }
 };
 
 // The same entry on both sides: every field the text form carries.

@@ -4,6 +4,7 @@
 
 #include "app/ui.h"
 #include "pages/list_sync/list_sync.h"
+#include "pages/list_sync/sync_commands.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -94,9 +95,7 @@ bool ReadPhoneCalendar(CalendarStore& store, PhoneLink& link) {
 }
 
 bool CopyAllToPhone(CalendarStore& store, PhoneLink& link) {
-  return CopyLocalOnlyToPhone(
-      store, link, [](const CalendarEntry&) { return true; },
-      [](int k, int total) { SetStatusText("同步日程: " + std::to_string(k) + "/" + std::to_string(total) + "..."); });
+  return CopyLocalOnlyToPhone(store, link, [](const CalendarEntry&) { return true; }, WalkProgress("同步日程"));
 }
 
 }  // namespace phonaria

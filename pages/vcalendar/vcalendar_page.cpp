@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "app/kit/help_command.h"
+#include "app/kit/sort_setting.h"
 #include "app/util/text.h"
 #include "pages/list_sync/list_sync.h"
+#include "pages/list_sync/sync_commands.h"
 #include "pages/vcalendar/calendar_sync.h"
 #include "pages/vcalendar/calendar_view.h"
 #include "pages/vcalendar/event_dialog.h"
@@ -13,7 +16,7 @@ namespace phonaria {
 
 namespace {
 
-constexpr std::string_view kViewSection = "Calendar\\View";
+constexpr SortSetting kSort{"Calendar\\View", kDefaultCalendarSortColumn};
 
 // What a read of the phone left: the store with the phone's entries, and whether the whole
 // calendar was seen.
@@ -22,25 +25,14 @@ struct CalendarRead {
   bool complete = false;
 };
 
-// The store as work on the worker left it, and how that work ended.
-struct ChangedStore {
-  CalendarStore store;
-  Outcome outcome = Outcome::kRedraw;
-};
-
-bool AskDelete(const CalendarEntry& entry) {
-  return Ui::MessageBox("是否删除日程:\r\n" + entry.description, MessageIcon::kQuestion, MessageButtons::kYesNo) ==
-         MessageAnswer::kYes;
-}
+constexpr std::string_view kNoun = "日程";
 
 }  // namespace
 
 std::unique_ptr<PageModule> MakeVCalendarPage() { return std::make_unique<VCalendarPage>(); }
 
 VCalendarPage::VCalendarPage() {
-  Settings& settings = Settings::Global();
-  SetSort(settings.GetInt(kViewSection, "SortIndex", kDefaultCalendarSortColumn),
-          settings.GetInt(kViewSection, "Ascending", 1) != 0);
+  SetSort(kSort.Column(), kSort.Ascending());
   store_.LoadLocal();
   BuildCommands();
 }
@@ -57,32 +49,17 @@ void VCalendarPage::BuildCommands() {
       {"delete=all", "删除全部日程", [this](std::string_view) { return DeleteAll(); }},
       {"sync=local", "全部日程同步到本地", [this](std::string_view) { return SyncToLocal(); }},
       {"sync=mobile", "全部日程同步到手机", [this](std::string_view) { return SyncToPhone(); }},
-      {"help=", help_ ? "关闭帮助" : "操作说明",
-       [this](std::string_view n) -> Reply {
-         help_ = n != "0" && !n.empty();
-         return Outcome::kRedraw;
-       }},
+      HelpCommand(help_),
   });
 }
 
 std::optional<std::size_t> VCalendarPage::Select(std::string_view argument) const {
-  const std::optional<std::size_t> position = WholeNumber<std::size_t>(argument);
-  if (!position || *position >= order_.size()) return std::nullopt;
-  const std::size_t index = order_[*position];
-  if (index >= store_.size() || !store_[index].valid) return std::nullopt;
-  return index;
+  return SelectShown(argument, order_, store_, [](const CalendarEntry&) { return true; });
 }
 
-bool VCalendarPage::CheckRead() const {
-  if (phone_read_) return true;
-  Ui::MessageBox(std::string(kMustReadCalendarFirst), MessageIcon::kInformation, MessageButtons::kOk);
-  return false;
-}
+bool VCalendarPage::CheckRead() const { return CheckReadFirst(phone_read_, kMustReadCalendarFirst); }
 
-PhoneLink* VCalendarPage::CalendarLink() {
-  PhoneLink* link = ConnectPhone(false);
-  return link && OpenCalendarSide(*link) ? link : nullptr;
-}
+PhoneLink* VCalendarPage::CalendarLink() { return SideLink(OpenCalendarSide); }
 
 void VCalendarPage::Render() {
   // Never inside a handler of the table, so the table may be replaced here.
@@ -100,19 +77,19 @@ void VCalendarPage::Render() {
 }
 
 void VCalendarPage::OnSortChanged(SortChange change) {
-  if (change == SortChange::kColumn) Settings::Global().SetInt(kViewSection, "SortIndex", sort_column());
-  else Settings::Global().SetInt(kViewSection, "Ascending", sort_ascending() ? 1 : 0);
+  kSort.Save(change, sort_column(), sort_ascending());
 }
 
 Reply VCalendarPage::StoreWork(std::function<Outcome(CalendarStore&)> change) {
-  return Reply::Work(
-      [store = store_, change = std::move(change)]() mutable {
-        const Outcome outcome = change(store);
-        return ChangedStore{.store = std::move(store), .outcome = outcome};
+  const std::span<const CalendarEntry> shown = store_.records();
+  return WorkOnRecords(
+      [entries = std::vector<CalendarEntry>(shown.begin(), shown.end())]() mutable {
+        return CalendarStore(std::move(entries));
       },
-      [this](ChangedStore changed) {
-        store_ = std::move(changed.store);
-        return changed.outcome;
+      std::move(change),
+      [this](std::vector<CalendarEntry> entries, Outcome outcome) {
+        store_.ReplaceRecords(std::move(entries));
+        return outcome;
       });
 }
 
@@ -139,13 +116,10 @@ Reply VCalendarPage::Add() {
   const bool to_phone = phone_read_;
   return StoreWork([entry = std::move(*entry), to_phone](CalendarStore& store) mutable {
     PhoneLink* link = to_phone ? CalendarLink() : nullptr;
-    const bool saved = store.Save(entry, to_phone ? InLocal | OnPhone : InLocal, link);
-    // A local file written before a failed phone write keeps the entry as a local one.
-    const bool kept = entry.presence != 0;
-    if (kept) store.Append(std::move(entry));
-    if (!saved || (to_phone && !link)) {
+    const AddResult result = AddRecord(store, std::move(entry), link);
+    if (result != AddResult::kSaved || (to_phone && !link)) {
       SetStatusText("保存日程失败");
-      return kept ? Outcome::kRedraw : Outcome::kKeep;
+      return result != AddResult::kFailed ? Outcome::kRedraw : Outcome::kKeep;
     }
     SetStatusText("保存日程成功");
     return Outcome::kRedraw;
@@ -171,15 +145,7 @@ Reply VCalendarPage::ToggleAlarm(std::string_view argument) {
 
 Reply VCalendarPage::SaveInTask(std::size_t index) {
   return StoreWork([index](CalendarStore& store) {
-    CalendarEntry& entry = store.Edit(index);
-    const int sides = entry.presence;
-    PhoneLink* link = (sides & OnPhone) ? CalendarLink() : nullptr;
-    // The local file first, then the phone: each failure is told apart.
-    if (!store.Save(entry, sides & InLocal, nullptr))
-      SetStatusText("保存日程失败");
-    else if ((sides & OnPhone) && (!link || !store.Save(entry, OnPhone, link)))
-      SetStatusText("同步日程到手机失败");
-    else
+    if (SaveOnItsSides(store, index, [](const CalendarEntry&) { return CalendarLink(); }, kNoun))
       SetStatusText("保存日程成功");
     return Outcome::kRedraw;
   });
@@ -188,18 +154,7 @@ Reply VCalendarPage::SaveInTask(std::size_t index) {
 Reply VCalendarPage::ToggleLocal(std::string_view argument) {
   const std::optional<std::size_t> index = Select(argument);
   if (!index) return Outcome::kKeep;
-  if (store_[*index].presence & InLocal) {
-    if (!(store_[*index].presence & OnPhone) && !AskDelete(store_[*index])) return Outcome::kKeep;
-    if (!store_.Remove(*index, InLocal, nullptr)) {
-      SetStatusText("无法删除日程");
-      return Outcome::kKeep;
-    }
-  } else if (!store_.Save(store_.Edit(*index), InLocal, nullptr)) {
-    SetStatusText("同步日程到本地失败");
-    return Outcome::kKeep;
-  }
-  SetStatusText("操作成功");
-  return Outcome::kRedraw;
+  return ToggleLocalSide(store_, *index, kNoun, store_[*index].description);
 }
 
 Reply VCalendarPage::TogglePhone(std::string_view argument) {
@@ -208,37 +163,19 @@ Reply VCalendarPage::TogglePhone(std::string_view argument) {
   if (!index) return Outcome::kKeep;
   const CalendarEntry& entry = store_[*index];
   const bool remove = entry.presence & OnPhone;
-  if (remove && !(entry.presence & InLocal) && !AskDelete(entry)) return Outcome::kKeep;
+  if (remove && !(entry.presence & InLocal) && !AskDelete(kNoun, entry.description)) return Outcome::kKeep;
   return StoreWork([index = *index, remove](CalendarStore& store) {
-    PhoneLink* link = CalendarLink();
-    if (!link) return Outcome::kKeep;
-    bool done;
-    if (remove) {
-      SetStatusText("删除日程...");
-      done = store.Remove(index, OnPhone, link);
-      if (!done) SetStatusText("删除日程失败");
-    } else {
-      SetStatusText("同步日程中...");
-      done = store.Save(store.Edit(index), OnPhone, link);
-      if (!done) SetStatusText("同步日程到手机失败");
-    }
-    if (!done) return Outcome::kKeep;
-    SetStatusText("操作成功");
-    return Outcome::kRedraw;
+    return TogglePhoneSide(store, index, remove, CalendarLink(), kNoun);
   });
 }
 
 Reply VCalendarPage::DeleteAll() {
-  if (Ui::MessageBox("是否删除全部日程?\r\n（手机日程被读出时，会同时删除手机中的全部日程）", MessageIcon::kQuestion,
-                     MessageButtons::kYesNo) != MessageAnswer::kYes)
-    return Outcome::kKeep;
+  if (!AskDeleteAll(kNoun)) return Outcome::kKeep;
   const bool with_phone = phone_read_;
   return StoreWork([with_phone](CalendarStore& store) {
     PhoneLink* link = with_phone ? CalendarLink() : nullptr;
     // Without the phone only the local files go; phone entries stay listed.
-    RemoveAll(
-        store, link, [](const CalendarEntry&) { return true; },
-        [](int k, int total) { SetStatusText("删除日程: " + std::to_string(k) + "/" + std::to_string(total) + "..."); });
+    RemoveAll(store, link, [](const CalendarEntry&) { return true; }, WalkProgress("删除日程"));
     SetStatusText("删除日程完成");
     return Outcome::kRedraw;
   });
@@ -246,8 +183,7 @@ Reply VCalendarPage::DeleteAll() {
 
 Reply VCalendarPage::SyncToLocal() {
   if (!CheckRead()) return Outcome::kKeep;
-  for (std::size_t i = 0; i < store_.size(); ++i)
-    if (store_[i].valid && store_[i].presence == OnPhone) store_.Save(store_.Edit(i), InLocal, nullptr);
+  CopyPhoneOnlyToLocal(store_, [](const CalendarEntry&) { return true; });
   SetStatusText("日程已全部同步到本地");
   return Outcome::kRedraw;
 }

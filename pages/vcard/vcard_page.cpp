@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "app/kit/help_command.h"
+#include "app/kit/sort_setting.h"
 #include "app/util/text.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/list_sync/list_sync.h"
+#include "pages/list_sync/sync_commands.h"
 #include "pages/vcard/card_folder.h"
 #include "pages/vcard/contact_dialogs.h"
 #include "pages/vcard/vcard_view.h"
@@ -15,6 +18,7 @@ namespace phonaria {
 namespace {
 
 constexpr std::string_view kViewSection = "Card\\View";
+constexpr SortSetting kSort{kViewSection, kDefaultSortColumn};
 constexpr int kColumnMenuFirst = 4000;
 
 std::string Kind(int kind) { return std::string(KindName(kind)); }
@@ -31,24 +35,13 @@ struct ContactsRead {
   PhoneReadState read;
 };
 
-// The records as work on the worker left them, and how that work ended.
-struct ChangedContacts {
-  std::vector<ContactRecord> records;
-  Outcome outcome = Outcome::kRedraw;
-};
-
-bool AskDelete(int kind, const ContactRecord& record) {
-  return Ui::MessageBox("是否删除" + Kind(kind) + ":\r\n" + record.name, MessageIcon::kQuestion,
-                        MessageButtons::kYesNo) == MessageAnswer::kYes;
-}
-
 }  // namespace
 
 std::unique_ptr<PageModule> MakeVCardPage() { return std::make_unique<VCardPage>(); }
 
 VCardPage::VCardPage() {
   Settings& settings = Settings::Global();
-  SetSort(settings.GetInt(kViewSection, "SortIndex", kDefaultSortColumn), settings.GetInt(kViewSection, "Ascending", 1) != 0);
+  SetSort(kSort.Column(), kSort.Ascending());
   columns_ = settings.GetInt(kViewSection, "Columns", kDefaultColumns);
   Contacts().SetContactSource(settings.GetInt(kViewSection, "Source", kContactAddressBook) == kContactPhonebook
                                   ? kContactPhonebook
@@ -90,11 +83,7 @@ void VCardPage::BuildCommands() {
       {"delete=all", book ? "删除全部通讯录" : "删除全部电话簿", [this](std::string_view) { return DeleteAll(); }},
       {"sync=local", "全部同步到本地", [this](std::string_view) { return SyncToLocal(); }},
       {"sync=mobile", "全部同步到手机", [this](std::string_view) { return SyncToPhone(); }},
-      {"help=", help_ ? "关闭帮助" : "操作说明",
-       [this](std::string_view n) -> Reply {
-         help_ = n != "0" && !n.empty();
-         return Outcome::kRedraw;
-       }},
+      HelpCommand(help_),
       {"export", "导出到文件", [this](std::string_view) { return Export(); }},
       {"import", "从文件导入", [this](std::string_view) { return Import(); }},
       {"folder", "", [this](std::string_view) { return OpenFolder(); }},
@@ -107,23 +96,16 @@ void VCardPage::SetSource(int kind) {
 }
 
 std::optional<std::size_t> VCardPage::Select(std::string_view argument) const {
-  const std::optional<std::size_t> position = WholeNumber<std::size_t>(argument);
-  if (!position || *position >= order_.size()) return std::nullopt;
-  const std::size_t index = order_[*position];
-  const ContactStore& store = Contacts();
-  if (index >= store.size() || !store[index].valid || store[index].kind != store.ContactSource()) return std::nullopt;
-  return index;
+  return SelectShown(argument, order_, Contacts(),
+                     [kind = Contacts().ContactSource()](const ContactRecord& r) { return r.kind == kind; });
 }
 
 bool VCardPage::CheckRead(int kind, const ContactRecord* record) const {
-  if (record ? read_.MayWrite(*record) : read_.WasRead(kind)) return true;
-  Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
-  return false;
+  return CheckReadFirst(record ? read_.MayWrite(*record) : read_.WasRead(kind), MustReadFirstText(kind));
 }
 
 PhoneLink* VCardPage::ContactLink(int kind) {
-  PhoneLink* link = ConnectPhone(false);
-  return link && OpenContactSide(*link, kind) ? link : nullptr;
+  return SideLink([kind](PhoneLink& link) { return OpenContactSide(link, kind); });
 }
 
 void VCardPage::Render() {
@@ -148,8 +130,7 @@ void VCardPage::Render() {
 }
 
 void VCardPage::OnSortChanged(SortChange change) {
-  if (change == SortChange::kColumn) Settings::Global().SetInt(kViewSection, "SortIndex", sort_column());
-  else Settings::Global().SetInt(kViewSection, "Ascending", sort_ascending() ? 1 : 0);
+  kSort.Save(change, sort_column(), sort_ascending());
 }
 
 Reply VCardPage::OnMenuCommand(int id) {
@@ -173,16 +154,15 @@ Reply VCardPage::ToggleColumn(int bit) {
 }
 
 Reply VCardPage::ContactWork(std::function<Outcome(ContactStore&)> change, bool keep_scroll) {
-  return Reply::Work(
-      [records = CopyOfRecords(), kind = Contacts().ContactSource(), change = std::move(change)]() mutable {
-        ContactStore store(std::move(records), kind);
-        const Outcome outcome = change(store);
-        return ChangedContacts{.records = store.TakeRecords(), .outcome = outcome};
+  return WorkOnRecords(
+      [records = CopyOfRecords(), kind = Contacts().ContactSource()]() mutable {
+        return ContactStore(std::move(records), kind);
       },
-      [this, keep_scroll](ChangedContacts changed) {
-        Contacts().ReplaceRecords(std::move(changed.records));
-        if (keep_scroll && changed.outcome == Outcome::kRedraw) keep_scroll_ = true;
-        return changed.outcome;
+      std::move(change),
+      [this, keep_scroll](std::vector<ContactRecord> records, Outcome outcome) {
+        Contacts().ReplaceRecords(std::move(records));
+        if (keep_scroll && outcome == Outcome::kRedraw) keep_scroll_ = true;
+        return outcome;
       });
 }
 
@@ -242,15 +222,8 @@ Reply VCardPage::ToggleVip(std::string_view argument) {
 
 Reply VCardPage::SaveInTask(std::size_t index) {
   return ContactWork([index](ContactStore& store) {
-    ContactRecord& record = store.Edit(index);
-    const int kind = record.kind;
-    PhoneLink* link = (record.presence & OnPhone) ? ContactLink(kind) : nullptr;
-    const int sides = record.presence;
-    // The local file first, then the phone: each failure is told apart.
-    if (!store.Save(record, sides & InLocal, nullptr))
-      SetStatusText("保存" + Kind(kind) + "失败");
-    else if ((sides & OnPhone) && (!link || !store.Save(record, OnPhone, link)))
-      SetStatusText("同步" + Kind(kind) + "到手机失败");
+    SaveOnItsSides(
+        store, index, [](const ContactRecord& record) { return ContactLink(record.kind); }, Kind(store[index].kind));
     return Outcome::kRedraw;
   });
 }
@@ -259,20 +232,9 @@ Reply VCardPage::ToggleLocal(std::string_view argument) {
   const std::optional<std::size_t> index = Select(argument);
   if (!index) return Outcome::kKeep;
   ContactStore& store = Contacts();
-  const int kind = store.ContactSource();
-  if (store[*index].presence & InLocal) {
-    if (!(store[*index].presence & OnPhone) && !AskDelete(kind, store[*index])) return Outcome::kKeep;
-    if (!store.Remove(*index, InLocal, nullptr)) {
-      SetStatusText("无法删除" + Kind(kind));
-      return Outcome::kKeep;
-    }
-  } else if (!store.Save(store.Edit(*index), InLocal, nullptr)) {
-    SetStatusText("同步" + Kind(kind) + "到本地失败");
-    return Outcome::kKeep;
-  }
-  SetStatusText("操作成功");
-  keep_scroll_ = true;
-  return Outcome::kRedraw;
+  const Outcome outcome = ToggleLocalSide(store, *index, Kind(store.ContactSource()), store[*index].name);
+  if (outcome == Outcome::kRedraw) keep_scroll_ = true;
+  return outcome;
 }
 
 Reply VCardPage::TogglePhone(std::string_view argument) {
@@ -283,41 +245,21 @@ Reply VCardPage::TogglePhone(std::string_view argument) {
   const ContactRecord& record = Contacts()[*index];
   const bool remove = record.presence & OnPhone;
   if (!remove && !CheckRead(kind, &record)) return Outcome::kKeep;
-  if (remove && !(record.presence & InLocal) && !AskDelete(kind, record)) return Outcome::kKeep;
+  if (remove && !(record.presence & InLocal) && !AskDelete(Kind(kind), record.name)) return Outcome::kKeep;
   return ContactWork([kind, index = *index, remove](ContactStore& store) {
-    PhoneLink* link = ContactLink(kind);
-    if (!link) return Outcome::kKeep;
-    bool done;
-    if (remove) {
-      SetStatusText("删除" + Kind(kind) + "...");
-      done = store.Remove(index, OnPhone, link);
-      if (!done) SetStatusText("删除" + Kind(kind) + "失败");
-    } else {
-      SetStatusText("同步" + Kind(kind) + "中...");
-      done = store.Save(store.Edit(index), OnPhone, link);
-      if (!done) SetStatusText("同步" + Kind(kind) + "到手机失败");
-    }
-    if (!done) return Outcome::kKeep;
-    SetStatusText("操作成功");
-    return Outcome::kRedraw;
+    return TogglePhoneSide(store, index, remove, ContactLink(kind), Kind(kind));
   });
 }
 
 Reply VCardPage::DeleteAll() {
   const int kind = Contacts().ContactSource();
   const std::string name = Kind(kind);
-  if (Ui::MessageBox("是否删除全部" + name + "?\r\n（手机" + name + "被读出时，会同时删除手机中的全部" + name + "）",
-                     MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes)
-    return Outcome::kKeep;
+  if (!AskDeleteAll(name)) return Outcome::kKeep;
   const bool with_phone = read_.WasRead(kind);
   return ContactWork(
       [kind, name, with_phone](ContactStore& store) {
         PhoneLink* link = with_phone ? ContactLink(kind) : nullptr;
-        RemoveAll(
-            store, link, [kind](const ContactRecord& r) { return r.kind == kind; },
-            [&name](int k, int total) {
-              SetStatusText("删除" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
-            });
+        RemoveAll(store, link, [kind](const ContactRecord& r) { return r.kind == kind; }, WalkProgress("删除" + name));
         SetStatusText("删除" + name + "完毕");
         return Outcome::kRedraw;
       },
@@ -328,8 +270,7 @@ Reply VCardPage::SyncToLocal() {
   ContactStore& store = Contacts();
   const int kind = store.ContactSource();
   if (!CheckRead(kind)) return Outcome::kKeep;
-  for (std::size_t i = 0; i < store.size(); ++i)
-    if (store[i].kind == kind && store[i].valid && store[i].presence == OnPhone) store.Save(store.Edit(i), InLocal, nullptr);
+  CopyPhoneOnlyToLocal(store, [kind](const ContactRecord& r) { return r.kind == kind; });
   SetStatusText(Kind(kind) + "已全部同步到本地");
   keep_scroll_ = true;
   return Outcome::kRedraw;
@@ -340,10 +281,7 @@ Reply VCardPage::SyncToPhone() {
   const int kind = store.ContactSource();
   if (!CheckRead(kind)) return Outcome::kKeep;
   // Every storage the walk would write to must have been read completely.
-  if (!MayCopyAllToPhone(store, kind, read_)) {
-    Ui::MessageBox(MustReadFirstText(kind), MessageIcon::kInformation, MessageButtons::kOk);
-    return Outcome::kKeep;
-  }
+  if (!CheckReadFirst(MayCopyAllToPhone(store, kind, read_), MustReadFirstText(kind))) return Outcome::kKeep;
   return ContactWork([kind](ContactStore& store) {
     PhoneLink* link = ContactLink(kind);
     if (!link) return Outcome::kKeep;

@@ -4,6 +4,7 @@
 
 #include "app/ui.h"
 #include "pages/list_sync/list_sync.h"
+#include "pages/list_sync/sync_commands.h"
 #include "pages/vcard/vcard_view.h"
 #include "phone/phone_link.h"
 
@@ -99,19 +100,8 @@ bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState
 }
 
 bool CopyAllToPhone(ContactStore& store, PhoneLink& link, int kind) {
-  const std::string name(KindName(kind));
-  return CopyLocalOnlyToPhone(
-      store, link, [kind](const ContactRecord& r) { return r.kind == kind; },
-      [&name](int k, int total) {
-        SetStatusText("同步" + name + ": " + std::to_string(k) + "/" + std::to_string(total) + "...");
-      });
-}
-
-AddResult AddRecord(ContactStore& store, ContactRecord record, PhoneLink* link) {
-  const bool saved = store.Save(record, link ? InLocal | OnPhone : InLocal, link);
-  if (record.presence == 0) return AddResult::kFailed;
-  store.Append(std::move(record));
-  return saved ? AddResult::kSaved : AddResult::kLocalOnly;
+  return CopyLocalOnlyToPhone(store, link, [kind](const ContactRecord& r) { return r.kind == kind; },
+                              WalkProgress("同步" + std::string(KindName(kind))));
 }
 
 std::string MustReadFirstText(int kind) {

@@ -52,11 +52,6 @@ bool MayCopyAllToPhone(const ContactStore& store, int kind, const PhoneReadState
 // progress; the first failure ends the walk and gives false.
 bool CopyAllToPhone(ContactStore& store, PhoneLink& link, int kind);
 
-// A new record saved locally and, with a link, on the phone, then kept in the store. A local
-// file written before a failed phone write keeps the record as a local one.
-enum class AddResult { kSaved, kLocalOnly, kFailed };
-AddResult AddRecord(ContactStore& store, ContactRecord record, PhoneLink* link);
-
 // "同步%s前必须先读出手机中%s。" for the kind.
 std::string MustReadFirstText(int kind);
 
