@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/kit/help_command.h"
 #include "app/util/files.h"
 #include "app/util/safe_names.h"
 #include "app/util/text.h"
@@ -104,11 +105,7 @@ void EbookPage::BuildCommands() {
       {"add=", "添加电子书到手机目录", [this](std::string_view) { return AddToPhone(); }},
       {"open=", "阅读电子书", [this](std::string_view name) { return Read(name); }},
       {"make", "制作电子书", [this](std::string_view) { return Make(); }},
-      {"help=", help_ ? "关闭帮助" : "操作说明",
-       [this](std::string_view n) -> Reply {
-         help_ = n != "0" && !n.empty();
-         return Outcome::kRedraw;
-       }},
+      HelpCommand(help_),
       {"setting", "设置", [this](std::string_view) { return SettingsMenu(); }},
   });
 }

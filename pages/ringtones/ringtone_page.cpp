@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/kit/help_command.h"
 #include "app/sound/midi_to_wav.h"
 #include "app/util/files.h"
 #include "app/util/safe_names.h"
@@ -80,10 +81,7 @@ RingtonePage::RingtonePage() : list_(kList) {
       {"download=page", "下载当前页的铃声", [this](std::string_view) { return Download(false); }},
       {"download=all", "下载当前类别的全部铃声", [this](std::string_view) { return Download(true); }},
       {"write=", "上传铃声为当前铃声", [this](std::string_view address) { return Upload(address); }},
-      {"help=", "操作说明", [this](std::string_view number) -> Reply {
-         help_shown_ = number == "1";
-         return Outcome::kRedraw;
-       }},
+      HelpCommand(help_shown_),
       {"play=", "试听", [this](std::string_view row) { return Play(row); }},
   });
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/frame_ids.h"
+#include "app/kit/sort_setting.h"
 #include "app/main_frame.h"
 #include "app/util/text.h"
 #include "pages/contacts/contact_store.h"
@@ -47,7 +48,8 @@ SmsPage::SmsPage() {
   options_.show_status_report = ReadOption("ShowStatusReport", true);
   options_.show_file_time = ReadOption("ShowFileTime", false);
   options_.show_name = ReadOption("ShowName", true);
-  SetSort(Settings::Global().GetInt(kSmsViewSection, "SortIndex", kColumnTime), ReadOption("Ascending", true));
+  const SortSetting sort{kSmsViewSection, kColumnTime};
+  SetSort(sort.Column(), sort.Ascending());
   // The background check is not an address: the frame starts it through CheckInBackground
   // without showing this page, which an address of the page would do.
   SetCommands({

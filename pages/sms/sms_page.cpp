@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/background_check.h"
+#include "app/kit/sort_setting.h"
 #include "app/shell_state.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/sms/sms_tasks.h"
@@ -26,8 +27,7 @@ Outcome SmsPage::Show(SmsList read) {
 void SmsPage::Resort() { list_.Sort(sort_column(), sort_ascending()); }
 
 void SmsPage::OnSortChanged(SortChange change) {
-  if (change == SortChange::kColumn) Settings::Global().SetInt(kSmsViewSection, "SortIndex", sort_column());
-  else Settings::Global().SetInt(kSmsViewSection, "Ascending", sort_ascending() ? 1 : 0);
+  SortSetting{kSmsViewSection}.Save(change, sort_column(), sort_ascending());
   Resort();
 }
 
