@@ -145,6 +145,10 @@ void Server::Run() {
           std::this_thread::sleep_for(std::chrono::microseconds(LineMicros(data.size(), port_.HostSpeed())));
         }
         last_input_ = Clock::now();
+        // A host still sending is not yet listening (some clients send the tail of a packet again in
+        // further frames before they read): the unacknowledged answer is repeated only once the line
+        // has been quiet for the pause, or it would pile up unread in front of later answers.
+        if (!pending_answer_.empty()) resend_at_ = last_input_ + std::chrono::milliseconds(kResendMs);
         if (Clock::now() < deaf_until_) {
           transcript_.Note("link down: input lost");
         } else {
