@@ -288,10 +288,11 @@ void Server::SendFrame(uint8_t type, const Bytes& payload, bool transfer) {
   }
   if (type == kFrameData && payload.size() > 2) {
     pending_answer_ = EncodeChunks(type, payload);  // the repeat goes out intact
-    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     resends_left_ = kResends;
   }
   if (!SendReply(wire, transfer)) pending_answer_.clear();
+  // The pause counts from when the line has carried the answer.
+  resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
 }
 
 void Server::HandleChunk(const Chunk& chunk) {
@@ -373,9 +374,9 @@ void Server::HandleObexPacket(uint8_t sequence, const Bytes& packet) {
     bad[bad.size() - 1] ^= 0xFF;
     Bytes wire = EncodeChunks(kFrameData, bad);
     pending_answer_ = EncodeChunks(kFrameData, payload);
-    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     resends_left_ = kResends;
     if (!SendReply(wire, true)) pending_answer_.clear();
+    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     return;
   }
   SendFrame(kFrameData, payload, true);
