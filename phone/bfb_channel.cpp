@@ -37,12 +37,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // ---------------------------------------------------------------- frames on the line
 
 bool BfbChannel::SendFrame(std::uint8_t type, std::span<const std::uint8_t> payload) {
-  if (!port_.IsOpen()) return false;
-  for (std::size_t pos = 0; pos < payload.size(); pos += kBfbChunkMax) {
-    auto part = payload.subspan(pos, std::min(kBfbChunkMax, payload.size() - pos));
-    if (!port_.Write(BuildBfbChunks(type, part))) return false;
-  }
-  return true;
+  // All chunks of the frame in one write: the phone finds the whole frame on the line at once
+  // rather than a chunk at a time.
+  return port_.IsOpen() && port_.Write(BuildBfbChunks(type, payload));
 }
 
 bool BfbChannel::SendAck() { return SendFrame(kBfbData, ObexAckPayload()); }

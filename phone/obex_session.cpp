@@ -9,7 +9,6 @@
 namespace phonaria {
 namespace {
 
-constexpr std::size_t kPutBodyBytes = 900;
 constexpr int kDisconnectTimeoutMs = 200;
 constexpr int kFormatTimeoutMs = 15000;
 // A memory answer: code, length, the parameters header and one 6-byte parameter.
@@ -124,10 +123,14 @@ bool ObexSession::PutFile(std::string_view name, std::span<const std::uint8_t> d
                           const TransferProgress& progress) {
   auto wire_name = ObexName(name);
   if (!wire_name || data.size() > 0xFFFFFFFFu) return false;
-  // The first packet is the fullest: opcode and length, Name, Length and Body headers.
+  // Each packet carries the body that fits into the first, the fullest (opcode and length, Name,
+  // Length and Body headers), within the largest packet both the phone and this program take:
+  // every packet costs its headers, a data frame, the phone's answer and an acknowledgement on
+  // the line, so fewer and larger packets carry the file faster.
   const std::size_t first_overhead = ObexPacket(kObexPut).AppendName(*wire_name).bytes().size() + 5 + 3;
-  if (peer_max_packet_ <= first_overhead) return false;
-  const std::size_t body_bytes = std::min(kPutBodyBytes, peer_max_packet_ - first_overhead);
+  const std::size_t packet_max = std::min<std::size_t>(peer_max_packet_, kObexMaxPacket);
+  if (packet_max <= first_overhead) return false;
+  const std::size_t body_bytes = packet_max - first_overhead;
   if (!DeleteFile(name)) return false;
   const std::size_t count = std::max<std::size_t>(1, (data.size() + body_bytes - 1) / body_bytes);
   for (std::size_t i = 1; i <= count; ++i) {

@@ -49,8 +49,8 @@ class ObexSession {
   // The first `limit` bytes of a file; the rest is still fetched so that the
   // phone finishes the request. nullopt when nothing was read.
   std::optional<std::string> GetFileStart(std::string_view name, std::size_t limit);
-  // Deletes the file, then puts the new one in packets of 900 body bytes, fewer when the
-  // phone's maximum packet length needs it.
+  // Deletes the file, then puts the new one in packets filled to the phone's maximum packet
+  // length (at most this program's own).
   bool PutFile(std::string_view name, std::span<const std::uint8_t> data,
                const TransferProgress& progress);
   bool DeleteFile(std::string_view name);

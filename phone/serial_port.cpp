@@ -145,10 +145,9 @@ void SerialPort::Close() {
 
 bool SerialPort::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return false;
-  // Write time-out: 200 ms plus (19200 / baud) ms per byte.
-  const long per_byte = baud_ > 0 ? 19200 / baud_ : 0;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(200 + per_byte * static_cast<long>(bytes.size()));
+  // Write time-out: 200 ms plus twice the time the line takes to carry the bytes (10 bits a byte).
+  const long line_ms = baud_ > 0 ? static_cast<long>(bytes.size()) * 20000 / baud_ : 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(200 + line_ms);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

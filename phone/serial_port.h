@@ -35,7 +35,7 @@ class SerialPort {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Writes all bytes; the time-out grows with the count at low line speeds.
+  // Writes all bytes; the time-out grows with the time the line takes to carry them.
   bool Write(std::span<const std::uint8_t> bytes);
   // Waits up to timeout_ms for data, then returns what is there (at most
   // out.size() bytes): > 0 bytes read, 0 time-out, -1 read error.

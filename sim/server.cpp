@@ -145,6 +145,10 @@ void Server::Run() {
           std::this_thread::sleep_for(std::chrono::microseconds(LineMicros(data.size(), port_.HostSpeed())));
         }
         last_input_ = Clock::now();
+        // A host still sending is not yet listening (some clients send the tail of a packet again in
+        // further frames before they read): the unacknowledged answer is repeated only once the line
+        // has been quiet for the pause, or it would pile up unread in front of later answers.
+        if (!pending_answer_.empty()) resend_at_ = last_input_ + std::chrono::milliseconds(kResendMs);
         if (Clock::now() < deaf_until_) {
           transcript_.Note("link down: input lost");
         } else {
@@ -284,10 +288,11 @@ void Server::SendFrame(uint8_t type, const Bytes& payload, bool transfer) {
   }
   if (type == kFrameData && payload.size() > 2) {
     pending_answer_ = EncodeChunks(type, payload);  // the repeat goes out intact
-    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     resends_left_ = kResends;
   }
   if (!SendReply(wire, transfer)) pending_answer_.clear();
+  // The pause counts from when the line has carried the answer.
+  resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
 }
 
 void Server::HandleChunk(const Chunk& chunk) {
@@ -369,9 +374,9 @@ void Server::HandleObexPacket(uint8_t sequence, const Bytes& packet) {
     bad[bad.size() - 1] ^= 0xFF;
     Bytes wire = EncodeChunks(kFrameData, bad);
     pending_answer_ = EncodeChunks(kFrameData, payload);
-    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     resends_left_ = kResends;
     if (!SendReply(wire, true)) pending_answer_.clear();
+    resend_at_ = Clock::now() + std::chrono::milliseconds(kResendMs);
     return;
   }
   SendFrame(kFrameData, payload, true);

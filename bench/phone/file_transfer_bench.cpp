@@ -30,9 +30,11 @@ namespace {
 
 constexpr std::size_t kFileBytes = 256 * 1024;
 constexpr int kLineBaud = 115200;
-// obexftp stays at the 57600 baud of BFB mode, and follows every request packet with repeats of
-// its tail (about 32 times a put's bytes): its put of the whole file would take some 25 minutes,
-// so its put rate is taken from a smaller file.
+// obexftp stays at the 57600 baud of BFB mode. Its BFB writer reports the 32-byte frames it wrote
+// where its OBEX library expects bytes, so the library sends every request packet again, less that
+// many bytes, until nothing is left: some 30 times the bytes of each of its 1024-byte put packets
+// cross the line. Its put of the whole file would take some 25 minutes (it does finish), so its
+// put rate is taken from a smaller file.
 constexpr int kObexftpBaud = 57600;
 constexpr std::size_t kObexftpPutBytes = 16 * 1024;
 
@@ -129,6 +131,13 @@ double Print(const char* what, bool ok, std::size_t bytes, double wall, double c
   std::printf("%-38s %7.2f KiB/s  efficiency %.3f  (line %d baud)  cpu/wall %.3f\n", what, rate / 1024,
               rate / (baud / 10.0), baud, cpu / wall);
   return rate;
+}
+
+// One direction side by side: each rate as a share of its own line (obexftp's line is slower).
+void PrintBeside(const char* what, double link, double tool, double obexftp) {
+  auto share = [](double rate, int baud) { return rate > 0 ? rate / (baud / 10.0) : 0.0; };
+  std::printf("%-38s link %.3f  phonaria-tool %.3f  obexftp %.3f\n", what, share(link, kLineBaud),
+              share(tool, kLineBaud), share(obexftp, kObexftpBaud));
 }
 
 void PrintRatio(const char* what, double ours, double theirs) {
@@ -244,6 +253,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("obexftp not installed: no comparison\n");
   }
+  PrintBeside("put efficiency (0: failed or not run)", link_put, tool_put, obexftp_put);
+  PrintBeside("get efficiency (0: failed or not run)", link_get, tool_get, obexftp_get);
   PrintRatio("put ratio phonaria-tool/obexftp", tool_put, obexftp_put);
   PrintRatio("get ratio phonaria-tool/obexftp", tool_get, obexftp_get);
   PrintRatio("put ratio link/obexftp", link_put, obexftp_put);

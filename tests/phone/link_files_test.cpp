@@ -75,8 +75,8 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(link->ChangeFolder("\\eBook", false));
 
-  // 2000 bytes: three packets of 900, 900 and 200 body bytes.
-  const auto data = Pattern(2000, 1);
+  // 5000 bytes in packets filled to the phone's 2048-byte maximum: 2022, 2022 and 956 body bytes.
+  const auto data = Pattern(5000, 1);
   std::vector<std::pair<int, int>> progress;
   ClearWritten();
   ASSERT_TRUE(link->PutFile("a.txt", data, [&](int i, int n) { progress.emplace_back(i, n); }));
@@ -87,16 +87,17 @@ TEST_F(FilesTest, PutGetDeleteRenameAndMemory) {
                       0x74, 0x00, 0x78, 0x00, 0x74, 0x00, 0x00};
   EXPECT_EQ(packets[0].packet, del);
   EXPECT_EQ(packets[1].packet[0], 0x02);
-  EXPECT_TRUE(Contains(packets[1].packet, Packet{0xC3, 0x00, 0x00, 0x07, 0xD0}));  // Length 2000
-  EXPECT_TRUE(Contains(packets[1].packet, Packet{0x48, 0x03, 0x87}));              // Body 900
+  EXPECT_TRUE(Contains(packets[1].packet, Packet{0xC3, 0x00, 0x00, 0x13, 0x88}));  // Length 5000
+  EXPECT_TRUE(Contains(packets[1].packet, Packet{0x48, 0x07, 0xE9}));              // Body 2022
+  EXPECT_EQ(packets[1].packet.size(), 2048u);
   EXPECT_EQ(packets[2].packet[0], 0x02);
-  EXPECT_EQ(packets[2].packet.size(), 3u + 3u + 900u);
+  EXPECT_EQ(packets[2].packet.size(), 3u + 3u + 2022u);
   EXPECT_EQ(packets[3].packet[0], 0x82);
-  EXPECT_EQ((Packet(packets[3].packet.begin() + 3, packets[3].packet.begin() + 6)), (Packet{0x49, 0x00, 0xCB}));
+  EXPECT_EQ((Packet(packets[3].packet.begin() + 3, packets[3].packet.begin() + 6)), (Packet{0x49, 0x03, 0xBF}));
 
   ASSERT_EQ(link->GetFile("a.txt", PagedBuffer::kFileCopyBytes), data);
   EXPECT_FALSE(link->GetFile("a.txt", 1000));  // does not fit: not delivered cut
-  EXPECT_EQ(link->GetFile("a.txt", 2000), data);
+  EXPECT_EQ(link->GetFile("a.txt", 5000), data);
 
   // An empty file: one final packet with Name, Length 0 and an empty End-of-Body.
   ClearWritten();

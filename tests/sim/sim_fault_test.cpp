@@ -99,6 +99,30 @@ TEST(SimFault, BadCrcThenTheAnswerIsRepeated) {
   EXPECT_TRUE(r.host->ReadFor(1000).empty());  // acknowledged: no further repeat
 }
 
+// Some clients send the tail of a request again in further frames before they read the answer:
+// while the host is still sending, its unacknowledged answer is not repeated, so no stale copies
+// wait in front of the answers to its next requests.
+TEST(SimFault, AnAnswerIsRepeatedOnlyOnceTheHostFallsQuiet) {
+  Running r = Start();
+  ASSERT_TRUE(r.phone && r.host->ok());
+  ASSERT_TRUE(EnterBfb(*r.host));
+  const Bytes setpath = Hex("8500080200010003");
+  r.host->Send(DataFrame(0x03, 1, setpath));
+  Bytes heard;
+  // Tail frames every 200 ms for 1.6 s, well past the 600 ms pause.
+  for (uint8_t seq = 2; seq < 10; ++seq) {
+    r.host->Send(DataFrame(0x03, seq, Bytes(setpath.begin() + 3, setpath.end())));
+    Bytes part = r.host->ReadFor(200);
+    heard.insert(heard.end(), part.begin(), part.end());
+  }
+  const Bytes answer = Chunks(0x16, Hex("03FC010003A00003" "25EB"));
+  EXPECT_EQ(heard, answer) << "one answer while the host sends";
+  // Quiet now: the answer comes again, and once acknowledged no more.
+  EXPECT_EQ(ReadDataFrame(*r.host, 2000), Hex("03FC010003A00003" "25EB"));
+  r.host->Send(Ack());
+  EXPECT_TRUE(r.host->ReadFor(1000).empty());
+}
+
 TEST(SimFault, DropCutsTheTransferAndLeavesAtMode) {
   Running r = Start();
   ASSERT_TRUE(r.phone && r.host->ok());
