@@ -98,7 +98,7 @@ TEST(VCardView, RowsCountsAndMarksFollowTheStore) {
   EXPECT_EQ(cells.find("<td class=m"), cells.find(">\n") + 2) << cells;
   std::size_t third = cells.find("<td class=m");
   for (int i = 0; i < 2; ++i) third = cells.find("<td class=m", third + 1);
-  EXPECT_EQ(cells.compare(third, 19, "<td class=m1></td>"), 0) << cells;
+  EXPECT_EQ(cells.substr(third, 18), "<td class=m1></td>") << cells;
 }
 
 TEST(VCardView, AnEmptyKindAndTheHelpAndTheColumns) {
