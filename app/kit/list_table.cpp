@@ -29,6 +29,12 @@ constexpr std::string_view kListStyle =
     ".bm238 { background-image: url(/res/bitmap/238.png) }\n"
     ".bm239 { background-image: url(/res/bitmap/239.png) }\n"
     ".bm414 { background-image: url(/res/bitmap/414.png) }\n"
+    "td.lk, td.m0, td.m1 { cursor: pointer }\n"
+    "td.lk { color: #103E97 }\n"
+    "td.lk:hover { text-decoration: underline; color: #1884DA }\n"
+    "td.m0, td.m1 { background: no-repeat 0 50% }\n"
+    "td.m1 { background-image: url(/res/bitmap/180.png) }\n"
+    "td.m0 { background-image: url(/res/bitmap/181.png) }\n"
     "</style>\n";
 
 constexpr std::string_view kTableOpen =
@@ -48,15 +54,36 @@ int TextWidth(std::string_view text) {
 
 std::string ListPictureHtml(int bitmap) { return "<span class=bm" + std::to_string(bitmap) + "></span>"; }
 
-ListTable::ListTable(std::vector<int> widths, int row_height)
-    : widths_(std::move(widths)), widest_(widths_.size(), 0), row_height_(row_height) {
+std::string_view ListMarkCellHtml(bool set) { return set ? "<td class=m1></td>" : "<td class=m0></td>"; }
+
+// A linked text is focusable, so that the keyboard reaches each row as it reached the row's
+// links; the check marks are not: a focus stop on every cell of thousands of rows costs
+// the browser about a fifth more to build the list.
+std::string ListLinkCellHtml(std::string_view html, bool nowrap) {
+  std::string cell(nowrap ? "<td class=lk nowrap tabindex=0>" : "<td class=lk tabindex=0>");
+  cell += html;
+  cell += "</td>";
+  return cell;
+}
+
+ListTable::ListTable(std::vector<int> widths, int row_height, std::vector<std::string> links)
+    : widths_(std::move(widths)), links_(std::move(links)), widest_(widths_.size(), 0), row_height_(row_height) {
+  links_.resize(widths_.size());
   part_ = "<tr>";
   part_lines_ = 1;  // the header row
 }
 
-std::string& ListTable::Row(bool differs, int lines) {
+std::string& ListTable::Row(bool differs, int lines, std::optional<std::size_t> position) {
   if (rows_ > 0 && rows_ % kListPartRows == 0) EndPart();
-  part_ += DataRowHtml(rows_++, differs);
+  const std::string_view open = DataRowHtml(rows_++, differs);
+  if (position) {
+    const std::size_t end = open.find('>');
+    part_ += open.substr(0, end);
+    part_ += " data-p=" + std::to_string(*position);
+    part_ += open.substr(end);
+  } else {
+    part_ += open;
+  }
   part_lines_ += 1;
   extra_lines_ += std::max(0, lines - 1);
   return part_;
@@ -67,13 +94,21 @@ void ListTable::Fit(std::size_t column, int pixels) {
 }
 
 void ListTable::EndPart() {
+  const std::size_t size = part_.size();
   parts_.emplace_back(std::move(part_), part_lines_ * (row_height_ + 1) + extra_lines_ * kLinePixels + 1);
   part_.clear();
+  part_.reserve(size + size / 8);  // the next part is about as long
   part_lines_ = 0;
   extra_lines_ = 0;
 }
 
 std::string ListTable::Finish() {
+  std::string html;
+  FinishInto(html, 0);
+  return html;
+}
+
+void ListTable::FinishInto(std::string& html, std::size_t tail) {
   EndPart();
   // The shares of the rest in percent: the browser scales them to what the declared
   // columns leave. One share, or none with any text, is all of the rest.
@@ -85,19 +120,20 @@ std::string ListTable::Finish() {
   }
   std::string columns = "<colgroup>";
   for (std::size_t i = 0; i < widths_.size(); ++i) {
+    columns += "<col";
     if (widths_[i] != 0) {
-      columns += "<col width=\"" + std::to_string(std::max(widths_[i], widest_[i])) + "\">";
+      columns += " width=\"" + std::to_string(std::max(widths_[i], widest_[i])) + "\"";
     } else if (sharing > 1 && shared > 0) {
-      columns += "<col width=\"" + std::to_string(std::max(1, (widest_[i] * 100 + shared / 2) / shared)) + "%\">";
-    } else {
-      columns += "<col>";
+      columns += " width=\"" + std::to_string(std::max(1, (widest_[i] * 100 + shared / 2) / shared)) + "%\"";
     }
+    if (!links_[i].empty()) columns += " data-c=\"" + HtmlEscape(links_[i]) + "\"";
+    columns += ">";
   }
   columns += "</colgroup>\n";
-  std::size_t size = 0;
-  for (const auto& [rows, height] : parts_) size += rows.size() + columns.size() + 160;
-  std::string html(kListStyle);
-  html.reserve(size + kListStyle.size());
+  std::size_t size = html.size() + kListStyle.size() + tail;
+  for (const auto& [rows, height] : parts_) size += rows.size() + columns.size() + kTableOpen.size() + 100;
+  html.reserve(size);
+  html += kListStyle;
   for (const auto& [rows, height] : parts_) {
     html += "<div class=listpart style=\"contain-intrinsic-height:auto " + std::to_string(height) + "px\">";
     html += kTableOpen;
@@ -106,7 +142,6 @@ std::string ListTable::Finish() {
     html += "</table></div>\n";
   }
   parts_.clear();
-  return html;
 }
 
 }  // namespace phonaria

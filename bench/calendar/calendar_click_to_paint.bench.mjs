@@ -37,14 +37,14 @@ const app = await startPhonaria({
 try {
   const page = await app.openShell({ bypassCSP: true });
   page.on('crash', () => console.error('the shell page crashed'));
-  const rowsOf = (n) => `(doc) => doc.querySelectorAll('a[href^="/vcalendar/id="]').length === ${n}`;
+  const rowsOf = (n) => `(doc) => doc.querySelectorAll('tr[data-p]').length === ${n}`;
   const shown = [];
   const sorted = [[], []];  // by the order the header then offers: 0 once ascending, 1 once descending
   for (let i = 0; i < ROUNDS; ++i) {
     shown.push(await measure(page, () => page.locator('#toolbar .tb', { hasText: '日程' }).click(), rowsOf(ENTRIES)));
     for (const order of [1, 0]) {
       sorted[order].push(await measure(page, () => page.frameLocator('#view').locator('th a', { hasText: '起始日期' }).click(),
-        `(doc) => doc.querySelectorAll('a[href^="/vcalendar/id="]').length === ${ENTRIES} && ` +
+        `(doc) => doc.querySelectorAll('tr[data-p]').length === ${ENTRIES} && ` +
         `!!doc.querySelector('th a[href="/vcalendar/sortorder=${order}"]')`));
     }
     await page.locator('#toolbar .tb', { hasText: '帮助' }).click();

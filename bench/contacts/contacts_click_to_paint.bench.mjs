@@ -35,7 +35,7 @@ const app = await startPhonaria({
 try {
   const page = await app.openShell({ bypassCSP: true });
   page.on('crash', () => console.error('the shell page crashed'));
-  const rowsOf = (n) => `(doc) => doc.querySelectorAll('a[href^="/vcard/id="]').length === ${n}`;
+  const rowsOf = (n) => `(doc) => doc.querySelectorAll('tr[data-p]').length === ${n}`;
   const shown = [];
   const sorted = [[], []];  // by the order the header then offers: 0 once ascending, 1 once descending
   for (let i = 0; i < ROUNDS; ++i) {
@@ -44,7 +44,7 @@ try {
     // one. Two clicks a round: both directions.
     for (const order of [1, 0]) {
       sorted[order].push(await measure(page, () => page.frameLocator('#view').locator('th a', { hasText: '姓名' }).click(),
-        `(doc) => doc.querySelectorAll('a[href^="/vcard/id="]').length === ${CONTACTS} && ` +
+        `(doc) => doc.querySelectorAll('tr[data-p]').length === ${CONTACTS} && ` +
         `!!doc.querySelector('th a[href="/vcard/sortorder=${order}"]')`));
     }
     await page.locator('#toolbar .tb', { hasText: '帮助' }).click();

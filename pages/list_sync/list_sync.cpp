@@ -2,19 +2,13 @@
 
 #include <charconv>
 
-#include "app/kit/list_table.h"
 #include "formats/contact_record.h"
 
 namespace phonaria {
 
-namespace {
-constexpr int kBitmapChecked = 180;
-constexpr int kBitmapUnchecked = 181;
-}  // namespace
-
-std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set) {
-  return "<td><a href=\"/" + std::string(page_key) + "/" + std::string(command) + "=" + std::to_string(position) +
-         "\">" + ListPictureHtml(set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+std::vector<std::string> PresenceLinks(std::string_view page_key, std::string_view third) {
+  const std::string page = "/" + std::string(page_key) + "/";
+  return {page + "local=", page + "mobile=", page + std::string(third) + "=", page + "id="};
 }
 
 bool RowDiffers(bool phone_read, int presence) { return phone_read && presence != (InLocal | OnPhone); }

@@ -1,5 +1,5 @@
 // Pieces shared by the list pages whose records are held locally, on the phone, or both
-// (contacts, calendar): the linked check marks of a table row, whether a row is drawn as
+// (contacts, calendar): the linked columns of their tables, whether a row is drawn as
 // differing, the number a record's file name or phone id starts with, and the walks over a
 // whole store (copy to the phone, delete all).
 #pragma once
@@ -17,8 +17,10 @@ namespace phonaria {
 
 class PhoneLink;
 
-// A table cell with a check mark (ticked or not) linked to "/<page>/<command>=<position>".
-std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set);
+// The links of a list table's columns (ListTable): its first three columns are check marks
+// toggling the local copy, the phone copy and `third` ("/<page>/<command>="), the fourth
+// opens the record ("/<page>/id="), and the rest are plain.
+std::vector<std::string> PresenceLinks(std::string_view page_key, std::string_view third);
 
 // A row is drawn as differing once the phone was read and the record is not on both sides.
 bool RowDiffers(bool phone_read, int presence);

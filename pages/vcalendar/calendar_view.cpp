@@ -91,7 +91,7 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
   } else {
     const int sort = state.sort_column;
     const int asc = state.ascending ? 1 : 0;
-    ListTable table({20, 20, 20, 0, 30, 30, 110, 110}, kRowHeight);
+    ListTable table({20, 20, 20, 0, 30, 30, 110, 110}, kRowHeight, PresenceLinks("vcalendar", "onalarm"));
     std::string& head = table.html();
     head += SortHeaderHtml("vcalendar", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort, asc);
     head += SortHeaderHtml("vcalendar", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort, asc);
@@ -104,18 +104,18 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
     head += "</tr>\n";
     for (std::size_t position = 0; position < order.size(); ++position) {
       const CalendarEntry& e = entries[order[position]];
-      std::string& row = table.Row(RowDiffers(state.phone_read, e.presence));
+      const bool differs = RowDiffers(state.phone_read, e.presence);
+      std::string& row = e.valid ? table.Row(differs, 1, position) : table.Row(differs);
       if (!e.valid) {
         row += "<td></td><td></td><td></td><td>[无效]</td><td></td><td></td><td></td><td></td></tr>\n";
         continue;
       }
       const std::string category(Shown(kCalendarCategoryNames, e.category));
       const std::string repeat = RepeatText(e);
-      row += PresenceMarkHtml("vcalendar", "local", position, e.presence & InLocal);
-      row += PresenceMarkHtml("vcalendar", "mobile", position, e.presence & OnPhone);
-      row += PresenceMarkHtml("vcalendar", "onalarm", position, e.alarm == 1);
-      row += "<td><a href=\"/vcalendar/id=" + std::to_string(position) + "\">" +
-             (e.description.empty() ? std::string("[无]") : HtmlEscape(e.description)) + "</a></td>";
+      row += ListMarkCellHtml(e.presence & InLocal);
+      row += ListMarkCellHtml(e.presence & OnPhone);
+      row += ListMarkCellHtml(e.alarm == 1);
+      row += ListLinkCellHtml(e.description.empty() ? std::string("[无]") : HtmlEscape(e.description));
       row += "<td>" + HtmlEscape(category) + "</td>";
       row += "<td nowrap>" + HtmlEscape(repeat) + "</td>";
       row += "<td nowrap>" + HtmlEscape(FormatDateTime(e.start)) + "</td>";
@@ -124,7 +124,7 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
       table.Fit(4, TextWidth(category));
       table.Fit(5, TextWidth(repeat));
     }
-    html += table.Finish();
+    table.FinishInto(html);
   }
   html += PagePieceHtml(PageEnd);
   return html;

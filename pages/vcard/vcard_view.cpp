@@ -42,21 +42,25 @@ const std::string& ColumnField(const ContactRecord& r, int bit) {
   }
 }
 
-std::string Mark(std::string_view command, std::size_t position, bool set) {
-  return PresenceMarkHtml("vcard", command, position, set);
-}
-
-std::string FieldCell(int bit, const std::string& value) {
-  if (value.empty()) return "<td></td>";
+// Appended in place: the cells of thousands of rows are written without a string each.
+void AppendFieldCell(std::string& row, int bit, const std::string& value) {
+  if (value.empty()) {
+    row += "<td></td>";
+    return;
+  }
   const std::string text = HtmlEscape(value);
-  if (bit == 9) return "<td><a href=\"mailto:" + text + "\" target=_blank>" + text + "</a></td>";
-  if (bit == 10) {
+  if (bit == 9) {
+    row += "<td><a href=\"mailto:" + text + "\" target=_blank>" + text + "</a></td>";
+  } else if (bit == 10) {
     // An address with its own scheme keeps it; anything else is taken as a web address.
     const bool has_scheme = StartsWithNoCase(value, "http://") || StartsWithNoCase(value, "https://");
-    return "<td><a href=\"" + std::string(has_scheme ? "" : "http://") + text + "\" target=_blank>" + text +
+    row += "<td><a href=\"" + std::string(has_scheme ? "" : "http://") + text + "\" target=_blank>" + text +
            "</a></td>";
+  } else {
+    row += "<td>";
+    row += text;
+    row += "</td>";
   }
-  return "<td>" + text + "</td>";
 }
 
 void WriteHelp(std::string& html, const VCardPageState& state) {
@@ -146,7 +150,7 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     } else {
       widths.insert(widths.end(), {0, 50});
     }
-    ListTable table(std::move(widths), kRowHeight);
+    ListTable table(std::move(widths), kRowHeight, PresenceLinks("vcard", "onvip"));
     std::string& head = table.html();
     head += SortHeaderHtml("vcard", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort_column, ascending);
     head += SortHeaderHtml("vcard", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort_column, ascending);
@@ -167,16 +171,17 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     for (std::size_t position = 0; position < order.size(); ++position) {
       const ContactRecord& r = records[order[position]];
       if (r.kind != state.kind) continue;
-      std::string& row = table.Row(RowDiffers(state.phone_read, r.presence));
+      const bool differs = RowDiffers(state.phone_read, r.presence);
+      std::string& row = r.valid ? table.Row(differs, 1, position) : table.Row(differs);
       if (!r.valid) {
         row += "<td></td><td></td><td></td><td nowrap>[无效]</td>";
         table.Fit(3, TextWidth("[无效]"));
       } else {
         const std::string name = r.name.empty() ? std::string("[无]") : HtmlEscape(r.name);
-        row += Mark("local", position, r.presence & InLocal);
-        row += Mark("mobile", position, r.presence & OnPhone);
-        row += Mark("onvip", position, r.vip == 1);
-        row += "<td nowrap><a href=\"/vcard/id=" + std::to_string(position) + "\">" + name + "</a></td>";
+        row += ListMarkCellHtml(r.presence & InLocal);
+        row += ListMarkCellHtml(r.presence & OnPhone);
+        row += ListMarkCellHtml(r.vip == 1);
+        row += ListLinkCellHtml(name, true);
         table.Fit(3, TextWidth(r.name.empty() ? std::string_view("[无]") : std::string_view(r.name)));
       }
       if (state.kind == kContactAddressBook) {
@@ -184,15 +189,16 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
         for (int bit = 0; bit < kColumnCount; ++bit) {
           if (!(state.columns & (1 << bit))) continue;
           const std::string& value = ColumnField(r, bit);
-          row += FieldCell(bit, value);
+          AppendFieldCell(row, bit, value);
           table.Fit(column++, TextWidth(value));
         }
       } else {
-        row += FieldCell(0, r.homePhone) + FieldCell(0, r.location);
+        AppendFieldCell(row, 0, r.homePhone);
+        AppendFieldCell(row, 0, r.location);
       }
       row += "</tr>\n";
     }
-    html += table.Finish();
+    table.FinishInto(html);
   }
   if (state.scroll_top != 0) html += ScrollRestoreHtml(state.scroll_top);
   html += PagePieceHtml(PageEnd);

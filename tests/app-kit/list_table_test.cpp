@@ -52,6 +52,30 @@ TEST(ListTable, RowsGoInPartsWithTheSameColumnsAndTheirReckonedHeights) {
   EXPECT_LT(html.find("div.listpart { content-visibility: auto }"), first);
 }
 
+// Two linked columns; rows at positions 7 and 0 around a row without one.
+ListTable LinkedList() {
+  ListTable table({20, 0, 80}, 17, {"/p/mark=", "/p/id="});
+  table.html() += "<th>甲</th><th>乙</th><th>丙</th></tr>\n";
+  table.Row(false, 1, 7) += std::string(ListMarkCellHtml(true)) + ListLinkCellHtml("a&amp;b", true) + "<td></td></tr>\n";
+  table.Row(true) += "<td></td><td>[无效]</td><td></td></tr>\n";
+  table.Row(false, 1, 0) += std::string(ListMarkCellHtml(false)) + ListLinkCellHtml("c") + "<td></td></tr>\n";
+  return table;
+}
+
+TEST(ListTable, LinkedColumnsNameTheirCommandAndRowsWithAPositionGiveIt) {
+  const std::string html = LinkedList().Finish();
+  EXPECT_NE(html.find("<colgroup><col width=\"20\" data-c=\"/p/mark=\"><col data-c=\"/p/id=\"><col width=\"80\"></colgroup>"),
+            std::string::npos) << html;
+  EXPECT_NE(html.find("<tr data-p=7>\n<td class=m1></td><td class=lk nowrap tabindex=0>a&amp;b</td><td></td></tr>\n"
+                      "<tr class=diffrow>\n<td></td><td>[无效]</td><td></td></tr>\n"
+                      "<tr data-p=0>\n<td class=m0></td><td class=lk tabindex=0>c</td><td></td></tr>\n"),
+            std::string::npos) << html;
+  // Appended to a document, the same table.
+  std::string document = "<p>";
+  LinkedList().FinishInto(document);
+  EXPECT_EQ(document, "<p>" + html);
+}
+
 TEST(ListTable, AShortListIsOnePart) {
   for (int rows : {0, 1, 100}) {
     const std::string html = List(rows);

@@ -36,13 +36,17 @@ TEST(CalendarViewTest, RowsShowEscapedTextsMarksAndWeekdays) {
   EXPECT_EQ(order, (std::vector<std::size_t>{2, 1, 0}));  // no start sorts first
   const std::string html = CalendarPageHtml(state, entries, order);
   EXPECT_EQ(html.find("<img src=x"), std::string::npos);
-  EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;</a>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;</td>"), std::string::npos);
   EXPECT_NE(html.find("每周 一 五"), std::string::npos);
   EXPECT_NE(html.find("共3条日程"), std::string::npos);
-  EXPECT_NE(html.find("<a href=\"/vcalendar/id=1\">[无]</a>"), std::string::npos);
+  EXPECT_NE(html.find("<col data-c=\"/vcalendar/id=\">"), std::string::npos);
+  const std::size_t second = html.find(" data-p=1>\n");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(html.find("<td class=lk tabindex=0>[无]</td>", second), html.find("<td class=lk", second));
   EXPECT_NE(html.find("[无效]"), std::string::npos);
-  EXPECT_EQ(html.find("/vcalendar/id=0"), std::string::npos);  // the invalid row has no link
-  EXPECT_NE(html.find("/vcalendar/onalarm=2"), std::string::npos);
+  EXPECT_EQ(html.find("data-p=0"), std::string::npos);  // the invalid row has no link
+  EXPECT_NE(html.find("<col width=\"20\" data-c=\"/vcalendar/onalarm=\">"), std::string::npos);
+  EXPECT_NE(html.find(" data-p=2>\n"), std::string::npos);
   EXPECT_NE(html.find("2026-05-03 00:00:00"), std::string::npos);
   EXPECT_EQ(SortedEventOrder(entries, 6, false), (std::vector<std::size_t>{0, 1, 2}));
 }

@@ -90,8 +90,15 @@ TEST(VCardView, RowsCountsAndMarksFollowTheStore) {
   // Positions are those of the display order over both kinds (the card sorts first: no number).
   const std::vector<std::size_t> order = SortedOrder(records, 4, true, kContactPhonebook);
   std::size_t phone_position = std::find(order.begin(), order.end(), 1) - order.begin();
-  const std::string mark = "/vcard/onvip=" + std::to_string(phone_position) + "\"><span class=bm180></span></a>";
-  EXPECT_NE(html.find(mark), std::string::npos) << html;
+  // The row links its position; its third mark, the VIP one, is ticked.
+  EXPECT_NE(html.find("<col width=\"20\" data-c=\"/vcard/onvip=\">"), std::string::npos);
+  const std::size_t row = html.find(" data-p=" + std::to_string(phone_position) + ">\n");
+  ASSERT_NE(row, std::string::npos) << html;
+  const std::string cells = html.substr(row, html.find("</tr>", row) - row);
+  EXPECT_EQ(cells.find("<td class=m"), cells.find(">\n") + 2) << cells;
+  std::size_t third = cells.find("<td class=m");
+  for (int i = 0; i < 2; ++i) third = cells.find("<td class=m", third + 1);
+  EXPECT_EQ(cells.substr(third, 18), "<td class=m1></td>") << cells;
 }
 
 TEST(VCardView, AnEmptyKindAndTheHelpAndTheColumns) {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, makeTempDir, sourceDir, waitFor,
+  startPhonaria, viewFrame, dispatched, messageBox, answerMessageBox, makeTempDir, sourceDir, waitFor, waitForPane,
 } from './lib/harness.mjs';
 import { startPhonesim } from './lib/phonesim.mjs';
 
@@ -53,8 +53,8 @@ async function click(text) {
 async function rows() {
   return view().locator(ROWS).evaluateAll((trs) => trs.map((tr) => Array.from(tr.querySelectorAll('td')).map((td, i) => {
     if (i < 3) {
-      const mark = td.querySelector('a > span');
-      return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
+      if (td.classList.contains('m1')) return 1;
+      return td.classList.contains('m0') ? 0 : '-';
     }
     return td.innerText;
   })));
@@ -106,7 +106,7 @@ test('the phone is read, an entry is added through the dialog, its alarm toggled
   assert.doesNotMatch(fs.readFileSync(local, 'latin1'), /DALARM/);
 
   // The alarm toggle saves both sides.
-  await dispatched(page, () => added.locator.locator('a[href^="/vcalendar/onalarm="]').click());
+  await dispatched(page, () => added.locator.locator('td').nth(2).click());
   added = await rowOf('周五例会');
   assert.equal(added.row[2], 1);
   assert.match(fs.readFileSync(local, 'latin1'), /DALARM:20300603T080500Z\r\n/);
@@ -114,7 +114,7 @@ test('the phone is read, an entry is added through the dialog, its alarm toggled
   // A phone-only entry is deleted after the question.
   const meeting = await rowOf('Meeting');
   await dispatched(page, async () => {
-    await meeting.locator.locator('a[href^="/vcalendar/mobile="]').click();
+    await meeting.locator.locator('td').nth(1).click();
     assert.deepEqual(await messageBox(page), { text: '是否删除日程:\nMeeting', icon: 'question', buttons: ['是(Y)', '否(N)'] });
     await answerMessageBox(page, '是');
   });
@@ -138,6 +138,34 @@ test('every picture of a calendar with an alarm entry loads', { timeout: TIMEOUT
     (img) => img.decode().then(() => ({ src: img.getAttribute('src'), width: img.naturalWidth }), () => ({ src: img.getAttribute('src'), width: 0 })))));
   assert.ok(pictures.some((p) => p.src.endsWith('/177.png')), JSON.stringify(pictures));
   assert.deepEqual(pictures.filter((p) => p.width === 0), []);
+});
+
+test("a row's marks and description act as links: the status bar names them, Tab and Enter open the entry", { timeout: TIMEOUT }, async () => {
+  await launch({
+    '1.vcs': fs.readFileSync(path.join(sourceDir, 'sim/images/test-small/files/telecom/cal/1.vcs')),
+    '3.vcs': HOSTILE,
+  });
+  await click('读出手机日程');
+  const meeting = await rowOf('Meeting');
+  for (const [column, label] of [[0, '同步到本地/从本地删除'], [1, '同步到手机/从手机删除'], [2, '开启/关闭闹钟'], [3, '编辑日程']]) {
+    await meeting.locator.locator('td').nth(column).hover();
+    await waitForPane(page, 'message', label, 10000);
+  }
+  // Off the row the label goes; a plain cell has none.
+  await meeting.locator.locator('td').nth(4).hover();
+  await page.waitForFunction(() => document.querySelector('#pane-message').textContent ===
+    (window.__phonaria.state().message || '就绪'), null, { timeout: 10000 });
+  // From the last header link, Tab reaches the first row's description; Enter opens it.
+  const first = (await rows())[0][3];
+  await view().locator('th a').last().focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await view().locator('td.lk').first().evaluate((td) => td === document.activeElement), true);
+  await dispatched(page, async () => {
+    await page.keyboard.press('Enter');
+    await dialog().waitFor();
+    assert.equal(await control(1015).inputValue(), first);
+    await control(2).click();
+  });
 });
 
 test('an empty phone calendar reads as none of none; a one-time entry in the past is refused', { timeout: TIMEOUT }, async () => {

@@ -66,8 +66,8 @@ async function rows() {
     const cells = Array.from(tr.querySelectorAll('td'));
     return cells.map((td, i) => {
       if (i < 3) {
-        const mark = td.querySelector('a > span');
-        return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
+        if (td.classList.contains('m1')) return 1;
+        return td.classList.contains('m0') ? 0 : '-';
       }
       return td.innerText;
     });
@@ -197,7 +197,7 @@ test('contacts are added and edited through the dialogs, deleted on the phone af
   assert.deepEqual((await rowOf('Both Sides')).row, [1, 1, 1, 'Both Sides', '12345', '手机']);
   // Edited: the dialog shows the entry, its storage fixed.
   await dispatched(page, async () => {
-    await (await rowOf('Both Sides')).locator.locator('a', { hasText: 'Both Sides' }).click();
+    await (await rowOf('Both Sides')).locator.locator('td.lk', { hasText: 'Both Sides' }).click();
     const dialog = page.locator('.window[data-kind="dialog"]');
     await dialog.waitFor();
     assert.equal(await dialog.locator('[data-ctl="1020"]').inputValue(), '12345');
@@ -207,7 +207,7 @@ test('contacts are added and edited through the dialogs, deleted on the phone af
   assert.deepEqual((await rowOf('Both Sides')).row, [1, 1, 1, 'Both Sides', '67890', '手机']);
 
   // A phone-only entry goes from the phone after the question; a No first leaves it.
-  const phoneMark = async () => (await rowOf('Office')).locator.locator('td').nth(1).locator('a');
+  const phoneMark = async () => (await rowOf('Office')).locator.locator('td').nth(1);
   await dispatched(page, async () => {
     await (await phoneMark()).click();
     assert.match((await messageBox(page)).text, /^是否删除电话簿:\s*Office$/);
@@ -259,7 +259,7 @@ test('the local, phone and VIP marks toggle each side of local-only, phone-only 
   ];
   for (const [name, column, question, after] of cases) {
     await dispatched(page, async () => {
-      await (await rowOf(name)).locator.locator('td').nth(column).locator('a').click();
+      await (await rowOf(name)).locator.locator('td').nth(column).click();
       if (question) {
         assert.match((await messageBox(page)).text, new RegExp(`^${question}:\\s*${name}$`), name);
         await answerMessageBox(page, '是');

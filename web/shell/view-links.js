@@ -13,30 +13,60 @@ export function toAddress(raw) {
   return 'about:blank/' + text;
 }
 
-function linkOf(target) {
+function anchorOf(target) {
   return target && target.closest ? target.closest('a[href], area[href]') : null;
 }
 
-function onClick(ev, host) {
-  const a = linkOf(ev.target);
-  if (!a || ev.button !== 0) return;
-  const raw = a.getAttribute('href');
-  if (/^\s*javascript:/i.test(raw) || raw.startsWith('#')) return;
+// A cell of a long list that stands for a link (app/kit/list_table.h): its row gives the
+// position (data-p), its column the command up to it (the table's <col data-c>).
+function listCellOf(target) {
+  const td = target && target.closest ? target.closest('td') : null;
+  const p = td && td.parentElement.getAttribute('data-p');
+  if (p === null || p === undefined) return null;
+  const columns = td.closest('table').querySelector(':scope > colgroup');
+  const col = columns && columns.children[td.cellIndex];
+  const command = col && col.getAttribute('data-c');
+  return command ? { element: td, raw: command + p } : null;
+}
+
+// The link under `target`: its element and its address as written.
+function linkOf(target) {
+  const a = anchorOf(target);
+  if (a) return { element: a, raw: a.getAttribute('href') };
+  return listCellOf(target);
+}
+
+function follow(link, host) {
+  const raw = link.raw;
   if (/^\s*https?:\/\//i.test(raw)) {
     // Outside pages never open inside the view; target=_blank ones open a new tab.
-    ev.preventDefault();
-    if ((a.getAttribute('target') || '').toLowerCase() === '_blank') window.open(raw, '_blank', 'noopener');
+    if ((link.element.getAttribute('target') || '').toLowerCase() === '_blank') window.open(raw, '_blank', 'noopener');
     return;
   }
   if (/^\s*mailto:/i.test(raw) || raw.startsWith('/local/') || raw.startsWith('/card-folder/')) {
     // Mail addresses are the browser's (its mail handler, in a new window); local files
     // and the contact folder's listing open in a new tab. None is a command of the program.
-    ev.preventDefault();
     window.open(raw.trim(), '_blank', 'noopener');
     return;
   }
-  ev.preventDefault();
   host.navigate(toAddress(raw));
+}
+
+function onClick(ev, host) {
+  const link = linkOf(ev.target);
+  if (!link || ev.button !== 0) return;
+  if (/^\s*javascript:/i.test(link.raw) || link.raw.startsWith('#')) return;
+  ev.preventDefault();
+  follow(link, host);
+}
+
+// Enter on a list's linked cell follows it, as it follows a focused link.
+function onKeyDown(ev, host) {
+  if (ev.key !== 'Enter' || ev.defaultPrevented) return;
+  const link = listCellOf(ev.target);
+  if (!link || link.element !== ev.target) return;
+  ev.preventDefault();
+  follow(link, host);
 }
 
 function onSubmit(ev, host) {
@@ -50,13 +80,14 @@ function onSubmit(ev, host) {
 
 // The status bar names the program's command behind the link under the pointer.
 async function onMouseOver(ev) {
-  const a = linkOf(ev.target);
-  if (!a) return;
-  const raw = a.getAttribute('href');
+  const link = linkOf(ev.target);
+  if (!link) return;
+  const raw = link.raw;
   const address = /^\s*https?:\/\//i.test(raw) ? raw : toAddress(raw);
   setHoverLabel('', false);
   const res = await getJson('/label?a=' + encodeURIComponent(address));
-  if (res && linkOf(ev.target) === a && hovering()) setHoverLabel(res.text);
+  const now = linkOf(ev.target);
+  if (res && now && now.element === link.element && hovering()) setHoverLabel(res.text);
 }
 
 function onMouseOut(ev) {
@@ -95,6 +126,7 @@ export function hookView(doc, host) {
   });
   doc.addEventListener('copy', (ev) => onCopy(ev, doc));
   doc.addEventListener('keydown', (ev) => host.keydown(ev), true);
+  doc.addEventListener('keydown', (ev) => onKeyDown(ev, host));
   doc.addEventListener('dragover', (ev) => ev.preventDefault());
   doc.addEventListener('drop', (ev) => ev.preventDefault());
 }
