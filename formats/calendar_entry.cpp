@@ -1,5 +1,8 @@
 #include "formats/calendar_entry.h"
 
+#include <limits>
+#include <optional>
+
 #include "formats/quoted_printable.h"
 #include "formats/text_encoding.h"
 #include "formats/vcard_property.h"
@@ -54,9 +57,15 @@ CalendarEntry CalendarEntry::Parse(std::string_view bytes) {
     }
   }
 
-  e.alarm = RawValue(text, "DALARM").empty() ? 0 : 1;
+  std::string_view alarmText = RawValue(text, "DALARM");
+  e.alarm = alarmText.empty() ? 0 : 1;
   e.start = ParseIsoDateTime(RawValue(text, "DTSTART"));
   e.end = ParseIsoDateTime(RawValue(text, "DTEND"));
+  // An alarm set before the start keeps its distance; one at or after the start rings at it.
+  const std::optional<long long> lead = MinutesBetween(ParseIsoDateTime(alarmText), e.start);
+  if (e.alarm == 1 && lead && *lead > 0 && *lead <= std::numeric_limits<int>::max()) {
+    e.alarmLeadMinutes = static_cast<int>(*lead);
+  }
   return e;
 }
 
@@ -68,7 +77,15 @@ std::string CalendarEntry::ToText() const {
   out += "\r\n";
   std::string startText = FormatIsoDateTime(start);
   if (!startText.empty()) {
-    if (alarm == 1) out += "DALARM:" + startText + "\r\nAALARM:" + startText + "\r\n";
+    if (alarm == 1) {
+      std::string alarmText = startText;
+      if (alarmLeadMinutes > 0) {
+        if (std::optional<DateTime> at = AddMinutes(start, -alarmLeadMinutes)) {
+          alarmText = FormatIsoDateTime(*at);
+        }
+      }
+      out += "DALARM:" + alarmText + "\r\nAALARM:" + alarmText + "\r\n";
+    }
     out += "DTSTART:" + startText + "\r\n";
   }
   std::string endText = FormatIsoDateTime(end);

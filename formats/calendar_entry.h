@@ -31,6 +31,7 @@ struct CalendarEntry {
   bool valid = true;  // parsed text had both "BEGIN:VCALENDAR" and "END:VCALENDAR"
   std::string description;
   int alarm = 0;
+  int alarmLeadMinutes = 0;  // how long before the start the alarm rings (the phone's DALARM)
   DateTime start;  // four-digit year; month 0 = not set
   DateTime end;
   int category = 0;  // index into kCalendarCategoryKeywords

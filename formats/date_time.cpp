@@ -1,5 +1,6 @@
 #include "formats/date_time.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -18,6 +19,15 @@ std::uint16_t ReadNumber(std::string_view text, std::size_t pos, std::size_t wid
     if (value > 0xFFFF) value = 0xFFFF;
   }
   return static_cast<std::uint16_t>(value);
+}
+
+// The minute of `t` counted from the epoch, when `t` is a real date and time.
+std::optional<long long> EpochMinute(const DateTime& t) {
+  using namespace std::chrono;
+  const year_month_day date{year{t.year}, month{t.month}, day{t.day}};
+  if (!date.ok() || t.hour > 23 || t.minute > 59) return std::nullopt;
+  const long long days = sys_days(date).time_since_epoch().count();
+  return days * 1440 + t.hour * 60 + t.minute;
 }
 
 }  // namespace
@@ -72,6 +82,37 @@ int CompareDateTime(const DateTime& a, const DateTime& b) {
     if (lhs[i] < rhs[i]) return -1;
   }
   return 0;
+}
+
+std::optional<long long> MinutesBetween(const DateTime& from, const DateTime& to) {
+  const std::optional<long long> a = EpochMinute(from);
+  const std::optional<long long> b = EpochMinute(to);
+  if (!a || !b) return std::nullopt;
+  return *b - *a;
+}
+
+std::optional<DateTime> AddMinutes(const DateTime& t, long long minutes) {
+  using namespace std::chrono;
+  const std::optional<long long> start = EpochMinute(t);
+  // Far beyond any calendar: the sum below could not overflow, the year check refuses it.
+  if (!start || minutes > (1LL << 33) || minutes < -(1LL << 33)) return std::nullopt;
+  const long long total = *start + minutes;
+  long long days = total / 1440;
+  long long rest = total % 1440;
+  if (rest < 0) {
+    rest += 1440;
+    --days;
+  }
+  const year_month_day date{sys_days{std::chrono::days{days}}};
+  if (static_cast<int>(date.year()) < 0 || static_cast<int>(date.year()) > 9999) return std::nullopt;
+  DateTime out;
+  out.year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+  out.month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+  out.day = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
+  out.hour = static_cast<std::uint16_t>(rest / 60);
+  out.minute = static_cast<std::uint16_t>(rest % 60);
+  out.second = t.second;
+  return out;
 }
 
 DateTime LocalToUtc(const DateTime& local) {

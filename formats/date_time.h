@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,15 @@ DateTime ParseClockText(std::string_view text);
 
 // Compares year, month, day, hour, minute, second: 1 later, -1 earlier, 0 equal.
 int CompareDateTime(const DateTime& a, const DateTime& b);
+
+// Minutes from `from` to `to` along the calendar, seconds ignored; std::nullopt
+// unless both are real dates (four-digit year) with hour and minute in range.
+std::optional<long long> MinutesBetween(const DateTime& from, const DateTime& to);
+
+// `t` moved by `minutes` (seconds kept, day of week and milliseconds 0);
+// std::nullopt unless `t` is a real date as above and the result's year is
+// within 0..9999.
+std::optional<DateTime> AddMinutes(const DateTime& t, long long minutes);
 
 // Converts a local date-time (four-digit year) to UTC with the system's time-zone
 // rules; a record without a date is returned unchanged.

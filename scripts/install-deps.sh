@@ -10,12 +10,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libglib2.0-dev shared-mime-info adwaita-icon-theme xdg-utils
+  libical-dev  # the calendar export writes iCalendar
   libfluidsynth-dev timgm6mb-soundfont  # the ringtone player renders MIDI to WAV with a GM sound font
   chromium
   fonts-noto-cjk  # the labels and pages are Chinese: without a CJK font they show as boxes
   # Peers the tests run; a test whose peer is missing fails and names the package.
   obexftp gammu libwbxml2-utils imagemagick iproute2
   apache2-utils  # ab: the load tool of the server's abuse test
+  python3 python3-vobject libxml2-utils  # read the contact, calendar and message exports back
   # The Debian package and its test: build tools, validators of the desktop files, manual pages.
   debhelper dpkg-dev desktop-file-utils appstream man-db groff-base curl
 )

@@ -121,6 +121,43 @@ TEST(CalendarTextTest, ReadingRules) {
   EXPECT_EQ(invalid.category, 0);
 }
 
+// An alarm the phone set before the start keeps its distance when the entry is written
+// again, also with the start moved; one at, after or without a start rings at the start.
+TEST(CalendarTextTest, AlarmKeepsItsLeadBeforeTheStart) {
+  struct Case {
+    const char* alarm;
+    const char* start;
+    int lead;
+  } cases[] = {
+      {"20091001T082000Z", "20091001T083000Z", 10},
+      {"20091231T235500Z", "20100101T000500Z", 10},  // across the year's end
+      {"20240228T090000Z", "20240301T090000Z", 2 * 1440},  // a leap day between
+      {"20091001T083000Z", "20091001T083000Z", 0},
+      {"20091001T084000Z", "20091001T083000Z", 0},  // after the start
+      {"20091301T082000Z", "20091001T083000Z", 0},  // no real date
+      {"20091001T082000Z", "20090231T083000Z", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("BEGIN:VCALENDAR\r\nDALARM:") + c.alarm + "\r\nDTSTART:" +
+                             c.start + "\r\nEND:VCALENDAR\r\n";
+    const CalendarEntry e = CalendarEntry::Parse(text);
+    EXPECT_EQ(e.alarm, 1) << c.alarm;
+    EXPECT_EQ(e.alarmLeadMinutes, c.lead) << c.alarm << " " << c.start;
+    if (c.lead > 0) {
+      EXPECT_NE(e.ToText().find(std::string("DALARM:") + c.alarm + "\r\nAALARM:" + c.alarm),
+                std::string::npos)
+          << e.ToText();
+    }
+  }
+  CalendarEntry moved = CalendarEntry::Parse(
+      "BEGIN:VCALENDAR\r\nDALARM:20091001T082000Z\r\nDTSTART:20091001T083000Z\r\nEND:VCALENDAR\r\n");
+  moved.start = At(2027, 3, 1, 0, 5);
+  EXPECT_NE(moved.ToText().find("DALARM:20270228T235500Z\r\nAALARM:20270228T235500Z\r\n"),
+            std::string::npos)
+      << moved.ToText();
+  EXPECT_EQ(CalendarEntry::Parse(moved.ToText()).alarmLeadMinutes, 10);
+}
+
 // A NUL would end the file for its reader: the entry would read back invalid.
 TEST(CalendarTextTest, NulInTheDescriptionLeavesTheFileReadable) {
   for (const std::string& description : {std::string("x\0y", 3), std::string("\xE4\xBC\x9A\0", 4)}) {

@@ -70,6 +70,34 @@ TEST(DateTimeTest, ComparesFieldsInOrderIgnoringWeekdayAndMilliseconds) {
 namespace phonaria {
 namespace {
 
+TEST(DateTimeTest, CountsAndAddsMinutesAlongTheCalendar) {
+  struct Case {
+    DateTime from, to;
+    long long minutes;
+  } cases[] = {
+      {Make(2009, 10, 1, 8, 20, 59), Make(2009, 10, 1, 8, 30, 0), 10},  // seconds ignored
+      {Make(2009, 12, 31, 23, 55, 0), Make(2010, 1, 1, 0, 5, 0), 10},
+      {Make(2024, 2, 28, 0, 0, 0), Make(2024, 3, 1, 0, 0, 0), 2 * 1440},
+      {Make(2023, 2, 28, 0, 0, 0), Make(2023, 3, 1, 0, 0, 0), 1440},
+      {Make(2030, 6, 3, 8, 5, 0), Make(2030, 6, 3, 7, 5, 0), -60},
+      {Make(1, 1, 1, 0, 0, 0), Make(9999, 12, 31, 23, 59, 0), 5258964959},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MinutesBetween(c.from, c.to), c.minutes) << FormatDateTime(c.from);
+    DateTime back = c.to;
+    back.second = c.from.second;
+    EXPECT_EQ(AddMinutes(c.from, c.minutes), back) << FormatDateTime(c.from);
+  }
+  const DateTime notReal[] = {DateTime{}, Make(2009, 2, 29, 0, 0, 0), Make(2009, 13, 1, 0, 0, 0),
+                              Make(2009, 1, 1, 24, 0, 0), Make(2009, 1, 1, 0, 60, 0)};
+  for (const DateTime& t : notReal) {
+    EXPECT_EQ(MinutesBetween(t, Make(2009, 1, 1, 0, 0, 0)), std::nullopt) << FormatDateTime(t);
+    EXPECT_EQ(AddMinutes(t, 1), std::nullopt) << FormatDateTime(t);
+  }
+  EXPECT_EQ(AddMinutes(Make(9999, 12, 31, 23, 59, 0), 1), std::nullopt);
+  EXPECT_EQ(AddMinutes(Make(2009, 1, 1, 0, 0, 0), 1LL << 62), std::nullopt);
+}
+
 TEST(DateTimeTest, LocalToUtcUsesTheTimeZone) {
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";

@@ -85,6 +85,7 @@ int RunShell(const std::string& command, std::string* output) {
   static const std::map<std::string, std::string, std::less<>> kPackages = {
       {"convert", "imagemagick"}, {"gammu", "gammu"},      {"obexftp", "obexftp"},
       {"ss", "iproute2"},         {"timeout", "coreutils"}, {"wbxml2xml", "libwbxml2-utils"},
+      {"xmllint", "libxml2-utils"},
   };
   const auto package = kPackages.find(program);
   return ::testing::AssertionFailure()
