@@ -126,13 +126,8 @@ PhoneLink* VCardPage::ContactLink(int kind) {
   return link && OpenContactSide(*link, kind) ? link : nullptr;
 }
 
-void VCardPage::Render() {
+std::string VCardPage::Document() const {
   const ContactStore& store = Contacts();
-  // Never inside a handler of the table, so the table may be replaced here.
-  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
-  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
-  order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
-  BeginDocument();
   VCardPageState state;
   state.kind = store.ContactSource();
   state.help = help_;
@@ -143,8 +138,15 @@ void VCardPage::Render() {
   state.card_folder = ContactStore::LocalFolder();
   state.desktop = HasDesktop();
   state.scroll_top = SavedScrollTop;
-  Write(VCardPageHtml(state, store.records(), order_));
-  EndDocument();
+  return VCardPageHtml(state, store.records(),
+                       SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource()));
+}
+
+void VCardPage::OnPublished() {
+  const ContactStore& store = Contacts();
+  // Never inside a handler of the table, so the table may be replaced here.
+  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
+  order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
 }
 
 void VCardPage::OnSortChanged(SortChange change) {
@@ -181,7 +183,7 @@ Reply VCardPage::ContactWork(std::function<Outcome(ContactStore&)> change, bool 
       },
       [this, keep_scroll](ChangedContacts changed) {
         Contacts().ReplaceRecords(std::move(changed.records));
-        if (keep_scroll && changed.outcome == Outcome::kRedraw) keep_scroll_ = true;
+        if (keep_scroll && changed.outcome == Outcome::kRedraw) KeepScrollPosition();
         return changed.outcome;
       });
 }
@@ -271,7 +273,7 @@ Reply VCardPage::ToggleLocal(std::string_view argument) {
     return Outcome::kKeep;
   }
   SetStatusText("操作成功");
-  keep_scroll_ = true;
+  KeepScrollPosition();
   return Outcome::kRedraw;
 }
 
@@ -331,7 +333,7 @@ Reply VCardPage::SyncToLocal() {
   for (std::size_t i = 0; i < store.size(); ++i)
     if (store[i].kind == kind && store[i].valid && store[i].presence == OnPhone) store.Save(store.Edit(i), InLocal, nullptr);
   SetStatusText(Kind(kind) + "已全部同步到本地");
-  keep_scroll_ = true;
+  KeepScrollPosition();
   return Outcome::kRedraw;
 }
 
