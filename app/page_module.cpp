@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/progress_dialog.h"
 #include "app/shell_state.h"
@@ -181,7 +182,7 @@ class PageModule::BusyGuard {
   bool held_ = true;
 };
 
-void PageModule::Run(std::string_view command, std::optional<std::string> post_data) {
+void PageModule::Run(std::string_view command, std::string_view posted) {
   BusyGuard busy;
   auto match = commands_.Find(command);
   if (!match) {
@@ -189,9 +190,11 @@ void PageModule::Run(std::string_view command, std::optional<std::string> post_d
     Complete(command.empty() ? Outcome::kRedraw : Outcome::kKeep, false);
     return;
   }
-  post_data_ = std::move(post_data).value_or(std::string());
-  Reply reply = Guarded(Reply(Outcome::kKeep), match->command->run, match->argument);
-  post_data_.clear();
+  const std::string_view argument = match->argument;
+  Reply reply = Guarded(Reply(Outcome::kKeep), [&run = match->command->run, argument, posted] {
+    if (const auto* form = std::get_if<FormHandler>(&run)) return (*form)(argument, posted);
+    return std::get<CommandHandler>(run)(argument);
+  });
   Finish(std::move(reply), busy);
 }
 
@@ -255,7 +258,7 @@ void PageModule::Complete(Outcome outcome, bool from_task) {
   // A module whose page is not shown (the background check) never writes the view.
   if (outcome == Outcome::kRedraw && IsShown()) {
     Guarded(false, [this] {
-      Render();
+      Publish();
       return true;
     });
   }
@@ -263,18 +266,15 @@ void PageModule::Complete(Outcome outcome, bool from_task) {
 
 bool PageModule::IsShown() const { return view_ && view_->IsShown(this); }
 
-void PageModule::Render() {}
-
-void PageModule::BeginDocument() {
-  if (view_) view_->WriteDocument({}, true);
-}
-
-void PageModule::Write(std::string_view html) {
-  if (view_) view_->WriteDocument(html, false);
-}
-
-void PageModule::EndDocument() {
-  if (view_) view_->EndDocument();
+void PageModule::Publish() {
+  if (!view_) return;
+  // The reset write takes the scroll position the new document restores (SavedScrollTop),
+  // which the page's view function reads.
+  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
+  view_->WriteDocument({}, true);
+  view_->WriteDocument(Document(), false);
+  view_->EndDocument();
+  OnPublished();
 }
 
 void PageModule::CallPageScript(std::string_view name, std::optional<std::string_view> first,

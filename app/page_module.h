@@ -1,10 +1,11 @@
 // The base of every page: its command table, the page task on the worker thread, and the
-// document-writing calls the page kit builds on.
+// publishing of the page's document.
 //
 // Command protocol. A page lists its commands in a table (exact text, or a "key=" prefix
 // whose rest is the handler's argument). The view runs a command only when it is exactly one
 // of the table's (the empty command, which shows the page, always is); anything else does
-// nothing. A handler answers with a Reply: finished at once (keep or redraw the page), or work
+// nothing. A command a form posts to receives the posted body beside its argument. A handler
+// answers with a Reply: finished at once (keep or redraw the page), or work
 // for the worker thread (plain, with the phone link, or inside the progress dialog) whose body
 // returns how it ended. Completion is the framework's: whatever the body does (returns early,
 // throws), the busy state ends and the module that started the work is told.
@@ -119,13 +120,19 @@ Reply Reply::Job(Body body, Then then) {
                           }});
 }
 
+// A command's handler, given the command's argument.
+using CommandHandler = std::function<Reply(std::string_view argument)>;
+// The handler of a command a form posts to, given the posted body too (urlencoded; empty when
+// the command's address was opened without a form).
+using FormHandler = std::function<Reply(std::string_view argument, std::string_view posted)>;
+
 // One command of a page's table.
 struct PageCommand {
   // The exact command text, or a prefix when it ends with "=" (the rest is the argument).
   std::string_view key;
   // The status-bar label while the pointer is over a link to it; empty shows none.
   std::string_view label;
-  std::function<Reply(std::string_view argument)> run;
+  std::variant<CommandHandler, FormHandler> run;
 };
 
 // A page's commands, looked up exactly (or by "key=" prefix).
@@ -161,26 +168,27 @@ class PageModule {
   virtual std::optional<std::string> Label(std::string_view command) const;
   // Runs a command of this page, busy until the command, its task and the redraw have ended
   // (by a return or a throw). A text that is not a command here completes at once, leaving
-  // the page as it is. `post_data` is the urlencoded body of
-  // a form post to the command, if any.
-  void Run(std::string_view command, std::optional<std::string> post_data = std::nullopt);
+  // the page as it is. `posted` is the urlencoded body of a form post to the command (empty
+  // for a plain visit); only a form handler receives it.
+  void Run(std::string_view command, std::string_view posted = {});
   // A popup-menu command (4000..4999) chosen while this page is shown, busy as Run is.
   void RunMenuCommand(int id);
   // Runs what `make` answers as if a command had answered it, busy as Run is: the
   // background check starts its work this way.
   void Start(const std::function<Reply()>& make);
 
-  virtual void Render();
+  // The page's whole document (UTF-8 HTML), written by its view function from the page's
+  // state. It changes nothing: what a page does when its document is shown belongs in
+  // OnPublished, what a change of state brings along in the handler that made it.
+  virtual std::string Document() const = 0;
+  // Makes Document() the view's document (UI thread), keeping the scroll position when the
+  // page asked for that, then runs OnPublished. The framework publishes a shown page after a
+  // command or task that asks for a redraw; a page that is never shown (the test hooks)
+  // publishes itself.
+  void Publish();
 
   int sort_column() const { return sort_column_; }
   bool sort_ascending() const { return sort_ascending_; }
-
-  // Document writing (UI thread only). BeginDocument() is the reset write that starts a
-  // new document (keeping the scroll position when SavedScrollTop is -1); Write() appends
-  // UTF-8 HTML; EndDocument() marks the document finished (it is then published).
-  void BeginDocument();
-  void Write(std::string_view html);
-  void EndDocument();
   // Calls a function of the current document's script with zero, one or two string
   // arguments; a function that does not exist is skipped silently.
   void CallPageScript(std::string_view name, std::optional<std::string_view> first = std::nullopt,
@@ -195,11 +203,15 @@ class PageModule {
     sort_column_ = column;
     sort_ascending_ = ascending;
   }
-  // The body of a form post being run (empty outside one).
-  const std::string& post_data() const { return post_data_; }
+  // The next publishing keeps the view where it was scrolled (a change to one row).
+  void KeepScrollPosition() { keep_scroll_ = true; }
   // True while this module's page is the one the view shows.
   bool IsShown() const;
 
+  // On the UI thread each time the page's document has been published: what the shown
+  // document needs besides its HTML (the file pane beside it, the folders its pictures come
+  // from, the positions its links point at).
+  virtual void OnPublished() {}
   virtual void OnSortChanged(SortChange /*change*/) {}
   virtual Reply OnMenuCommand(int /*id*/) { return Outcome::kKeep; }
   // On the UI thread when this module's task has ended, before the page is redrawn (if the
@@ -217,7 +229,7 @@ class PageModule {
 
   View* view_ = nullptr;
   CommandTable commands_;
-  std::string post_data_;
+  bool keep_scroll_ = false;
   int sort_column_ = 0;
   bool sort_ascending_ = false;
 };

@@ -20,18 +20,16 @@ class PlaceholderPage : public PageModule, public BackgroundCheck {
     return Outcome::kKeep;
   }
 
-  void Render() override {
-    BeginDocument();
-    Write("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-          "<meta name=\"MSThemeCompatible\" content=\"Yes\"></head>\n"
-          "<body bgcolor=\"WHITE\" class=\"BodyText\">\n");
-    Write("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n");
-    Write("<tr><td nowrap width=\"100\"><b>");
-    Write(HtmlEscape(title_));
-    Write("</b>&nbsp;</td><td nowrap>");
-    Write("</td></tr></table><hr>\n");
-    Write("</body></html>");
-    EndDocument();
+  std::string Document() const override {
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+           "<meta name=\"MSThemeCompatible\" content=\"Yes\"></head>\n"
+           "<body bgcolor=\"WHITE\" class=\"BodyText\">\n"
+           "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n"
+           "<tr><td nowrap width=\"100\"><b>" +
+           HtmlEscape(title_) +
+           "</b>&nbsp;</td><td nowrap>"
+           "</td></tr></table><hr>\n"
+           "</body></html>";
   }
 
  private:

@@ -12,10 +12,12 @@
 #include "app/application.h"
 #include "app/file_dialog.h"
 #include "app/kit/list_table.h"
-#include "app/kit/page_kit.h"
+#include "app/kit/page_frame.h"
+#include "app/kit/page_html.h"
 #include "app/page_table.h"
 #include "app/progress_dialog.h"
 #include "app/remote_dialog.h"
+#include "app/shell_state.h"
 #include "app/ui.h"
 #include "app/ui_loop.h"
 #include "app/view.h"
@@ -46,23 +48,19 @@ class TestDialog : public RemoteDialog {
   }
 };
 
-// A long list written with the page kit, as a phonebook of thousands of entries is: it
-// keeps its scroll position when it is drawn again, and its load handler marks #end.
-// Each render carries its own number (in #end, after the table) so that a client can
-// tell when the new document is complete; its link asks for the next one.
-void WriteRowsPage(PageModule& page, int rows, int render) {
-  SavedScrollTop = -1;
-  WritePage(page, std::nullopt, PageBegin);
-  WritePage(page, std::nullopt, PageColumn);
-  WriteTitleBar(page, "测试列表");
+// A long list drawn in the page frame, as a phonebook of thousands of entries is: it keeps
+// its scroll position when it is drawn again, and its load handler marks #end. Each drawing
+// carries its own number (in #end, after the table) so that a client can tell when the new
+// document is complete; its link asks for the next one.
+std::string RowsPageHtml(int rows, int render, int sort_column, bool ascending) {
+  PageFrame frame{.title = "测试列表"};
   const std::string again = "/test/rows=" + std::to_string(rows);
-  WriteLinkItem(page, "重新生成", again);
-  EndLinkBar(page);
+  frame.links = LinkItemHtml("重新生成", again, false);
   ListTable table({120, 0, 0}, 16);
   std::string& head = table.html();
-  head += SortHeaderHtml("test", 120, 0, "姓名", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
-  head += SortHeaderHtml("test", 0, 1, "号码", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
-  head += SortHeaderHtml("test", 0, -1, "位置", 0, page.sort_column(), page.sort_ascending() ? 1 : 0);
+  head += SortHeaderHtml("test", 120, 0, "姓名", 0, sort_column, ascending ? 1 : 0);
+  head += SortHeaderHtml("test", 0, 1, "号码", 0, sort_column, ascending ? 1 : 0);
+  head += SortHeaderHtml("test", 0, -1, "位置", 0, sort_column, ascending ? 1 : 0);
   head += "</tr>\n";
   for (int i = 0; i < rows; ++i) {
     std::string& row = table.Row(i % 17 == 0);
@@ -75,11 +73,11 @@ void WriteRowsPage(PageModule& page, int rows, int render) {
     table.Fit(1, TextWidth(number));
     table.Fit(2, TextWidth("手机"));
   }
-  page.Write(table.Finish());
-  page.Write("<div id=\"end\">" + std::to_string(render) + "</div>\n");
-  page.Write(ScriptTag() + "window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n");
-  WriteScrollRestore(page);
-  WritePage(page, std::nullopt, PageEnd);
+  frame.content = table.Finish();
+  frame.content += "<div id=\"end\">" + std::to_string(render) + "</div>\n";
+  frame.content += ScriptTag() + "window.onload = function () { document.getElementById('end').className = 'loaded'; }</script>\n";
+  frame.scroll_top = SavedScrollTop;
+  return PageFrameHtml(frame);
 }
 
 class TestHooks : public PageModule {
@@ -97,7 +95,12 @@ class TestHooks : public PageModule {
         {"menu", "测试", [](std::string_view) { return MenuTest(); }},
         {"script", "测试", [this](std::string_view) { return ScriptTest(); }},
         {"rows=", "测试", [this](std::string_view count) -> Reply {
-           WriteRowsPage(*this, std::clamp(Number(count), 0, 100000), ++rows_rendered_);
+           // The test page is never the shown one, so it publishes its document itself.
+           shown_ = Shown::kRows;
+           rows_ = std::clamp(Number(count), 0, 100000);
+           ++rows_rendered_;
+           KeepScrollPosition();
+           Publish();
            return Outcome::kKeep;
          }},
         {"status=", "测试", [](std::string_view text) -> Reply {
@@ -196,18 +199,33 @@ class TestHooks : public PageModule {
     return Outcome::kKeep;
   }
 
+  std::string Document() const override {
+    switch (shown_) {
+      case Shown::kRows: return RowsPageHtml(rows_, rows_rendered_, sort_column(), sort_ascending());
+      case Shown::kScript:
+        // A script function the script command calls once the page is published.
+        return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>"
+               "<div id=out>未调用</div>" +
+               ScriptTag() +
+               "function hello(a, b) { document.getElementById('out').textContent = "
+               "'hello ' + a + ' ' + b; }</script></body></html>";
+      case Shown::kNothing: break;
+    }
+    return {};
+  }
+
   Reply ScriptTest() {
-    BeginDocument();
-    Write("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>"
-          "<div id=out>未调用</div>" + ScriptTag() + "function hello(a, b) { document.getElementById('out').textContent = "
-          "'hello ' + a + ' ' + b; }</script></body></html>");
-    EndDocument();
+    shown_ = Shown::kScript;
+    Publish();
     CallPageScript("hello", "中文", "二");
     CallPageScript("missing");
     return Outcome::kKeep;
   }
 
  private:
+  enum class Shown { kNothing, kRows, kScript };
+  Shown shown_ = Shown::kNothing;
+  int rows_ = 0;
   int rows_rendered_ = 0;
 };
 

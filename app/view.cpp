@@ -102,7 +102,7 @@ bool View::Dispatch(std::string_view address_in, const std::optional<std::string
   if (!address.starts_with(kAboutBlank)) return false;
   const std::string_view rest = address.substr(kAboutBlank.size());
   auto run = [&post_data](PageModule* module, std::string_view command) {
-    module->Run(command, post_data);
+    module->Run(command, post_data ? std::string_view(*post_data) : std::string_view());
     return true;
   };
   for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {

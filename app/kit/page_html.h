@@ -1,6 +1,6 @@
 // The page kit's HTML pieces as text: every page shares one head with its style
 // sheet, a narrow left column with the phone picture, and a main column that
-// opens with a title-and-link bar. page_kit.h writes these into a page's document.
+// opens with a title-and-link bar. page_frame.h puts them together into a page's document.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@
 
 namespace phonaria {
 
-// Kinds of WritePage.
+// The pieces of the frame.
 enum PagePiece : int { PageBegin = 0, PageText = 2, PageEnd = 3, PageColumn = 4 };
 
 // Bitmaps of the kit.
@@ -27,7 +27,7 @@ inline constexpr int kBitmapBullet = 146;
 // opening body tag.
 std::string_view PageHeadHtml();
 
-// What WritePage writes for a piece (the head included for PageBegin); empty for
+// The text of a piece (the head included for PageBegin); empty for
 // an unknown kind. `text` only matters for PageText.
 std::string PagePieceHtml(int kind, std::optional<std::string_view> text = std::nullopt);
 

@@ -1,5 +1,5 @@
 // Where a sortable page keeps its sort column and order between runs: "SortIndex" and
-// "Ascending" (1 or 0) in its settings section. Header-only like page_kit.h: the pages that
+// "Ascending" (1 or 0) in its settings section. Header-only: the pages that
 // use it link the settings.
 #pragma once
 

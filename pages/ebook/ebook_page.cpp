@@ -110,16 +110,17 @@ void EbookPage::BuildCommands() {
   });
 }
 
-void EbookPage::Render() {
-  if (labels_help_ != help_) BuildCommands();
+std::string EbookPage::Document() const {
   EbookPageState state;
   state.help = help_;
   state.folder = folder_;
   state.phone_books = phone_books_;
   state.book_html = book_html_;
-  BeginDocument();
-  Write(EbookPageHtml(state));
-  EndDocument();
+  return EbookPageHtml(state);
+}
+
+void EbookPage::OnPublished() {
+  if (labels_help_ != help_) BuildCommands();
 }
 
 bool EbookPage::ShowDeck(const std::string& name) {

@@ -16,10 +16,13 @@ class EbookPage : public PageModule {
  public:
   EbookPage();
 
-  void Render() override;
+  std::string Document() const override;
 
  protected:
   Reply OnMenuCommand(int id) override;
+  // The help link's label follows the help state, so the table is rebuilt once the page is
+  // shown (never inside one of its own handlers) when that changed.
+  void OnPublished() override;
 
  private:
   void BuildCommands();

@@ -13,12 +13,13 @@ ExplorerPage* ExplorerPage::Instance() {
 
 std::unique_ptr<PageModule> MakeExplorerPage() { return std::make_unique<ExplorerPage>(); }
 
-void ExplorerPage::Render() {
-  BeginDocument();
-  Write(ExplorerPageHtml(current_path_, listing_.entries(), memory_, IsPhoneConnected() && IsBfbMode()));
+std::string ExplorerPage::Document() const {
+  return ExplorerPageHtml(current_path_, listing_.entries(), memory_, IsPhoneConnected() && IsBfbMode());
+}
+
+void ExplorerPage::OnPublished() {
   if (View* v = view()) v->ShowFilePane();
   FileView::Get().Update(listing_);
-  EndDocument();
 }
 
 }  // namespace phonaria

@@ -22,7 +22,7 @@ class ExplorerPage : public PageModule {
  public:
   ExplorerPage();
 
-  void Render() override;
+  std::string Document() const override;
 
   // The phone folder the page shows: "\" at the start, no trailing "\" except for the root.
   const std::string& current_path() const { return current_path_; }
@@ -31,6 +31,10 @@ class ExplorerPage : public PageModule {
 
   // The program's explorer module, when it exists.
   static ExplorerPage* Instance();
+
+ protected:
+  // The shown page has the file pane beside it, listing what the page lists.
+  void OnPublished() override;
 
  private:
   // Command handlers (explorer_commands.cpp), on the UI thread. They take what their work

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "app/util/byte_size.h"
@@ -26,7 +27,9 @@ std::string Indent(int depth) {
 
 std::string ExplorerPageHtml(std::string_view current_path, const FolderEntryList& entries, PhoneMemory memory,
                              bool online) {
-  std::string html = PagePieceHtml(PageBegin);
+  // The main part of the page is the file pane beside the view: the frame has no main column.
+  PageFrame frame;
+  std::string& html = frame.side;
   html += "<b>文件夹</b>&nbsp;<a href=\"/explorer/refresh\">刷新</a>&nbsp<a href=\"/explorer/format\">格式化</a><br><hr>";
   const bool root = current_path.empty() || current_path == "\\";
   html += "<a href='" + BrowseLink("\\") + "'>" + FolderImage(root ? kBitmapFolderOpen : kBitmapFolderClosed) +
@@ -76,7 +79,7 @@ std::string ExplorerPageHtml(std::string_view current_path, const FolderEntryLis
               FormatByteSize(memory.free);
     }
   }
-  return html + "</body></html>";
+  return PageFrameHtml(frame);
 }
 
 }  // namespace phonaria

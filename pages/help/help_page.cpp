@@ -68,10 +68,8 @@ HelpPage::HelpPage() {
   SetCommands(std::move(commands));
 }
 
-void HelpPage::Render() {
-  BeginDocument();
-  Write(HelpPageHtml({.fetched = fetched_, .addresses = LoadHelpAddresses()}));
-  EndDocument();
+std::string HelpPage::Document() const {
+  return HelpPageHtml({.fetched = fetched_, .addresses = LoadHelpAddresses()});
 }
 
 std::unique_ptr<PageModule> MakeHelpPage() { return std::make_unique<HelpPage>(); }

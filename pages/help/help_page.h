@@ -16,7 +16,7 @@ HelpAddresses LoadHelpAddresses();
 class HelpPage : public PageModule {
  public:
   HelpPage();
-  void Render() override;
+  std::string Document() const override;
 
  private:
   // The fragment last fetched, shown in place of the version page; none shows the version page.

@@ -1,5 +1,6 @@
 #include "pages/help/help_view.h"
 
+#include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
 #include "app/kit/page_script.h"
 #include "app/kit/resources.h"
@@ -16,28 +17,26 @@ constexpr std::string_view kLicence = "本软件为免费软件，可以自由�
 
 std::string HelpPageHtml(const HelpModel& model) {
   const HelpAddresses& addresses = model.addresses;
-  std::string html = PagePieceHtml(PageBegin);
+  PageFrame frame{.title = "帮助"};
   // Fetched fragments may size their pictures through this function.
-  html += ScriptTag("language=\"jscript\"") + "function imageLoaded(img){img.width = 140;img.height = 40;}</script>";
-  html += PagePieceHtml(PageColumn);
+  frame.scripts = ScriptTag("language=\"jscript\"") + "function imageLoaded(img){img.width = 140;img.height = 40;}</script>";
 
   const std::string home = HtmlEscape(addresses.home);
   const std::string forum = HtmlEscape(addresses.forum);
   const std::string guestbook = HtmlEscape(addresses.guestbook);
-  html += TitleBarHtml("帮助");
-  html += LinkItemHtml("版本说明", "/help/version", false);
-  html += LinkItemHtml(std::nullopt, std::nullopt, false);
-  html += LinkItemHtml("主页", home, false);
-  html += LinkItemHtml("论坛", forum, false);
-  html += LinkItemHtml("留言版", guestbook, false);
-  html += LinkItemHtml(std::nullopt, std::nullopt, false);
-  html += LinkItemHtml("最新消息", "/help/get=news", false);
-  html += LinkItemHtml("检查最新版本", "/help/get=lastversion", false);
-  html += LinkItemHtml("常见问题", "/help/get=faq", false);
-  html += LinkItemHtml(std::nullopt, std::nullopt, false);
-  html += LinkItemHtml("友情链接", "/help/get=link", false);
-  html += EndLinkBarHtml();
-
+  std::string& links = frame.links;
+  links += LinkItemHtml("版本说明", "/help/version", false);
+  links += LinkItemHtml(std::nullopt, std::nullopt, false);
+  links += LinkItemHtml("主页", home, false);
+  links += LinkItemHtml("论坛", forum, false);
+  links += LinkItemHtml("留言版", guestbook, false);
+  links += LinkItemHtml(std::nullopt, std::nullopt, false);
+  links += LinkItemHtml("最新消息", "/help/get=news", false);
+  links += LinkItemHtml("检查最新版本", "/help/get=lastversion", false);
+  links += LinkItemHtml("常见问题", "/help/get=faq", false);
+  links += LinkItemHtml(std::nullopt, std::nullopt, false);
+  links += LinkItemHtml("友情链接", "/help/get=link", false);
+  std::string& html = frame.content;
   html += "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
   if (model.fetched) {
     html += *model.fetched;
@@ -72,8 +71,7 @@ std::string HelpPageHtml(const HelpModel& model) {
     row("浏览器", "<font color=\"#103E97\">管理手机文件、格式化。</font>", true);
   }
   html += "</table>\n";
-  html += PagePieceHtml(PageEnd);
-  return html;
+  return PageFrameHtml(frame);
 }
 
 }  // namespace phonaria

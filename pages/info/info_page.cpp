@@ -152,15 +152,15 @@ InfoPage::InfoPage() {
       {"sync=internet", "与Internet时间服务器同步", [this](std::string_view) { return SyncInternet(); }},
       {"sync=local", "与系统时间同步",
        [](std::string_view) { return Reply::PhoneWork(SyncWithSystemClock, Outcome::kRedraw); }},
-      {"setport", "", [this](std::string_view) { return ApplySettingsForm(); }},
+      {"setport", "", [this](std::string_view, std::string_view posted) { return ApplySettingsForm(posted); }},
       {kSystemFolderCommand, "", [this](std::string_view) { return PickSystemFolder(); }},
   });
 }
 
-Outcome InfoPage::ApplySettingsForm() {
+Outcome InfoPage::ApplySettingsForm(std::string_view posted) {
   // Without a form (the address opened by hand) the page is only shown again.
-  if (post_data().empty()) return Outcome::kRedraw;
-  const std::vector<FormField> form = DecodeForm(post_data());
+  if (posted.empty()) return Outcome::kRedraw;
+  const std::vector<FormField> form = DecodeForm(posted);
   ConnectionSettings& c = Connection();
   Settings& settings = Settings::Global();
   int disable_extension = 0;
@@ -206,11 +206,8 @@ Outcome InfoPage::PickSystemFolder() {
   return Outcome::kKeep;
 }
 
-void InfoPage::Render() {
-  const std::string html = InfoPageHtml(mode_, readings_, detection_, phone_clock_, Connection());
-  BeginDocument();
-  Write(html);
-  EndDocument();
+std::string InfoPage::Document() const {
+  return InfoPageHtml(mode_, readings_, detection_, phone_clock_, Connection());
 }
 
 void InfoPage::SelectPort(std::string_view number) {

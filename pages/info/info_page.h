@@ -29,7 +29,7 @@ inline constexpr std::string_view kSystemFolderCommand = "settings=systemfolder"
 class InfoPage : public PageModule {
  public:
   InfoPage();
-  void Render() override;
+  std::string Document() const override;
 
  private:
   Reply ReadInformation();
@@ -37,8 +37,8 @@ class InfoPage : public PageModule {
   Reply ReadClock();
   Reply SyncInternet();
   void SelectPort(std::string_view number);
-  // The connection-settings form posted to "setport".
-  Outcome ApplySettingsForm();
+  // The connection-settings form posted to "setport" (its urlencoded body).
+  Outcome ApplySettingsForm(std::string_view posted);
   Outcome PickSystemFolder();
 
   // Kept between visits.

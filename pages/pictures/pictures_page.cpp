@@ -304,9 +304,12 @@ Reply PicturesPage::Save() {
   return Outcome::kKeep;
 }
 
-void PicturesPage::Render() {
+void PicturesPage::OnPublished() {
   // The data folder may have moved since the last drawing.
   list_.ServeFolders();
+}
+
+std::string PicturesPage::Document() const {
   PicturesViewModel model;
   model.target = target_;
   model.source = list_.source();
@@ -326,9 +329,7 @@ void PicturesPage::Render() {
     if (row->site == 1) model.upload_address = MakerUploadAddress("logo");
     else model.download_all = model.source_name;
   }
-  BeginDocument();
-  Write(PicturesPageHtml(model));
-  EndDocument();
+  return PicturesPageHtml(model);
 }
 
 }  // namespace phonaria

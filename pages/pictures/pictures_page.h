@@ -33,7 +33,7 @@ std::optional<std::string> PictureAsBmp(const std::string& bytes);
 class PicturesPage : public PageModule {
  public:
   PicturesPage();
-  void Render() override;
+  std::string Document() const override;
   std::optional<std::string> Label(std::string_view command) const override;
 
   // The cache file of a target: the data folder's "Logo/<n>.logo".
@@ -41,6 +41,8 @@ class PicturesPage : public PageModule {
 
  protected:
   Reply OnMenuCommand(int id) override;
+  // The shown pictures are served from the folders the list reads now.
+  void OnPublished() override;
 
  private:
   Reply ChooseTarget(PictureTarget target);

@@ -239,9 +239,12 @@ Reply RingtonePage::Play(std::string_view row) {
       });
 }
 
-void RingtonePage::Render() {
+void RingtonePage::OnPublished() {
   // The data folder may have moved since the last drawing.
   list_.ServeFolders();
+}
+
+std::string RingtonePage::Document() const {
   const int source = list_.source();
   RingtoneViewModel model;
   model.target = target_;
@@ -260,9 +263,7 @@ void RingtonePage::Render() {
     model.kind = RingtoneListKind::kGallery;
   }
   model.player_html = ReadHtmlResource("ringtone_player").value_or(std::string());
-  BeginDocument();
-  Write(RingtonePageHtml(model));
-  EndDocument();
+  return RingtonePageHtml(model);
 }
 
 }  // namespace phonaria

@@ -29,8 +29,12 @@ std::optional<std::string> PlayFileName(std::string_view row_name);
 class RingtonePage : public PageModule {
  public:
   RingtonePage();
-  void Render() override;
+  std::string Document() const override;
   std::optional<std::string> Label(std::string_view command) const override;
+
+ protected:
+  // The shown tunes are served from the folders the list reads now.
+  void OnPublished() override;
 
  private:
   Reply ListFolder();

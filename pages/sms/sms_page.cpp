@@ -15,7 +15,7 @@ std::unique_ptr<PageModule> MakeSmsPage() { return std::make_unique<SmsPage>(); 
 
 Outcome SmsPage::Changed(bool keep_scroll) {
   Resort();
-  if (keep_scroll) keep_scroll_ = true;
+  if (keep_scroll) KeepScrollPosition();
   return Outcome::kRedraw;
 }
 
@@ -40,12 +40,9 @@ Reply SmsPage::CheckInBackground() {
   });
 }
 
-void SmsPage::Render() {
-  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
-  BeginDocument();
-  Write(SmsPageHtml(list_, options_, sort_column(), sort_ascending(),
-                    [](std::string_view number) { return Contacts().LookupName(number); }, SavedScrollTop));
-  EndDocument();
+std::string SmsPage::Document() const {
+  return SmsPageHtml(list_, options_, sort_column(), sort_ascending(),
+                     [](std::string_view number) { return Contacts().LookupName(number); }, SavedScrollTop);
 }
 
 }  // namespace phonaria

@@ -23,7 +23,7 @@ class SmsPage : public PageModule, public BackgroundCheck {
  public:
   SmsPage();
 
-  void Render() override;
+  std::string Document() const override;
   Reply CheckInBackground() override;
 
   const SmsList& list() const { return list_; }
@@ -62,8 +62,6 @@ class SmsPage : public PageModule, public BackgroundCheck {
   SmsList list_;
   SmsViewOptions options_;
   int selected_index_ = 0;
-  // The next drawing keeps the list where it was scrolled (a message's menu changed one row).
-  bool keep_scroll_ = false;
 };
 
 std::unique_ptr<PageModule> MakeSmsPage();

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "app/kit/list_table.h"
+#include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "formats/text_encoding.h"
@@ -60,29 +61,29 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
   }
   const bool any = !entries.empty();
 
-  std::string html = PagePieceHtml(PageBegin);
+  PageFrame frame{.title = "日程"};
+  std::string& side = frame.side;
   if (any) {
-    html += "共" + std::to_string(entries.size()) + "条日程<br>\n";
-    html += "&nbsp;本地: " + std::to_string(local) + "<br>\n";
-    html += "&nbsp;手机: " + std::to_string(phone) + "<br>\n";
+    side += "共" + std::to_string(entries.size()) + "条日程<br>\n";
+    side += "&nbsp;本地: " + std::to_string(local) + "<br>\n";
+    side += "&nbsp;手机: " + std::to_string(phone) + "<br>\n";
   }
-  html += PagePieceHtml(PageColumn);
-  html += TitleBarHtml("日程");
+  std::string& links = frame.links;
   if (!state.help) {
-    html += LinkItemHtml("读出手机日程", "/vcalendar/read=mobile", false);
-    html += LinkItemHtml(std::nullopt, std::nullopt, false);
-    html += LinkItemHtml("添加日程", "/vcalendar/new", false);
+    links += LinkItemHtml("读出手机日程", "/vcalendar/read=mobile", false);
+    links += LinkItemHtml(std::nullopt, std::nullopt, false);
+    links += LinkItemHtml("添加日程", "/vcalendar/new", false);
     if (any) {
-      html += LinkItemHtml(std::nullopt, std::nullopt, false);
-      html += LinkItemHtml("全部删除", "/vcalendar/delete=all", false);
-      if (state.phone_read && some_differ) html += LinkItemHtml(std::nullopt, std::nullopt, false);
-      html += LinkItemHtml("同步到手机", "/vcalendar/sync=mobile", false);
-      html += LinkItemHtml("同步到本地", "/vcalendar/sync=local", false);
+      links += LinkItemHtml(std::nullopt, std::nullopt, false);
+      links += LinkItemHtml("全部删除", "/vcalendar/delete=all", false);
+      if (state.phone_read && some_differ) links += LinkItemHtml(std::nullopt, std::nullopt, false);
+      links += LinkItemHtml("同步到手机", "/vcalendar/sync=mobile", false);
+      links += LinkItemHtml("同步到本地", "/vcalendar/sync=local", false);
     }
-    html += LinkItemHtml(std::nullopt, std::nullopt, false);
+    links += LinkItemHtml(std::nullopt, std::nullopt, false);
   }
-  html += LinkItemHtml(state.help ? "关闭帮助" : "操作说明", state.help ? "/vcalendar/help=0" : "/vcalendar/help=1", false);
-  html += EndLinkBarHtml();
+  links += LinkItemHtml(state.help ? "关闭帮助" : "操作说明", state.help ? "/vcalendar/help=0" : "/vcalendar/help=1", false);
+  std::string& html = frame.content;
 
   if (state.help) {
     WriteHelp(html, state);
@@ -126,8 +127,7 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
     }
     table.FinishInto(html);
   }
-  html += PagePieceHtml(PageEnd);
-  return html;
+  return PageFrameHtml(frame);
 }
 
 std::vector<std::size_t> SortedEventOrder(std::span<const CalendarEntry> entries, int column, bool ascending) {

@@ -61,19 +61,20 @@ bool VCalendarPage::CheckRead() const { return CheckReadFirst(phone_read_, kMust
 
 PhoneLink* VCalendarPage::CalendarLink() { return SideLink(OpenCalendarSide); }
 
-void VCalendarPage::Render() {
-  // Never inside a handler of the table, so the table may be replaced here.
-  if (labels_help_ != help_) BuildCommands();
-  order_ = SortedEventOrder(store_.entries(), sort_column(), sort_ascending());
-  BeginDocument();
+std::string VCalendarPage::Document() const {
   CalendarPageState state;
   state.help = help_;
   state.phone_read = phone_read_;
   state.sort_column = sort_column();
   state.ascending = sort_ascending();
   state.folder = CalendarStore::LocalFolder();
-  Write(CalendarPageHtml(state, store_.entries(), order_));
-  EndDocument();
+  return CalendarPageHtml(state, store_.entries(), SortedEventOrder(store_.entries(), sort_column(), sort_ascending()));
+}
+
+void VCalendarPage::OnPublished() {
+  // Never inside a handler of the table, so the table may be replaced here.
+  if (labels_help_ != help_) BuildCommands();
+  order_ = SortedEventOrder(store_.entries(), sort_column(), sort_ascending());
 }
 
 void VCalendarPage::OnSortChanged(SortChange change) {

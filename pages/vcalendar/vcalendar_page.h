@@ -20,9 +20,13 @@ class VCalendarPage : public PageModule {
  public:
   VCalendarPage();
 
-  void Render() override;
+  std::string Document() const override;
 
  protected:
+  // The help link's label follows the help state, so the table is rebuilt once the page is
+  // shown (never inside one of its own handlers) when that changed; the rows' links count
+  // positions in the order the document was drawn in.
+  void OnPublished() override;
   void OnSortChanged(SortChange change) override;
 
  private:

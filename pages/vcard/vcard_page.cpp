@@ -108,13 +108,8 @@ PhoneLink* VCardPage::ContactLink(int kind) {
   return SideLink([kind](PhoneLink& link) { return OpenContactSide(link, kind); });
 }
 
-void VCardPage::Render() {
+std::string VCardPage::Document() const {
   const ContactStore& store = Contacts();
-  // Never inside a handler of the table, so the table may be replaced here.
-  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
-  if (std::exchange(keep_scroll_, false)) SavedScrollTop = -1;
-  order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
-  BeginDocument();
   VCardPageState state;
   state.kind = store.ContactSource();
   state.help = help_;
@@ -125,8 +120,15 @@ void VCardPage::Render() {
   state.card_folder = ContactStore::LocalFolder();
   state.desktop = HasDesktop();
   state.scroll_top = SavedScrollTop;
-  Write(VCardPageHtml(state, store.records(), order_));
-  EndDocument();
+  return VCardPageHtml(state, store.records(),
+                       SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource()));
+}
+
+void VCardPage::OnPublished() {
+  const ContactStore& store = Contacts();
+  // Never inside a handler of the table, so the table may be replaced here.
+  if (labels_kind_ != store.ContactSource() || labels_help_ != help_) BuildCommands();
+  order_ = SortedOrder(store.records(), sort_column(), sort_ascending(), store.ContactSource());
 }
 
 void VCardPage::OnSortChanged(SortChange change) {
@@ -161,7 +163,7 @@ Reply VCardPage::ContactWork(std::function<Outcome(ContactStore&)> change, bool 
       std::move(change),
       [this, keep_scroll](std::vector<ContactRecord> records, Outcome outcome) {
         Contacts().ReplaceRecords(std::move(records));
-        if (keep_scroll && outcome == Outcome::kRedraw) keep_scroll_ = true;
+        if (keep_scroll && outcome == Outcome::kRedraw) KeepScrollPosition();
         return outcome;
       });
 }
@@ -233,7 +235,7 @@ Reply VCardPage::ToggleLocal(std::string_view argument) {
   if (!index) return Outcome::kKeep;
   ContactStore& store = Contacts();
   const Outcome outcome = ToggleLocalSide(store, *index, Kind(store.ContactSource()), store[*index].name);
-  if (outcome == Outcome::kRedraw) keep_scroll_ = true;
+  if (outcome == Outcome::kRedraw) KeepScrollPosition();
   return outcome;
 }
 
@@ -272,7 +274,7 @@ Reply VCardPage::SyncToLocal() {
   if (!CheckRead(kind)) return Outcome::kKeep;
   CopyPhoneOnlyToLocal(store, [kind](const ContactRecord& r) { return r.kind == kind; });
   SetStatusText(Kind(kind) + "已全部同步到本地");
-  keep_scroll_ = true;
+  KeepScrollPosition();
   return Outcome::kRedraw;
 }
 

@@ -22,15 +22,18 @@ class VCardPage : public PageModule {
  public:
   VCardPage();
 
-  void Render() override;
+  std::string Document() const override;
 
  protected:
+  // Brings the command labels up to the shown kind and help state, and keeps the order the
+  // rows were drawn in.
+  void OnPublished() override;
   void OnSortChanged(SortChange change) override;
   Reply OnMenuCommand(int id) override;
 
  private:
   // The command table; labels name the shown kind and the help state, so it is rebuilt
-  // (when the page is drawn, never inside one of its own handlers) when either changed.
+  // (once the page is shown, never inside one of its own handlers) when either changed.
   void BuildCommands();
   void SetSource(int kind);
 
@@ -71,9 +74,7 @@ class VCardPage : public PageModule {
   bool help_ = false;
   int labels_kind_ = -1;
   bool labels_help_ = false;
-  // The next redraw keeps the scroll position.
-  bool keep_scroll_ = false;
-  // Store indices in display order, as last drawn; command positions point into it.
+  // Store indices in display order, as last published; command positions point into it.
   std::vector<std::size_t> order_;
 };
 

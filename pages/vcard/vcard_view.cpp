@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/kit/list_table.h"
+#include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
 #include "app/kit/resources.h"
 #include "formats/ascii_case.h"
@@ -104,37 +105,37 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     if (r.presence != (InLocal | OnPhone)) some_differ = true;
   }
 
-  std::string html = PagePieceHtml(PageBegin);
+  PageFrame frame{.title = "通讯录/电话簿"};
+  std::string& side = frame.side;
   if (!state.help) {
-    html += "<b>" + std::string(kind_name) + "</b> 共" + std::to_string(shown) + "个<br>\n";
-    html += "&nbsp;本地: " + std::to_string(local) + "<br>\n";
-    html += "&nbsp;手机: " + std::to_string(phone) + "<br>\n";
-    html += "<br><a href=\"/vcard/read=mobile\">读出手机" + std::string(kind_name) + "</a>";
+    side += "<b>" + std::string(kind_name) + "</b> 共" + std::to_string(shown) + "个<br>\n";
+    side += "&nbsp;本地: " + std::to_string(local) + "<br>\n";
+    side += "&nbsp;手机: " + std::to_string(phone) + "<br>\n";
+    side += "<br><a href=\"/vcard/read=mobile\">读出手机" + std::string(kind_name) + "</a>";
   }
-  html += PagePieceHtml(PageColumn);
-  html += TitleBarHtml("通讯录/电话簿");
+  std::string& links = frame.links;
   if (!state.help) {
-    html += LinkItemHtml("通讯录", "/vcard/source=vcard", state.kind == kContactAddressBook);
-    html += LinkItemHtml("电话簿", "/vcard/source=phonebook", state.kind == kContactPhonebook);
-    html += LinkItemHtml(std::nullopt, std::nullopt, false);
-    html += LinkItemHtml("添加", "/vcard/new", false);
-    html += LinkItemHtml("导入", "/vcard/import", false);
-    html += LinkItemHtml("导出", "/vcard/export", false);
+    links += LinkItemHtml("通讯录", "/vcard/source=vcard", state.kind == kContactAddressBook);
+    links += LinkItemHtml("电话簿", "/vcard/source=phonebook", state.kind == kContactPhonebook);
+    links += LinkItemHtml(std::nullopt, std::nullopt, false);
+    links += LinkItemHtml("添加", "/vcard/new", false);
+    links += LinkItemHtml("导入", "/vcard/import", false);
+    links += LinkItemHtml("导出", "/vcard/export", false);
     if (shown > 0) {
-      html += LinkItemHtml(std::nullopt, std::nullopt, false);
-      html += LinkItemHtml("全部删除", "/vcard/delete=all", false);
-      if (state.phone_read && some_differ) html += LinkItemHtml(std::nullopt, std::nullopt, false);
-      html += LinkItemHtml("同步到手机", "/vcard/sync=mobile", false);
-      html += LinkItemHtml("同步到本地", "/vcard/sync=local", false);
-      html += LinkItemHtml(std::nullopt, std::nullopt, false);
+      links += LinkItemHtml(std::nullopt, std::nullopt, false);
+      links += LinkItemHtml("全部删除", "/vcard/delete=all", false);
+      if (state.phone_read && some_differ) links += LinkItemHtml(std::nullopt, std::nullopt, false);
+      links += LinkItemHtml("同步到手机", "/vcard/sync=mobile", false);
+      links += LinkItemHtml("同步到本地", "/vcard/sync=local", false);
+      links += LinkItemHtml(std::nullopt, std::nullopt, false);
     }
   }
-  html += LinkItemHtml(state.help ? "关闭帮助" : "帮助", state.help ? "/vcard/help=0" : "/vcard/help=1", false);
+  links += LinkItemHtml(state.help ? "关闭帮助" : "帮助", state.help ? "/vcard/help=0" : "/vcard/help=1", false);
   if (!state.help && state.kind == kContactAddressBook) {
-    html += LinkItemHtml(std::nullopt, std::nullopt, false);
-    html += LinkItemHtml("显示" + ResImageTag(kBitmapResource, kBitmapBullet), "/vcard/setting", false);
+    links += LinkItemHtml(std::nullopt, std::nullopt, false);
+    links += LinkItemHtml("显示" + ResImageTag(kBitmapResource, kBitmapBullet), "/vcard/setting", false);
   }
-  html += EndLinkBarHtml();
+  std::string& html = frame.content;
 
   if (state.help) {
     WriteHelp(html, state);
@@ -200,9 +201,8 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     }
     table.FinishInto(html);
   }
-  if (state.scroll_top != 0) html += ScrollRestoreHtml(state.scroll_top);
-  html += PagePieceHtml(PageEnd);
-  return html;
+  frame.scroll_top = state.scroll_top;
+  return PageFrameHtml(frame);
 }
 
 std::vector<std::size_t> SortedOrder(std::span<const ContactRecord> records, int column, bool ascending,

@@ -32,7 +32,7 @@ bool landed_on_ui = false;
 bool body_on_worker = false;
 
 // The page hook that throws in the busy-state probes.
-enum class Hook { kNone, kRender, kTaskDone, kBackgroundCheck };
+enum class Hook { kNone, kDocument, kTaskDone, kBackgroundCheck };
 Hook throwing = Hook::kNone;
 void MaybeThrow(Hook hook) {
   if (throwing == hook) throw std::runtime_error("probe");
@@ -83,9 +83,10 @@ class RecordingPage : public PageModule, public BackgroundCheck {
          }},
     });
   }
-  void Render() override {
-    MaybeThrow(Hook::kRender);
+  std::string Document() const override {
+    MaybeThrow(Hook::kDocument);
     renders.push_back(Index);
+    return {};
   }
   Reply CheckInBackground() override {
     MaybeThrow(Hook::kBackgroundCheck);
@@ -300,7 +301,7 @@ TEST_F(DispatchTest, ThrowsInPageHooksNeverLeaveTheProgramBusy) {
     std::function<void(View&)> start;
   };
   const Probe probes[] = {
-      {Hook::kRender, "render", [](View& view) { view.Navigate("about:blank/sms/read"); }},
+      {Hook::kDocument, "document", [](View& view) { view.Navigate("about:blank/sms/read"); }},
       {Hook::kTaskDone, "task done", [](View& view) { view.Navigate("about:blank/sms/task"); }},
       {Hook::kBackgroundCheck, "background check", [](View& view) { view.RunBackgroundCheck(); }},
   };
