@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kit/pictures.h"
+
 namespace phonaria {
 
 inline constexpr int kListPartRows = 100;
@@ -22,8 +24,9 @@ int TextWidth(std::string_view text);
 // A picture of a list row as an empty element drawn by the table's style sheet: one shared
 // picture instead of one <img> per cell. Only the row pictures the style sheet names
 // (kListPictures) are drawn.
-inline constexpr int kListPictures[] = {180, 181, 238, 239, 414};
-std::string ListPictureHtml(int bitmap);
+inline constexpr Picture kListPictures[] = {Picture::BoxChecked, Picture::BoxUnchecked, Picture::EnvelopeOpen,
+                                            Picture::EnvelopeClosed, Picture::EnvelopeOpenOdd};
+std::string ListPictureHtml(Picture picture);
 
 class ListTable {
  public:

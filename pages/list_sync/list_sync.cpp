@@ -8,13 +8,11 @@
 namespace phonaria {
 
 namespace {
-constexpr int kBitmapChecked = 180;
-constexpr int kBitmapUnchecked = 181;
 }  // namespace
 
 std::string PresenceMarkHtml(std::string_view page_key, std::string_view command, std::size_t position, bool set) {
   return "<td><a href=\"/" + std::string(page_key) + "/" + std::string(command) + "=" + std::to_string(position) +
-         "\">" + ListPictureHtml(set ? kBitmapChecked : kBitmapUnchecked) + "</a></td>";
+         "\">" + ListPictureHtml(set ? Picture::BoxChecked : Picture::BoxUnchecked) + "</a></td>";
 }
 
 bool RowDiffers(bool phone_read, int presence) { return phone_read && presence != (InLocal | OnPhone); }

@@ -90,7 +90,7 @@ TEST(VCardView, RowsCountsAndMarksFollowTheStore) {
   // Positions are those of the display order over both kinds (the card sorts first: no number).
   const std::vector<std::size_t> order = SortedOrder(records, 4, true, kContactPhonebook);
   std::size_t phone_position = std::find(order.begin(), order.end(), 1) - order.begin();
-  const std::string mark = "/vcard/onvip=" + std::to_string(phone_position) + "\"><span class=bm180></span></a>";
+  const std::string mark = "/vcard/onvip=" + std::to_string(phone_position) + "\"><span class=pic-box-checked></span></a>";
   EXPECT_NE(html.find(mark), std::string::npos) << html;
 }
 

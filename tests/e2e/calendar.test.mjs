@@ -54,7 +54,7 @@ async function rows() {
   return view().locator(ROWS).evaluateAll((trs) => trs.map((tr) => Array.from(tr.querySelectorAll('td')).map((td, i) => {
     if (i < 3) {
       const mark = td.querySelector('a > span');
-      return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
+      return mark ? (mark.className === 'pic-box-checked' ? 1 : 0) : '-';
     }
     return td.innerText;
   })));
@@ -136,7 +136,7 @@ test('every picture of a calendar with an alarm entry loads', { timeout: TIMEOUT
   // A picture that failed to load decodes to nothing.
   const pictures = await view().locator('img').evaluateAll((images) => Promise.all(images.map(
     (img) => img.decode().then(() => ({ src: img.getAttribute('src'), width: img.naturalWidth }), () => ({ src: img.getAttribute('src'), width: 0 })))));
-  assert.ok(pictures.some((p) => p.src.endsWith('/177.png')), JSON.stringify(pictures));
+  assert.ok(pictures.some((p) => p.src.endsWith('/bell.png')), JSON.stringify(pictures));
   assert.deepEqual(pictures.filter((p) => p.width === 0), []);
 });
 

@@ -67,7 +67,7 @@ async function rows() {
     return cells.map((td, i) => {
       if (i < 3) {
         const mark = td.querySelector('a > span');
-        return mark ? (mark.className === 'bm180' ? 1 : 0) : '-';
+        return mark ? (mark.className === 'pic-box-checked' ? 1 : 0) : '-';
       }
       return td.innerText;
     });
