@@ -118,7 +118,7 @@ test('saving without a current ringtone leaves the file alone; the phone plays i
     await confirm.waitFor();
     await confirm.locator('button', { hasText: '是(Y)' }).click();
   }, { timeout: 60000 });
-  await waitForPane(page, '2020', '没有铃声');
+  await waitForPane(page, 'work', '没有铃声');
   assert.equal(fs.readFileSync(kept, 'utf8'), 'earlier tune');
 
   const onoff = view().locator('a[href="/ringtone/onoff"]');

@@ -138,7 +138,7 @@ test('phone memory: counts, linked parts, the EMS sound, the report time, and re
   assert.equal(all.length, 8);
   assert.match((await row(3)).html, /^<sup>1\/2<\/sup>This is a long message/);
   assert.match((await row(4)).html, /^<sup>2\/2<\/sup>/);
-  assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/413.png" border="0"> birthday!</b>');
+  assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/ems-sound.png" border="0"> birthday!</b>');
   assert.equal((await row(6)).time, '09-09-28 14:06:00');
   // A contact's name (outside text, shown as it is) in place of the number it ends with.
   assert.equal((await row(1)).number, '<Wang> & Co');
@@ -146,16 +146,16 @@ test('phone memory: counts, linked parts, the EMS sound, the report time, and re
   assert.equal((await row(8)).status, '状态');
   assert.equal(await caption(), '短消息: 手机');
   // The note picture loads.
-  assert.ok(await view().locator('img[src="/res/bitmap/413.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
+  assert.ok(await view().locator('img[src="/res/bitmap/ems-sound.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
   // The status pictures are drawn by the list's style sheet, the policy letting them load.
   assert.deepEqual(await view().locator('body').evaluate(() => {
     const cell = [...document.querySelectorAll('table.list td:first-child')].find((td) => td.textContent.trim() === '未读');
     const span = cell.firstElementChild;
     const style = getComputedStyle(span);
     return [span.className, style.width, style.height, style.backgroundImage.replace(/^.*\/res\//, '')];
-  }), ['bm239', '16px', '16px', 'bitmap/239.png")']);
+  }), ['pic-envelope-closed', '16px', '16px', 'bitmap/envelope-closed.png")']);
   await page.waitForFunction(() => document.querySelector('#view').contentWindow.performance.getEntriesByType('resource')
-    .some((e) => e.name.endsWith('/res/bitmap/239.png') && e.responseEnd > 0));
+    .some((e) => e.name.endsWith('/res/bitmap/envelope-closed.png') && e.responseEnd > 0));
 
   await settingsMenu('状态报告');
   assert.equal((await rows()).length, 7);
@@ -441,7 +441,7 @@ test('background check: the tray shows the unread count and notifies once; resto
   assert.equal(await page.evaluate(() => document.title), '有3条新的短消息');
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 0);
   // The icon blinks (two changes of the state later) and the notification stays single.
-  for (const icon of [0, 129, 0]) await page.waitForFunction((i) => window.__phonaria.state().trayIcon === i, icon);
+  for (const icon of ['none', 'checking', 'none']) await page.waitForFunction((i) => window.__phonaria.state().trayIcon === i, icon);
   assert.deepEqual(await page.evaluate(() => window.__notes), ['有3条新的短消息']);
   await dispatched(page, () => page.evaluate(() => window.__phonaria.reportVisibility(false)), { timeout: 60000 });
   await page.waitForFunction(() => window.__phonaria.state().page === 1);
@@ -452,8 +452,8 @@ test('background check without a phone: no box and no new document', async () =>
   await launch({ phone: false, settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
   const version = await page.evaluate(() => window.__phonaria.state().wantedVersion);
   await page.evaluate(() => window.__phonaria.reportVisibility(true));
-  // Icon 130: a check has ended (the icon is chosen only while no command runs) without a phone.
-  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130 && !window.__phonaria.state().busy, null,
+  // The no-phone icon: a check has ended (the icon is chosen only while no command runs) without a phone.
+  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 'noPhone' && !window.__phonaria.state().busy, null,
     { timeout: 20000 });
   assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
   assert.equal(await page.evaluate(() => window.__phonaria.state().wantedVersion), version);
