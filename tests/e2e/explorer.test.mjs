@@ -497,7 +497,7 @@ test('a create= address from another page makes the missing folder once', async 
   assert.deepEqual(tree.map((t) => t.trim()), ['\\', 'Themes']);
   // browse= never creates.
   await dispatched(page, () => navigate(page, 'about:blank/explorer/browse=%5CMissing'), { timeout: 60000 });
-  assert.equal(await paneText(page, '2020'), '打开目录\\Missing失败');
+  assert.equal(await paneText(page, 'work'), '打开目录\\Missing失败');
   await toRoot();
   assert.deepEqual(await paneNames(), ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS', 'Themes']);
 });
@@ -575,7 +575,7 @@ test('format asks first; No keeps everything, Yes empties the folders', async ()
   await waitPane((n) => n.length === 0);
   assert.match(await view().locator('body').innerText(), /没有文件/);
   // Formatting reports itself in the status pane; the re-read that follows clears it again.
-  assert.equal(await paneText(page, '2020'), '');
+  assert.equal(await paneText(page, 'work'), '');
 });
 
 test('names with XML-special characters are listed, copied, renamed and deleted as they are', async () => {

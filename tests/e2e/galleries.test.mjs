@@ -72,7 +72,7 @@ async function downloadPage(expected) {
   }, { timeout: 60000 });
   // On a time-out, what the status bar shows instead.
   await waitForPane(page, 'work', expected, 60000)
-    .catch(async () => assert.fail(`the status bar shows "${await paneText(page, '2020')}", not "${expected}"`));
+    .catch(async () => assert.fail(`the status bar shows "${await paneText(page, 'work')}", not "${expected}"`));
   const site = path.join(folder, '新浪-西门子-待机图片');
   return fs.existsSync(site) ? fs.readdirSync(site).sort() : [];
 }

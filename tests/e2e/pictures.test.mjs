@@ -144,18 +144,18 @@ test('an absent screen saver shows the placeholder; delete removes the standby p
   await launch((image) => fs.rmSync(path.join(image, 'objects', 'bmp-2.bmp')));
   await click('屏幕保护');
   await click('刷新');
-  assert.equal(await paneText(page, '2020'), '没有图片');
+  assert.equal(await paneText(page, 'work'), '没有图片');
   assert.equal(await view().locator('img[src*="/res/bitmap/picture-placeholder.png"]').count(), 1);
   assert.equal(await view().locator('a', { hasText: '保存' }).count(), 0);
   assert.equal(await view().locator('a', { hasText: '删除' }).count(), 0);
 
   await click('待机画面');
   await click('刷新');
-  assert.equal(await paneText(page, '2020'), '读取图片成功');
+  assert.equal(await paneText(page, 'work'), '读取图片成功');
   const cache = path.join(app.systemFolder, 'Logo', '0.logo');
   assert.ok(fs.readFileSync(cache).equals(sim.object('bmp', 0)));
   await click('删除');
-  assert.equal(await paneText(page, '2020'), '删除图片成功');
+  assert.equal(await paneText(page, 'work'), '删除图片成功');
   await waitFor('bmp-0 gone', () => sim.object('bmp', 0) === null);
   assert.equal(fs.existsSync(cache), false);
   assert.equal(await view().locator('img[src*="/res/bitmap/picture-placeholder.png"]').count(), 1);

@@ -131,7 +131,7 @@ async function fileDialog(kind, file) {
 test('phone memory: counts, linked parts, the EMS sound, the report time, and reports hidden but counted', async () => {
   await launch({ contacts: ['BEGIN:VCARD\r\nVERSION:2.1\r\nN:<Wang> & Co\r\nTEL;CELL:13912345678\r\nEND:VCARD\r\n'] });
   await link('手机');
-  assert.equal(await paneText(page, '2020'), '共8/100条短消息');
+  assert.equal(await paneText(page, 'work'), '共8/100条短消息');
   const left = await summary();
   assert.match(left, /共8条短消息<br>\s*&nbsp;未读: <b>2<\/b><br>\s*&nbsp;未发: <b>1<\/b><br>\s*&nbsp;已读: 3<br>\s*&nbsp;已发: 1<br>\s*&nbsp;状态: 1<br>/);
   const all = await rows();
@@ -227,7 +227,7 @@ test('menus by status; mark read and delete change the phone', async () => {
     assert.equal(box.text.replace(/\r/g, ''), '是否发送短消息:\n13800138000\nDraft');
     await answerMessageBox(page, '是(Y)');
   });
-  assert.equal(await paneText(page, '2020'), '发送短消息成功');
+  assert.equal(await paneText(page, 'work'), '发送短消息成功');
   assert.equal((await row(7)).status, '已发');
   assert.deepEqual(await messageMenu(2, '标记为“已读”'), ['答复', '转发', '标记为“已读”', '删除']);
   assert.equal((await row(2)).status, '已读');
@@ -237,7 +237,7 @@ test('menus by status; mark read and delete change the phone', async () => {
     assert.equal(box.text.replace(/\r/g, ''), '是否删除短消息:\n+8613912345678\nHello from Wang, see you at 7?');
     await answerMessageBox(page, '是(Y)');
   });
-  assert.equal(await paneText(page, '2020'), '删除短消息成功');
+  assert.equal(await paneText(page, 'work'), '删除短消息成功');
   assert.equal(await row(1), undefined);
   // Read again: the phone itself changed.
   await link('手机');
@@ -259,7 +259,7 @@ test('delete all with one failing deletion keeps that row and says so', async ()
     assert.equal((await messageBox(page)).text, '确认删除全部短消息?');
     await answerMessageBox(page, '是(Y)');
   }, { timeout: 60000 });
-  assert.equal(await paneText(page, '2020'), '删除短消息失败');
+  assert.equal(await paneText(page, 'work'), '删除短消息失败');
   assert.deepEqual((await rows()).map((r) => r.id), [2]);
   assert.match(await summary(), /共1条短消息/);
   await link('SIM卡');
@@ -269,7 +269,7 @@ test('delete all with one failing deletion keeps that row and says so', async ()
 test('the phone SMS folder: both layouts, empty file skipped, delete, and a folder that will not open', async () => {
   await launch();
   await link('SMS文件夹');
-  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.equal(await paneText(page, 'work'), '共2条短消息');
   assert.match(await summary(), /<a href="\/sms\/read=smsfolder">\\SMS<\/a>/);
   assert.match(await summary(), /<a href="\/explorer\/create=\\Sms">文件管理<\/a>/);
   await settingsMenu('文件名');
@@ -280,7 +280,7 @@ test('the phone SMS folder: both layouts, empty file skipped, delete, and a fold
   assert.deepEqual((await rows()).map((r) => r.extra[0]), ['b.smo']);
   assert.equal(await sim.control('fault error:OBEX-SETPATH'), 'ok');
   await link('SMS文件夹');
-  assert.equal(await paneText(page, '2020'), '打开手机SMS目录失败');
+  assert.equal(await paneText(page, 'work'), '打开手机SMS目录失败');
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
 });
 
@@ -293,7 +293,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^保存$/ }).click();
     await fileDialog('filedialog', list);
   });
-  assert.equal(await paneText(page, '2020'), '保存短消息成功');
+  assert.equal(await paneText(page, 'work'), '保存短消息成功');
   const bytes = fs.readFileSync(list);
   assert.equal(bytes.subarray(0, 4).toString(), 'FSML');
   assert.deepEqual([bytes.readUInt32LE(4), bytes.readUInt32LE(8), bytes.readUInt32LE(12)], [0x03000000, 1, 8]);
@@ -302,7 +302,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^文件$/ }).click();
     await fileDialog('filedialog', list);
   });
-  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await paneText(page, 'work'), '共8条短消息');
   assert.equal(await caption(), `短消息: ${list}`);
   // The same rows, but for the report, which a list file keeps as read.
   const strip = (r) => ({ ...r, id: 0, html: r.status === '状态' ? r.html.replace(/<\/?b>/g, '') : r.html });
@@ -324,7 +324,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^文件夹$/ }).click();
     await fileDialog('folder', folder);
   });
-  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.equal(await paneText(page, 'work'), '共2条短消息');
   assert.equal(await caption(), `短消息: ${folder}/`);
   assert.equal((await row(1)).text, 'Sent in layout 1');
   assert.equal((await row(2)).text, 'Saved in layout 0');
@@ -350,7 +350,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     assert.equal(box.text.replace(/[\r\n]+/g, '|'), `读取短消息失败|${junk}`);
     await answerMessageBox(page, '确定');
   });
-  assert.equal(await paneText(page, '2020'), '没有短消息');
+  assert.equal(await paneText(page, 'work'), '没有短消息');
   assert.deepEqual(await rows(), []);
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
 });
@@ -376,7 +376,7 @@ test("the file dialog's location: a folder typed there is listed, a file typed t
     await location.press('Enter');
     await w.waitFor({ state: 'detached' });
   });
-  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await paneText(page, 'work'), '共8条短消息');
   assert.equal(await caption(), `短消息: ${path.join(fs.realpathSync(work), 'saved.sml')}`);
   assert.equal((await rows()).length, 8);
 });
