@@ -186,10 +186,10 @@ test('hostile texts, numbers and headers on the SIM show literally in an intact 
   assert.equal(first.text, '</td></tr></table><script>alert(1)</script>&amp;');
   const second = await row(2);
   assert.equal(second.text, '<img src=x onerror=alert(1)>第二行');
-  assert.equal((second.html.match(/413\.png/g) || []).length, 2);
+  assert.equal((second.html.match(/ems-sound\.png/g) || []).length, 2);
   const third = await row(3);
   assert.equal(third.text, 'a<b>c');
-  assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/237\.png" border="0"><img src="\/res\/bitmap\/412\.png" border="0"><img/);
+  assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/ems-picture\.png" border="0"><img src="\/res\/bitmap\/ems-object\.png" border="0"><img/);
   assert.equal(await caption(), '短消息: SIM卡');
 
   // The help replaces the list; the settings menu also sets the automatic check's period.
