@@ -1,45 +1,60 @@
 #include "app/frame_ids.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/modal.h"
 
 namespace phonaria {
 
+namespace {
+
+constexpr std::pair<std::string_view, FrameCommand> kCommandNames[] = {
+    {"copy", kCmdCopy}, {"selectAll", kCmdSelectAll}, {"refresh", kCmdRefresh},      {"print", kCmdPrint},
+    {"help", kCmdHelp}, {"exit", kCmdExit},           {"disconnect", kCmdDisconnect},
+};
+
+// The tray pictures with their files under res/icons/.
+constexpr std::pair<TrayIcon, std::string_view> kTrayPictures[] = {
+    {TrayIcon::Program, "tray-program.svg"},
+    {TrayIcon::Checking, "tray-checking.svg"},
+    {TrayIcon::NoPhone, "tray-no-phone.svg"},
+    {TrayIcon::Idle, "tray-idle.svg"},
+};
+
+}  // namespace
+
+std::optional<FrameCommand> FrameCommandNamed(std::string_view name) {
+  for (const auto& [known, command] : kCommandNames)
+    if (known == name) return command;
+  return std::nullopt;
+}
+
+std::string_view TrayIconName(TrayIcon icon) {
+  switch (icon) {
+    case TrayIcon::None: return "none";
+    case TrayIcon::Program: return "program";
+    case TrayIcon::Checking: return "checking";
+    case TrayIcon::NoPhone: return "noPhone";
+    case TrayIcon::Idle: return "idle";
+  }
+  return "none";
+}
+
 std::string FrameTableJson(PageTable pages) {
-  nlohmann::json commands = {
-      {"pageFirst", kCmdPageFirst}, {"autoCheckFirst", kCmdAutoCheckFirst}, {"copy", kCmdCopy},
-      {"selectAll", kCmdSelectAll}, {"refresh", kCmdRefresh},           {"print", kCmdPrint},
-      {"help", kCmdHelp},           {"exit", kCmdExit},                 {"toolbar", kCmdToolbar},
-      {"statusBar", kCmdStatusBar}, {"disconnect", kCmdDisconnect},     {"checkNow", kCmdCheckNow},
-      {"close", kCmdClose},
-  };
-  nlohmann::json panes = {{"work", kPaneWork}, {"phone", kPanePhone}, {"port", kPanePort}, {"speed", kPaneSpeed}};
-  nlohmann::json tray = {{"none", kTrayNone},       {"program", kTrayProgram}, {"checking", kTrayChecking},
-                         {"noPhone", kTrayNoPhone}, {"idle", kTrayIdle}};
-  nlohmann::json tray_pictures = {{std::to_string(kTrayProgram), "/res/icons/tray-program.svg"},
-                                  {std::to_string(kTrayChecking), "/res/icons/tray-checking.svg"},
-                                  {std::to_string(kTrayNoPhone), "/res/icons/tray-no-phone.svg"},
-                                  {std::to_string(kTrayIdle), "/res/icons/tray-idle.svg"}};
+  nlohmann::json tray_pictures = nlohmann::json::object();
+  for (const auto& [icon, file] : kTrayPictures)
+    tray_pictures[std::string(TrayIconName(icon))] = "/res/icons/" + std::string(file);
   nlohmann::json toolbar_icons = {{"disconnect", "/res/" + std::string(kToolbarDisconnect)}};
   nlohmann::json toolbar = nlohmann::json::array();
-  nlohmann::json page_ids = nlohmann::json::object();
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PageEntry& page = pages[i];
-    if (!page.toolbar_text.empty()) {
-      toolbar.push_back({{"id", kCmdPageFirst + static_cast<int>(i)},
-                         {"text", std::string(page.toolbar_text)},
-                         {"prompt", std::string(page.toolbar_prompt)},
-                         {"icon", "/res/" + std::string(page.toolbar_icon)}});
-    }
-    if (!page.ids.empty()) {
-      nlohmann::json ids = nlohmann::json::object();
-      for (const NamedId& id : page.ids) ids[std::string(id.name)] = id.id;
-      page_ids[std::string(page.key)] = std::move(ids);
-    }
+  for (const PageEntry& page : pages) {
+    if (page.toolbar_text.empty()) continue;
+    toolbar.push_back({{"page", std::string(page.key)},
+                       {"text", std::string(page.toolbar_text)},
+                       {"prompt", std::string(page.toolbar_prompt)},
+                       {"icon", "/res/" + std::string(page.toolbar_icon)}});
   }
-  return JsonText({{"commands", commands}, {"panes", panes}, {"trayIcons", tray}, {"trayPictures", tray_pictures},
-                   {"toolbarIcons", toolbar_icons}, {"toolbar", toolbar}, {"pages", page_ids}});
+  return JsonText({{"trayPictures", tray_pictures}, {"toolbarIcons", toolbar_icons}, {"toolbar", toolbar}});
 }
 
 }  // namespace phonaria

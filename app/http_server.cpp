@@ -365,16 +365,26 @@ void PostDialogEvent(const httplib::Request& req, httplib::Response& res) {
   Ok(res);
 }
 
+// A command of the menu bar ({"command": name}) or a toolbar button ({"page": key}).
 void PostCommand(const httplib::Request& req, httplib::Response& res) {
   const std::optional<nlohmann::json> form = ParseForm(req);
-  const auto id = form ? Field<int>(*form, "id", 0) : std::nullopt;
-  if (!id) {
+  const auto name = form ? Field<std::string>(*form, "command", "") : std::nullopt;
+  const auto page = form ? Field<std::string>(*form, "page", "") : std::nullopt;
+  // Exactly one of the two, and a command the frame knows.
+  const std::optional<FrameCommand> command = name ? FrameCommandNamed(*name) : std::nullopt;
+  if (!name || !page || name->empty() == page->empty() || (!name->empty() && !command)) {
     BadRequest(res);
     return;
   }
-  UiLoop::Get().Post([id = *id] {
-    if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
-  });
+  if (command) {
+    UiLoop::Get().Post([id = *command] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
+    });
+  } else {
+    UiLoop::Get().Post([key = *page] {
+      if (MainFrame* frame = MainFrame::Instance()) frame->OnPageButton(key);
+    });
+  }
   Ok(res);
 }
 
@@ -546,7 +556,7 @@ void HttpServer::Impl::Routes() {
 
   server.Get("/fs/list", ServeFolderListing);
 
-  // The numbers the shell page shares with the program, and the toolbar, as a script the
+  // The pictures the shell page knows by name, and the toolbar, as a script the
   // shell page runs before its own.
   server.Get("/frame.js", [table = FrameTableJson(pages)](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");

@@ -107,12 +107,16 @@ void MainFrame::SetMessageText(std::string text) { message_text_ = std::move(tex
 
 void MainFrame::SetFilePaneColumn(bool shown) { file_pane_column_ = shown; }
 
+void MainFrame::OnPageButton(std::string_view key) {
+  View* view = View::Instance();
+  if (!view || BusyFlag) return;
+  const PageTable pages = view->pages();
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].key == key && !pages[i].toolbar_text.empty()) view->NavigateToPage(static_cast<int>(i));
+}
+
 void MainFrame::OnCommand(int id) {
   View* view = View::Instance();
-  if (view && id >= kCmdPageFirst && id < kCmdPageFirst + static_cast<int>(view->pages().size())) {
-    if (!BusyFlag) view->NavigateToPage(id - kCmdPageFirst);
-    return;
-  }
   if (id >= kCmdAutoCheckFirst && id <= kCmdAutoCheckFirst + 3) {
     if (const BackgroundCheckTexts* texts = CheckTexts()) {
       Settings::Global().SetInt(texts->period_section, texts->period_key, kPeriods[id - kCmdAutoCheckFirst]);
@@ -161,7 +165,7 @@ void MainFrame::EnterTray() {
   ResetBackgroundCheck();
   shown_count_ = 0;
   RestartCheckTimer();
-  tray_icon_id_ = check_timer_on_ ? kTrayChecking : kTrayIdle;
+  tray_icon_ = check_timer_on_ ? TrayIcon::Checking : TrayIcon::Idle;
   in_tray_ = true;
   UiLoop::Get().SetTimer(kTimerTrayIcon, std::chrono::milliseconds(500), [this] { OnTrayIconTimer(); });
 }
@@ -173,7 +177,7 @@ void MainFrame::LeaveTray() {
   }
   UiLoop::Get().KillTimer(kTimerTrayIcon);
   in_tray_ = false;
-  tray_icon_id_ = kTrayNone;
+  tray_icon_ = TrayIcon::None;
   if (BackgroundNewsCount() > 0) {
     if (View* view = View::Instance()) view->ShowBackgroundNews();
   }
@@ -189,19 +193,19 @@ void MainFrame::OnCheckTimer() {
 
 void MainFrame::OnTrayIconTimer() {
   if (!in_tray_) return;
-  int choice;
+  TrayIcon choice;
   if (BackgroundNewsCount() > 0) {
     // Checking stops until the window is restored; the icon blinks.
     UiLoop::Get().KillTimer(kTimerCheck);
-    choice = tray_icon_id_ != kTrayNone ? kTrayNone : kTrayChecking;
+    choice = tray_icon_ != TrayIcon::None ? TrayIcon::None : TrayIcon::Checking;
   } else if (BusyFlag) {
-    choice = tray_icon_id_;
+    choice = tray_icon_;
   } else if (check_timer_on_) {
-    choice = (!BackgroundCheckDone() || IsPhoneConnected()) ? kTrayChecking : kTrayNoPhone;
+    choice = (!BackgroundCheckDone() || IsPhoneConnected()) ? TrayIcon::Checking : TrayIcon::NoPhone;
   } else {
-    choice = kTrayIdle;
+    choice = TrayIcon::Idle;
   }
-  tray_icon_id_ = choice;
+  tray_icon_ = choice;
   shown_count_ = BackgroundNewsCount();
 }
 
@@ -267,6 +271,9 @@ std::string MainFrame::StateJson() const {
   nlohmann::json state = {
       {"busy", BusyFlag.load() != 0},
       {"page", view ? view->current_page() : 0},
+      {"pageKey", view && view->current_page() >= 0 && view->current_page() < static_cast<int>(view->pages().size())
+                      ? std::string(view->pages()[view->current_page()].key)
+                      : std::string()},
       {"message", BusyFlag ? std::string("工作中...") : message_text_},
       {"status", StatusText()},
       {"phone", PhoneStatusText()},
@@ -276,7 +283,7 @@ std::string MainFrame::StateJson() const {
       {"scrollbars", FilePaneHidden != 0},
       {"disconnectEnabled", BusyFlag == 0 && IsPhoneConnected()},
       {"inTray", in_tray_},
-      {"trayIcon", tray_icon_id_},
+      {"trayIcon", TrayIconName(tray_icon_)},
       {"tooltip", tooltip},
       {"news", shown_count_},
       {"autoCheck", CheckPeriod()},

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/frame_ids.h"
 #include "app/ui.h"
 
 namespace phonaria {
@@ -27,8 +29,10 @@ class MainFrame {
   std::string PhoneStatusText() const;
   void SetMessageText(std::string text);           // message pane (UI thread)
 
-  // Frame commands (toolbar, menus, tray menu): 3000 + page, 147, 2304, 2305, 57665,
-  // 4100..4103 and the view's commands, which it forwards.
+  // A toolbar button: shows the page with key `key`, unless a task runs.
+  void OnPageButton(std::string_view key);
+  // Frame commands (menus, tray menu; FrameCommand): disconnect, check now, close, exit,
+  // the automatic check's periods and the view's commands, which it forwards.
   void OnCommand(int id);
   // The shell page reported its visibility (hidden = minimised to the tray).
   void OnVisibility(bool hidden);
@@ -52,7 +56,7 @@ class MainFrame {
   std::string StateJson() const;
 
   bool in_tray() const { return in_tray_; }
-  int tray_icon_id() const { return tray_icon_id_; }
+  TrayIcon tray_icon() const { return tray_icon_; }
   bool check_timer_on() const { return check_timer_on_; }
 
  private:
@@ -68,7 +72,7 @@ class MainFrame {
   std::string phone_text_;
   std::string message_text_ = "就绪";
   bool in_tray_ = false;
-  int tray_icon_id_ = 0;
+  TrayIcon tray_icon_ = TrayIcon::None;
   bool check_timer_on_ = false;
   int shown_count_ = 0;
   std::string last_state_;

@@ -35,12 +35,6 @@ class BackgroundCheck {
   virtual Reply CheckInBackground() = 0;
 };
 
-// A number the page's own browser part uses (the file pane's commands), by name.
-struct NamedId {
-  std::string_view name;
-  int id = 0;
-};
-
 struct PageEntry {
   std::string_view key = {};           // "about:blank/" + key + "/" + command
   std::string_view title = {};           // the page's name (title bar of a page not built yet)
@@ -66,8 +60,6 @@ struct PageEntry {
   // Runs once when the main window has closed and no page task runs any more (dropping
   // what the page's data holds). Not run when a task had to be left behind.
   void (*at_exit)() = nullptr;
-  // Numbers the page's browser part uses, sent to it with the frame's table.
-  std::span<const NamedId> ids = {};
   // Never becomes the shown page: its commands run beside whatever is shown (test hooks).
   bool hidden = false;
 };

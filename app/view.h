@@ -42,7 +42,8 @@ class View {
   // The label for the status bar's message pane while the pointer is over `address`.
   std::string StatusTextFor(std::string_view address);
 
-  // The view's commands (57634, 57642, 32777, 57607, 57670, 4100..4103, 4000..4999).
+  // The view's commands: copy, select all, refresh, print, help (FrameCommand) and the
+  // pages' popup-menu commands (4000..4999 without the automatic check's 4100..4103).
   void OnCommand(int id);
 
   // The tray's automatic check: runs the checking page's work without changing the shown

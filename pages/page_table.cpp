@@ -8,7 +8,6 @@
 #include "pages/ebook/ebook_page.h"
 #include "pages/explorer/explorer_page.h"
 #include "pages/explorer/file_pane_routes.h"
-#include "pages/explorer/file_view.h"
 #include "pages/help/help_page.h"
 #include "pages/info/info_page.h"
 #include "pages/pictures/pictures_page.h"
@@ -31,12 +30,6 @@ constexpr BackgroundCheckTexts kMessageCheck = {
     .period_section = "SMS",
     .period_key = "AutoCheckPeriod",
     .show_command = "read=mobile",
-};
-
-// The file pane's commands, as its browser part uses them.
-constexpr NamedId kFilePaneIds[] = {
-    {"open", kPaneOpen},           {"copyTo", kPaneCopyTo}, {"refresh", kPaneRefresh},     {"delete", kPaneDelete},
-    {"rename", kPaneRename},       {"addFiles", kPaneAddFiles}, {"newFolder", kPaneNewFolder}, {"selectAll", kPaneSelectAll},
 };
 
 // The recipient of the last message lasts one run only.
@@ -65,7 +58,7 @@ const auto kPages = std::to_array<PageEntry>({
     {.key = "ebook", .title = "电子书", .toolbar_text = "电子书", .toolbar_prompt = "电子书", .toolbar_icon = "toolbar/ebook.svg",
      .make = MakeEbookPage},
     {.key = "explorer", .title = "浏览器", .toolbar_text = "浏览器", .toolbar_prompt = "浏览器", .toolbar_icon = "toolbar/explorer.svg",
-     .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true, .ids = kFilePaneIds},
+     .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true},
     {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/help.svg",
      .make = MakeHelpPage, .help_command = "version"},
 });

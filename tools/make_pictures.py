@@ -129,7 +129,7 @@ WARNING = smooth_drawing(32, [
 ])
 
 PICTURES = {
-    "bitmap/177.png": BELL,
+    "bitmap/bell.png": BELL,
     "icons/file.png": FILE,
     "icons/information.png": INFORMATION,
     "icons/question.png": QUESTION,

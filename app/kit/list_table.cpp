@@ -22,19 +22,20 @@ constexpr std::string_view kListStyle =
     "table.list td { overflow: hidden; text-overflow: ellipsis }\n"
     "div.listpart { content-visibility: auto }\n"
     "div.listpart + div.listpart { margin-top: -1px }\n"
-    ".bm180, .bm181, .bm238, .bm239, .bm414 { display: inline-block; width: 16px; height: 16px }\n"
-    ".bm180, .bm181 { width: 13px; height: 13px }\n"
-    ".bm180 { background-image: url(/res/bitmap/180.png) }\n"
-    ".bm181 { background-image: url(/res/bitmap/181.png) }\n"
-    ".bm238 { background-image: url(/res/bitmap/238.png) }\n"
-    ".bm239 { background-image: url(/res/bitmap/239.png) }\n"
-    ".bm414 { background-image: url(/res/bitmap/414.png) }\n"
+    ".pic-box-checked, .pic-box-unchecked, .pic-envelope-open, .pic-envelope-closed, .pic-envelope-open-odd"
+    " { display: inline-block; width: 16px; height: 16px }\n"
+    ".pic-box-checked, .pic-box-unchecked { width: 13px; height: 13px }\n"
+    ".pic-box-checked { background-image: url(/res/bitmap/box-checked.png) }\n"
+    ".pic-box-unchecked { background-image: url(/res/bitmap/box-unchecked.png) }\n"
+    ".pic-envelope-open { background-image: url(/res/bitmap/envelope-open.png) }\n"
+    ".pic-envelope-closed { background-image: url(/res/bitmap/envelope-closed.png) }\n"
+    ".pic-envelope-open-odd { background-image: url(/res/bitmap/envelope-open-odd.png) }\n"
     "td.lk, td.m0, td.m1 { cursor: pointer }\n"
     "td.lk { color: #103E97 }\n"
     "td.lk:hover { text-decoration: underline; color: #1884DA }\n"
     "td.m0, td.m1 { background: no-repeat 0 50% }\n"
-    "td.m1 { background-image: url(/res/bitmap/180.png) }\n"
-    "td.m0 { background-image: url(/res/bitmap/181.png) }\n"
+    "td.m1 { background-image: url(/res/bitmap/box-checked.png) }\n"
+    "td.m0 { background-image: url(/res/bitmap/box-unchecked.png) }\n"
     "</style>\n";
 
 constexpr std::string_view kTableOpen =
@@ -52,7 +53,7 @@ int TextWidth(std::string_view text) {
   return (half_pixels + 1) / 2;
 }
 
-std::string ListPictureHtml(int bitmap) { return "<span class=bm" + std::to_string(bitmap) + "></span>"; }
+std::string ListPictureHtml(Picture picture) { return "<span class=pic-" + std::string(PictureName(picture)) + "></span>"; }
 
 std::string_view ListMarkCellHtml(bool set) { return set ? "<td class=m1></td>" : "<td class=m0></td>"; }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kit/pictures.h"
+
 namespace phonaria {
 
 inline constexpr int kListPartRows = 100;
@@ -23,8 +25,9 @@ int TextWidth(std::string_view text);
 // A picture of a list row as an empty element drawn by the table's style sheet: one shared
 // picture instead of one <img> per cell. Only the row pictures the style sheet names
 // (kListPictures) are drawn.
-inline constexpr int kListPictures[] = {180, 181, 238, 239, 414};
-std::string ListPictureHtml(int bitmap);
+inline constexpr Picture kListPictures[] = {Picture::BoxChecked, Picture::BoxUnchecked, Picture::EnvelopeOpen,
+                                            Picture::EnvelopeClosed, Picture::EnvelopeOpenOdd};
+std::string ListPictureHtml(Picture picture);
 
 // Cells of a linked column (see ListTable): a check mark drawn by the style sheet (bitmap 180
 // ticked, 181 not), and a text that shows as a link.

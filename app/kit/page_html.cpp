@@ -1,7 +1,7 @@
 #include "app/kit/page_html.h"
 
 #include "app/kit/page_script.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "formats/ascii_case.h"
 
 #include <cctype>
@@ -39,7 +39,7 @@ std::string PagePieceHtml(int kind, std::optional<std::string_view> text) {
       std::string html(kHead);
       html += kTableOpen;
       html += "<tr>\n<td width=\"110\" valign=\"top\">\n";
-      html += ResImageTag(kBitmapResource, kBitmapPhone, "width=110");
+      html += PictureTag(Picture::Phone, "width=110");
       html += "\n";
       return html;
     }
@@ -107,7 +107,7 @@ std::string SortHeaderHtml(std::string_view page_key, int width, int column, std
     html += page_key;
     html += "/sortorder=" + std::to_string(sort_ascending == 0 ? 1 : 0) + "\">";
     html += caption;
-    if ((flags & 1) == 0) html += ResImageTag(kBitmapResource, sort_ascending != 0 ? kBitmapSortUp : kBitmapSortDown);
+    if ((flags & 1) == 0) html += PictureTag(sort_ascending != 0 ? Picture::SortUp : Picture::SortDown);
     html += "</a>";
   }
   html += "</th>\n";

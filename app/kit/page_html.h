@@ -8,20 +8,13 @@
 #include <string_view>
 
 #include "app/kit/page_script.h"
+#include "app/kit/pictures.h"
 #include "app/util/html_escape.h"
 
 namespace phonaria {
 
 // The pieces of the frame.
 enum PagePiece : int { PageBegin = 0, PageText = 2, PageEnd = 3, PageColumn = 4 };
-
-// Bitmaps of the kit.
-inline constexpr int kBitmapResource = 2;
-inline constexpr int kHtmlResource = 23;
-inline constexpr int kBitmapPhone = 178;
-inline constexpr int kBitmapSortUp = 134;
-inline constexpr int kBitmapSortDown = 135;
-inline constexpr int kBitmapBullet = 146;
 
 // The page head (meta charset gb2312, theme meta, the style sheet) through the
 // opening body tag.

@@ -33,18 +33,6 @@ void SetResourceDir(std::string dir) {
   g_dir = std::move(dir);
 }
 
-std::string ResImageTag(int type, int id, std::string_view extra) {
-  if (type == 23) return "/res/html/" + std::to_string(id) + ".html";
-  if (type != 2) return {};
-  std::string tag = "<img src='/res/bitmap/" + std::to_string(id) + ".png' border=0";
-  if (!extra.empty()) {
-    tag += " ";
-    tag += extra;
-  }
-  tag += ">";
-  return tag;
-}
-
 std::optional<std::string> ReadHtmlResource(std::string_view name) {
   if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
     return std::nullopt;

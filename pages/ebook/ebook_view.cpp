@@ -1,7 +1,7 @@
 #include "pages/ebook/ebook_view.h"
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "app/util/url.h"
 
 namespace phonaria {
@@ -12,7 +12,7 @@ constexpr std::size_t kListedBooks = 10;
 
 std::string EbookPageHtml(const EbookPageState& state) {
   const std::string folder = HtmlEscape(state.folder);
-  const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string bullet = PictureTag(Picture::Bullet);
   std::string html = PagePieceHtml(PageBegin);
   html += "<b><a href=\"/ebook/mobile\">\\" + folder + "</a></b><br><br>共有" +
           std::to_string(state.phone_books.size()) + "个电子书文件<br>";

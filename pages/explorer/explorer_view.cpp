@@ -4,7 +4,7 @@
 
 #include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "app/util/byte_size.h"
 #include "pages/explorer/explorer_names.h"
 
@@ -12,10 +12,7 @@ namespace phonaria {
 
 namespace {
 
-constexpr int kBitmapFolderClosed = 223;
-constexpr int kBitmapFolderOpen = 224;
-
-std::string FolderImage(int id) { return ResImageTag(kBitmapResource, id, "align='texttop'"); }
+std::string FolderImage(Picture folder) { return PictureTag(folder, "align='texttop'"); }
 
 std::string Indent(int depth) {
   std::string indent;
@@ -32,7 +29,7 @@ std::string ExplorerPageHtml(std::string_view current_path, const FolderEntryLis
   std::string& html = frame.side;
   html += "<b>文件夹</b>&nbsp;<a href=\"/explorer/refresh\">刷新</a>&nbsp<a href=\"/explorer/format\">格式化</a><br><hr>";
   const bool root = current_path.empty() || current_path == "\\";
-  html += "<a href='" + BrowseLink("\\") + "'>" + FolderImage(root ? kBitmapFolderOpen : kBitmapFolderClosed) +
+  html += "<a href='" + BrowseLink("\\") + "'>" + FolderImage(root ? Picture::TreeFolderOpen : Picture::TreeFolderClosed) +
           "\\</a><br>";
   // The path as a tree: one line per component, the last one open.
   int depth = 0;
@@ -44,7 +41,7 @@ std::string ExplorerPageHtml(std::string_view current_path, const FolderEntryLis
       ++depth;
       const bool last = end == current_path.size();
       html += Indent(depth) + "<a href='" + BrowseLink(current_path.substr(0, end)) + "'>" +
-              FolderImage(last ? kBitmapFolderOpen : kBitmapFolderClosed) +
+              FolderImage(last ? Picture::TreeFolderOpen : Picture::TreeFolderClosed) +
               HtmlEscape(current_path.substr(start, end - start)) + "</a><br>";
       start = end + 1;
     }
@@ -57,7 +54,7 @@ std::string ExplorerPageHtml(std::string_view current_path, const FolderEntryLis
   for (const FolderEntry& entry : entries) {
     if (entry.is_folder) {
       ++folders;
-      html += indent + "<a href='" + BrowseLink(folder + entry.name) + "'>" + FolderImage(kBitmapFolderClosed) +
+      html += indent + "<a href='" + BrowseLink(folder + entry.name) + "'>" + FolderImage(Picture::TreeFolderClosed) +
               HtmlEscape(entry.name) + "</a><br>";
     } else {
       ++files;

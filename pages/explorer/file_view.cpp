@@ -2,6 +2,7 @@
 
 
 #include <limits>
+#include <utility>
 
 #include "app/event_hub.h"
 #include "app/modal.h"
@@ -78,36 +79,50 @@ void RunPaneCommandLater(std::string command) {
   });
 }
 
+constexpr std::pair<PaneCommand, std::string_view> kPaneCommandNames[] = {
+    {PaneCommand::Open, "open"},         {PaneCommand::CopyTo, "copyTo"},       {PaneCommand::Refresh, "refresh"},
+    {PaneCommand::Delete, "delete"},     {PaneCommand::Rename, "rename"},       {PaneCommand::AddFiles, "addFiles"},
+    {PaneCommand::NewFolder, "newFolder"}, {PaneCommand::SelectAll, "selectAll"},
+};
+
 }  // namespace
 
-std::vector<MenuItem> PaneContextMenu(int selected, int items, bool online) {
-  std::vector<MenuItem> menu;
-  auto item = [&](int id, std::string text) {
-    MenuItem entry;
-    entry.id = id;
-    entry.text = std::move(text);
-    menu.push_back(std::move(entry));
-  };
+std::string_view PaneCommandName(PaneCommand command) {
+  for (const auto& [known, name] : kPaneCommandNames)
+    if (known == command) return name;
+  return {};
+}
+
+std::optional<PaneCommand> PaneCommandNamed(std::string_view name) {
+  for (const auto& [command, known] : kPaneCommandNames)
+    if (known == name) return command;
+  return std::nullopt;
+}
+
+std::vector<PaneMenuItem> PaneContextMenu(int selected, int items, bool online) {
+  std::vector<PaneMenuItem> menu;
+  auto item = [&](PaneCommand command, std::string text) { menu.push_back({command, std::move(text)}); };
+  auto separator = [&] { menu.push_back({}); };
   if (selected > 0) {
-    item(kPaneOpen, "打开(&O)");
-    item(kPaneCopyTo, "拷贝到(&C)...");
-    menu.push_back(MenuItem::Separator());
-    item(kPaneRefresh, online ? "刷新(&R)" : "读出手机内容(&R)");
-    menu.push_back(MenuItem::Separator());
-    item(kPaneDelete, "删除(&D)");
-    item(kPaneRename, "重命名(&M)");
+    item(PaneCommand::Open, "打开(&O)");
+    item(PaneCommand::CopyTo, "拷贝到(&C)...");
+    separator();
+    item(PaneCommand::Refresh, online ? "刷新(&R)" : "读出手机内容(&R)");
+    separator();
+    item(PaneCommand::Delete, "删除(&D)");
+    item(PaneCommand::Rename, "重命名(&M)");
   } else if (online) {
-    item(kPaneAddFiles, "添加文件(&A)...");
-    menu.push_back(MenuItem::Separator());
-    item(kPaneNewFolder, "新建文件夹(&N)");
-    menu.push_back(MenuItem::Separator());
-    item(kPaneRefresh, "刷新(&R)");
+    item(PaneCommand::AddFiles, "添加文件(&A)...");
+    separator();
+    item(PaneCommand::NewFolder, "新建文件夹(&N)");
+    separator();
+    item(PaneCommand::Refresh, "刷新(&R)");
   } else {
-    item(kPaneRefresh, "读出手机内容(&R)");
+    item(PaneCommand::Refresh, "读出手机内容(&R)");
   }
   if (items > 0) {
-    menu.push_back(MenuItem::Separator());
-    item(kPaneSelectAll, "全选(&S)");
+    separator();
+    item(PaneCommand::SelectAll, "全选(&S)");
   }
   return menu;
 }
@@ -153,32 +168,39 @@ PaneAnswer FileView::OnAction(const nlohmann::json& request) {
     if (BusyFlag) return Answer({{"items", nlohmann::json::array()}});
     nlohmann::json items = nlohmann::json::array();
     const int selected = static_cast<int>(SelectedRows(request).size());
-    for (const MenuItem& item : PaneContextMenu(selected, IntField(request, "count", 0), Online()))
-      items.push_back({{"id", item.id}, {"text", item.text}});
+    for (const PaneMenuItem& item : PaneContextMenu(selected, IntField(request, "count", 0), Online())) {
+      if (item.command) items.push_back({{"command", PaneCommandName(*item.command)}, {"text", item.text}});
+      else items.push_back({{"text", ""}});
+    }
     return Answer({{"items", items}});
   }
-  if (name == "command") return Command(IntField(request, "id", 0), request);
+  if (name == "command") {
+    const auto command = request.find("command");
+    if (command == request.end() || !command->is_string()) return {};
+    const std::optional<PaneCommand> known = PaneCommandNamed(command->get<std::string>());
+    return known ? Command(*known, request) : PaneAnswer{};
+  }
   if (name == "endedit") return EndLabelEdit(request);
   if (name == "drop") return Drop(request);
   if (name == "getfiles") return DragOut(request);
   return {};
 }
 
-PaneAnswer FileView::Command(int id, const nlohmann::json& request) {
+PaneAnswer FileView::Command(PaneCommand command, const nlohmann::json& request) {
   ExplorerListing* listing = Listing();
-  switch (id) {
-    case kPaneOpen:
+  switch (command) {
+    case PaneCommand::Open:
       if (BusyFlag) return {};
       return Open(VersionOf(request), SelectedRows(request));
-    case kPaneCopyTo:
+    case PaneCommand::CopyTo:
       if (!BusyFlag && listing && listing->Choose(VersionOf(request), SelectedRows(request)) > 0)
         RunPaneCommandLater("copyto");
       return {};
-    case kPaneRefresh:
+    case PaneCommand::Refresh:
       SetStatusText("");
       NavigateLater("about:blank/explorer/refresh");
       return {};
-    case kPaneDelete: {
+    case PaneCommand::Delete: {
       if (BusyFlag || !listing) return {};
       const int count = listing->Choose(VersionOf(request), SelectedRows(request));
       if (count == 0) return {};
@@ -191,20 +213,20 @@ PaneAnswer FileView::Command(int id, const nlohmann::json& request) {
       }
       return {};
     }
-    case kPaneRename: {
+    case PaneCommand::Rename: {
       const std::vector<std::uint32_t> rows = SelectedRows(request);
       if (BusyFlag || rows.empty()) return {};
       new_folder_flag_ = 0;
       return Answer({{"edit", rows.front()}});
     }
-    case kPaneAddFiles:
+    case PaneCommand::AddFiles:
       NavigateLater("about:blank/explorer/add");
       return {};
-    case kPaneNewFolder:
+    case PaneCommand::NewFolder:
       if (BusyFlag) return {};
       new_folder_flag_ = 1;
       return Answer({{"newFolder", true}});
-    case kPaneSelectAll:
+    case PaneCommand::SelectAll:
       if (BusyFlag) return {};
       return Answer({{"selectAll", true}});
     default:

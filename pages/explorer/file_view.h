@@ -24,20 +24,21 @@
 
 namespace phonaria {
 
-// Command ids of the pane's menu.
-enum PaneCommand : int {
-  kPaneOpen = 57601,
-  kPaneCopyTo = 4003,
-  kPaneRefresh = 32777,
-  kPaneDelete = 57632,
-  kPaneRename = 4000,
-  kPaneAddFiles = 4002,
-  kPaneNewFolder = 4001,
-  kPaneSelectAll = 57642,
+// Commands of the pane's menu and keys. The pane names them ("open", "copyTo", ...) when it
+// asks for one, and gets its menu with those names.
+enum class PaneCommand { Open, CopyTo, Refresh, Delete, Rename, AddFiles, NewFolder, SelectAll };
+std::string_view PaneCommandName(PaneCommand command);
+std::optional<PaneCommand> PaneCommandNamed(std::string_view name);
+
+// One entry of the pane's context menu: a command with its text, or a separator (no command,
+// no text).
+struct PaneMenuItem {
+  std::optional<PaneCommand> command;
+  std::string text;
 };
 
 // The context menu for `selected` chosen items out of `items`, online = link open in BFB mode.
-std::vector<MenuItem> PaneContextMenu(int selected, int items, bool online);
+std::vector<PaneMenuItem> PaneContextMenu(int selected, int items, bool online);
 
 // The list model the pane draws: folder, rows in list order (folders first, by name), and
 // the listing generation as its version.
@@ -83,7 +84,7 @@ class FileView {
   FileView() = default;
   PaneAnswer Open(int version, const std::vector<std::uint32_t>& rows);
   PaneAnswer EndLabelEdit(const nlohmann::json& request);
-  PaneAnswer Command(int id, const nlohmann::json& request);
+  PaneAnswer Command(PaneCommand command, const nlohmann::json& request);
   PaneAnswer Drop(const nlohmann::json& request);
   PaneAnswer DragOut(const nlohmann::json& request);
 

@@ -3,7 +3,7 @@
 #include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
 #include "app/kit/page_script.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "app/util/html_escape.h"
 
 namespace phonaria {
@@ -41,7 +41,7 @@ std::string HelpPageHtml(const HelpModel& model) {
   if (model.fetched) {
     html += *model.fetched;
   } else {
-    const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+    const std::string bullet = PictureTag(Picture::Bullet);
     auto row = [&](std::string_view label, std::optional<std::string_view> value, bool bulleted = false) {
       html += InfoRowHtml(bulleted ? bullet + std::string(label) : std::string(label), value);
     };

@@ -1,10 +1,11 @@
 #include "pages/info/info_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "phone/serial_port.h"
 
 namespace phonaria {
@@ -120,7 +121,7 @@ void DetectionRows(std::string& html, const DetectionTable& d, const ConnectionS
 }
 
 void HelpTexts(std::string& html) {
-  const std::string b = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string b = PictureTag(Picture::Bullet);
   html += "<b>功能：</b><br><br>";
   html += b + "读取手机基本信息。<br>";
   html += b + "自动检测和设置手机的连接设备(红外线/数据线)。<br><br>";
@@ -200,21 +201,21 @@ void SignalReading(int rssi, std::string* text, int* bars) {
   *bars = rssi >= 0 && rssi <= 31 ? rssi / 8 + 1 : 0;
 }
 
-std::string InfoImageTag(int id) { return Format("<img src='/res/info/%i.png' border=0>", id); }
-
 std::string BatteryGaugeHtml(int level) {
   int l = (level - 3) * 7 / 100;
   if (l < 0) l = 0;
-  std::string html = InfoImageTag(l == 6 ? 156 : 155);
-  for (int i = 5; i >= 1; --i) html += InfoImageTag(l == i ? 159 : l > i ? 154 : 153);
-  html += InfoImageTag(l == 0 ? 157 : 158);
+  std::string html = PictureTag(l == 6 ? Picture::BatteryLeftFull : Picture::BatteryLeftEmpty);
+  for (int i = 5; i >= 1; --i)
+    html += PictureTag(l == i  ? Picture::BatterySegmentEdge
+                       : l > i ? Picture::BatterySegmentFull
+                               : Picture::BatterySegmentEmpty);
+  html += PictureTag(l == 0 ? Picture::BatteryRightEmpty : Picture::BatteryRightFull);
   return html;
 }
 
 std::string SignalImageHtml(int bars) {
-  if (bars < 0) bars = 0;
-  if (bars > 4) bars = 4;
-  return InfoImageTag(162 + bars);
+  constexpr Picture kBars[] = {Picture::Signal0, Picture::Signal1, Picture::Signal2, Picture::Signal3, Picture::Signal4};
+  return PictureTag(kBars[std::clamp(bars, 0, 4)]);
 }
 
 std::string InfoPageHtml(int mode, const PhoneReadings& readings, const DetectionTable& detection,

@@ -57,8 +57,6 @@ void SignalReading(int rssi, std::string* text, int* bars);
 std::string BatteryGaugeHtml(int level);
 // The picture of a signal with `bars` bars (0..4).
 std::string SignalImageHtml(int bars);
-// The tag of one of the page's own pictures (gauge pieces 153..159, signals 162..166).
-std::string InfoImageTag(int id);
 
 // The whole document of the page in view `mode`.
 std::string InfoPageHtml(int mode, const PhoneReadings& readings, const DetectionTable& detection,

@@ -1,13 +1,13 @@
 #include "pages/media/media_view.h"
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "app/util/html_escape.h"
 
 namespace phonaria {
 
 std::string MediaHelpHtml(std::span<const std::string_view> features, std::span<const std::string_view> points) {
-  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string arrow = PictureTag(Picture::Bullet);
   std::string html = "<b>功能：</b><br><br>";
   for (std::string_view line : features) html += arrow + std::string(line) + "<br>";
   html += "<br><b>操作要点：</b><br><br>";

@@ -1,7 +1,7 @@
 #include "pages/pictures/pictures_view.h"
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "app/util/url.h"
 #include "pages/media/media_phone_folder.h"
 #include "pages/media/media_sources.h"
@@ -11,7 +11,6 @@ namespace phonaria {
 
 namespace {
 
-constexpr int kBitmapPicturePlaceholder = 138;
 
 constexpr std::string_view kSources[] = {"本地", "主站", "新浪", "搜狐", "网易", "TOM", "119911"};
 
@@ -22,7 +21,7 @@ std::string LeftColumn(const PicturesViewModel& m) {
     if (m.cached_picture) {
       html += "<img src=\"" + HtmlEscape(*m.cached_picture) + "\" border=\"0\" onload=\"imageLoaded(this)\">";
     } else {
-      html += ResImageTag(kBitmapResource, kBitmapPicturePlaceholder, "width=101 height=64");
+      html += PictureTag(Picture::PicturePlaceholder, "width=101 height=64");
     }
     html += "<br><br><a href=\"/logo/refresh\">刷新</a>&nbsp\n";
     if (m.cached_picture) html += "<a href=\"/logo/save=file\">保存</a>&nbsp\n<a href=\"/logo/delete\">删除</a>\n";

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 
 namespace phonaria {
 
@@ -13,7 +13,7 @@ namespace {
 
 struct Icon {
   std::size_t position;  // characters of the part's text before it
-  int bitmap;
+  Picture picture;
 };
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -40,7 +40,7 @@ void AppendText(std::string& html, std::string_view text) {
   }
 }
 
-std::string IconTag(int bitmap) { return ResImageTag(kBitmapResource, bitmap); }
+std::string IconTag(Picture picture) { return PictureTag(picture); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ std::string MessageCellHtml(const SmsMessage& message) {
     const std::string& text = message.parts[p].text;
     if (p > 0) html += "<br>";
     std::vector<Icon> icons;
-    std::vector<int> appended;
+    std::vector<Picture> appended;
     for (const UdhElement& e : message.ListUdhElements(p)) {
       switch (e.id) {
         case 0x00:
@@ -61,7 +61,7 @@ std::string MessageCellHtml(const SmsMessage& message) {
           break;
         case 0x0B:
         case 0x0C:
-          icons.push_back({e.a, kBitmapEmsSound});
+          icons.push_back({e.a, Picture::EmsSound});
           break;
         case 0x0D:
         case 0x0E:
@@ -69,15 +69,15 @@ std::string MessageCellHtml(const SmsMessage& message) {
         case 0x10:
         case 0x11:
         case 0x12:
-          icons.push_back({e.a, kBitmapEmsPicture});
+          icons.push_back({e.a, Picture::EmsPicture});
           break;
         case 0x18:
         case 0x19:
-          icons.push_back({e.a, kBitmapEmsObject});
+          icons.push_back({e.a, Picture::EmsObject});
           break;
         case 0x14:
         case 0x15:
-          appended.push_back(kBitmapEmsObject);
+          appended.push_back(Picture::EmsObject);
           break;
         default:
           break;
@@ -88,11 +88,11 @@ std::string MessageCellHtml(const SmsMessage& message) {
     for (const Icon& icon : icons) {
       const std::size_t at = std::max(done, CharOffset(text, icon.position));
       AppendText(html, std::string_view(text).substr(done, at - done));
-      html += IconTag(icon.bitmap);
+      html += IconTag(icon.picture);
       done = at;
     }
     AppendText(html, std::string_view(text).substr(done));
-    for (int bitmap : appended) html += IconTag(bitmap);
+    for (Picture picture : appended) html += IconTag(picture);
     any = any || !text.empty() || !icons.empty() || !appended.empty();
   }
   return any ? html : "[无]";

@@ -10,14 +10,6 @@
 
 namespace phonaria {
 
-// The pictures of the cell (bitmaps under res/).
-inline constexpr int kBitmapEmsPicture = 237;
-inline constexpr int kBitmapEnvelopeOpen = 238;
-inline constexpr int kBitmapEnvelopeClosed = 239;
-inline constexpr int kBitmapEmsObject = 412;
-inline constexpr int kBitmapEmsSound = 413;
-inline constexpr int kBitmapEnvelopeOpenOdd = 414;
-
 // The cell's HTML: per part "<sup>seq/total</sup>" for each concatenation element, then the
 // text HTML-escaped with its line breaks as "<br>" and the icons placed at their character
 // positions (clamped to the text, in position order; equal positions keep header order);

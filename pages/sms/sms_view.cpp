@@ -2,7 +2,7 @@
 
 #include "app/kit/list_table.h"
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "pages/sms/sms_cell.h"
 
 namespace phonaria {
@@ -19,7 +19,7 @@ int LineCount(std::string_view cell) {
   return lines;
 }
 
-std::string Arrow() { return ResImageTag(kBitmapResource, kBitmapBullet); }
+std::string Arrow() { return PictureTag(Picture::Bullet); }
 
 void AppendSummary(std::string& html, const SmsList& list) {
   if (list.source == SmsSource::kPhoneSmsFolder) html += "<b><a href=\"/sms/read=smsfolder\">\\SMS</a></b><br><br>";
@@ -106,7 +106,7 @@ void AppendTable(std::string& html, const SmsList& list, const SmsViewOptions& o
     const bool odd = shown++ % 2 != 0;
     const bool bold = m.status == SmsStatus::Unread || m.status == SmsStatus::Unsent ||
                       m.status == SmsStatus::UnreadStatusReport;
-    const int envelope = bold ? kBitmapEnvelopeClosed : odd ? kBitmapEnvelopeOpenOdd : kBitmapEnvelopeOpen;
+    const Picture envelope = bold ? Picture::EnvelopeClosed : odd ? Picture::EnvelopeOpenOdd : Picture::EnvelopeOpen;
     const std::string content = MessageCellHtml(m);
     std::string& row = table.Row(false, LineCount(content));
     // The status and time columns are made to fit their fixed-length texts.

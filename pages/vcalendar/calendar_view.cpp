@@ -6,7 +6,7 @@
 #include "app/kit/list_table.h"
 #include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "formats/text_encoding.h"
 #include "pages/list_sync/list_sync.h"
 
@@ -14,9 +14,6 @@ namespace phonaria {
 
 namespace {
 
-constexpr int kBitmapFolder = 133;
-constexpr int kBitmapPhoneSmall = 179;
-constexpr int kBitmapBell = 177;
 // Pixels of a one-line row: its check marks and text.
 constexpr int kRowHeight = 17;
 
@@ -28,7 +25,7 @@ std::string_view Shown(std::span<const std::string_view> names, int index) {
 auto TimeKey(const DateTime& t) { return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
 void WriteHelp(std::string& html, const CalendarPageState& state) {
-  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string arrow = PictureTag(Picture::Bullet);
   html += "<b>功能：</b><br><br>";
   html += arrow + "管理和备份手机日程。<br><br>";
   html += "<b>操作要点：</b><br><br>";
@@ -94,9 +91,9 @@ std::string CalendarPageHtml(const CalendarPageState& state, std::span<const Cal
     const int asc = state.ascending ? 1 : 0;
     ListTable table({20, 20, 20, 0, 30, 30, 110, 110}, kRowHeight, PresenceLinks("vcalendar", "onalarm"));
     std::string& head = table.html();
-    head += SortHeaderHtml("vcalendar", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort, asc);
-    head += SortHeaderHtml("vcalendar", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort, asc);
-    head += SortHeaderHtml("vcalendar", 20, 2, ResImageTag(kBitmapResource, kBitmapBell), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 20, 0, PictureTag(Picture::Folder), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 20, 1, PictureTag(Picture::PhoneSmall), 1, sort, asc);
+    head += SortHeaderHtml("vcalendar", 20, 2, PictureTag(Picture::Bell), 1, sort, asc);
     head += SortHeaderHtml("vcalendar", 0, 3, "说明", 0, sort, asc);
     head += SortHeaderHtml("vcalendar", 30, 4, "类别", 0, sort, asc);
     head += SortHeaderHtml("vcalendar", 30, 5, "规则", 0, sort, asc);

@@ -5,7 +5,7 @@
 #include "app/kit/list_table.h"
 #include "app/kit/page_frame.h"
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "formats/ascii_case.h"
 #include "formats/csv_contacts.h"
 #include "formats/text_encoding.h"
@@ -21,8 +21,6 @@ std::string_view KindName(int kind) { return kind == kContactAddressBook ? "通�
 
 namespace {
 
-constexpr int kBitmapFolder = 133;
-constexpr int kBitmapPhoneSmall = 179;
 // Pixels of a one-line row: its check marks and text.
 constexpr int kRowHeight = 17;
 
@@ -65,7 +63,7 @@ void AppendFieldCell(std::string& row, int bit, const std::string& value) {
 }
 
 void WriteHelp(std::string& html, const VCardPageState& state) {
-  const std::string arrow = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string arrow = PictureTag(Picture::Bullet);
   const std::string folder = HtmlEscape(state.card_folder);
   // With a desktop the program opens the folder in the file manager; without one the
   // browser shows the program's read-only listing of it.
@@ -133,7 +131,7 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
   links += LinkItemHtml(state.help ? "关闭帮助" : "帮助", state.help ? "/vcard/help=0" : "/vcard/help=1", false);
   if (!state.help && state.kind == kContactAddressBook) {
     links += LinkItemHtml(std::nullopt, std::nullopt, false);
-    links += LinkItemHtml("显示" + ResImageTag(kBitmapResource, kBitmapBullet), "/vcard/setting", false);
+    links += LinkItemHtml("显示" + PictureTag(Picture::Bullet), "/vcard/setting", false);
   }
   std::string& html = frame.content;
 
@@ -153,8 +151,8 @@ std::string VCardPageHtml(const VCardPageState& state, std::span<const ContactRe
     }
     ListTable table(std::move(widths), kRowHeight, PresenceLinks("vcard", "onvip"));
     std::string& head = table.html();
-    head += SortHeaderHtml("vcard", 20, 0, ResImageTag(kBitmapResource, kBitmapFolder), 1, sort_column, ascending);
-    head += SortHeaderHtml("vcard", 20, 1, ResImageTag(kBitmapResource, kBitmapPhoneSmall), 1, sort_column, ascending);
+    head += SortHeaderHtml("vcard", 20, 0, PictureTag(Picture::Folder), 1, sort_column, ascending);
+    head += SortHeaderHtml("vcard", 20, 1, PictureTag(Picture::PhoneSmall), 1, sort_column, ascending);
     head += SortHeaderHtml("vcard", 20, 2, "VIP", 1, sort_column, ascending);
     head += SortHeaderHtml("vcard", 60, 3, "姓名", 0, sort_column, ascending);
     if (state.kind == kContactAddressBook) {

@@ -128,12 +128,13 @@ TEST(ListTable, RowPicturesAreShippedAndStyled) {
   const char* source = std::getenv("PHONARIA_SOURCE_DIR");
   if (!source || !*source) source = PHONARIA_TEST_SOURCE_DIR;
   const std::string html = List(1);
-  for (int id : kListPictures) {
-    const std::string name = std::to_string(id);
-    EXPECT_EQ(ListPictureHtml(id), "<span class=bm" + name + "></span>");
-    EXPECT_NE(html.find(".bm" + name + " { background-image: url(/res/bitmap/" + name + ".png) }"), std::string::npos) << id;
-    EXPECT_TRUE(std::filesystem::exists(std::string(source) + "/res/bitmap/" + name + ".png")) << id;
+  for (Picture picture : kListPictures) {
+    const std::string name(PictureName(picture)), file(PictureFile(picture));
+    EXPECT_EQ(ListPictureHtml(picture), "<span class=pic-" + name + "></span>");
+    EXPECT_NE(html.find(".pic-" + name + " { background-image: url(/res/" + file + ") }"), std::string::npos) << name;
+    EXPECT_TRUE(std::filesystem::exists(std::string(source) + "/res/" + file)) << file;
   }
+  EXPECT_EQ(ListPictureHtml(Picture::BoxChecked), "<span class=pic-box-checked></span>");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(PageDocument, WholePageReachesTheDocument) {
       "<tr><td nowrap width=\"100\"><b>短消息</b>&nbsp;</td><td nowrap>"
       "<font color=\"#1884DA\"><b>手机</b></font>\n|&nbsp;<a href=\"/sms/read=file\">文件</a>\n"
       "</td></tr></table><hr>\n<table><tr><th><a href=\"/sms/sort=0\">号码</a></th>\n"
-      "<th width = \"60\" nowrap><a href=\"/sms/sortorder=0\">时间<img src='/res/bitmap/134.png' border=0></a></th>\n"
+      "<th width = \"60\" nowrap><a href=\"/sms/sortorder=0\">时间<img src='/res/bitmap/sort-up.png' border=0></a></th>\n"
       "</tr>\n<tr><td width=\"100\">状态</td><td></td></tr>\n</table>\n</td></tr></table></body></html>";
   EXPECT_EQ(Document(view), expected);
   EXPECT_EQ(page.Document(), expected);

@@ -72,8 +72,8 @@ TEST(PageKit, SortHeaders) {
       {0, -1, 0, 0, 0, "<th>名称</th>\n"},
       {-1, -1, 0, 0, 0, "<th width = \"-1\" nowrap>名称</th>\n"},
       {80, 1, 0, 2, 0, "<th width = \"80\" nowrap><a href=\"/sms/sort=1\">名称</a></th>\n"},
-      {0, 2, 0, 2, 1, "<th><a href=\"/sms/sortorder=0\">名称<img src='/res/bitmap/134.png' border=0></a></th>\n"},
-      {0, 2, 0, 2, 0, "<th><a href=\"/sms/sortorder=1\">名称<img src='/res/bitmap/135.png' border=0></a></th>\n"},
+      {0, 2, 0, 2, 1, "<th><a href=\"/sms/sortorder=0\">名称<img src='/res/bitmap/sort-up.png' border=0></a></th>\n"},
+      {0, 2, 0, 2, 0, "<th><a href=\"/sms/sortorder=1\">名称<img src='/res/bitmap/sort-down.png' border=0></a></th>\n"},
       {0, 2, 1, 2, 5, "<th><a href=\"/sms/sortorder=0\">名称</a></th>\n"},
   };
   for (const Case& c : cases)
@@ -101,11 +101,6 @@ TEST(PageKit, RowsAndNotices) {
 }
 
 TEST(PageKit, Resources) {
-  EXPECT_EQ(ResImageTag(2, 146), "<img src='/res/bitmap/146.png' border=0>");
-  EXPECT_EQ(ResImageTag(2, 178, "width=110"), "<img src='/res/bitmap/178.png' border=0 width=110>");
-  EXPECT_EQ(ResImageTag(23, 130), "/res/html/130.html");
-  EXPECT_EQ(ResImageTag(7, 1), "");
-
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "phonaria-res-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -118,14 +113,6 @@ TEST(PageKit, Resources) {
   EXPECT_EQ(ReadHtmlResource("../secret"), std::nullopt);
   EXPECT_EQ(ReadHtmlResource(""), std::nullopt);
   fs::remove_all(pattern);
-}
-
-TEST(PageKit, ShippedBitmapsExist) {
-  const char* source = std::getenv("PHONARIA_SOURCE_DIR");
-  if (!source || !*source) source = PHONARIA_TEST_SOURCE_DIR;
-  for (int id : {kBitmapPhone, kBitmapSortUp, kBitmapSortDown, kBitmapBullet}) {
-    EXPECT_TRUE(std::filesystem::exists(std::string(source) + "/res/bitmap/" + std::to_string(id) + ".png")) << id;
-  }
 }
 
 }  // namespace

@@ -22,6 +22,6 @@ inline constexpr std::string_view kPageBeginHtml =
     "<body bgcolor=\"WHITE\" class=\"BodyText\">\n"
     "<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" CLASS=\"BodyText\">\n"
     "<tr>\n<td width=\"110\" valign=\"top\">\n"
-    "<img src='/res/bitmap/178.png' border=0 width=110>\n";
+    "<img src='/res/bitmap/phone.png' border=0 width=110>\n";
 
 }  // namespace phonaria::test

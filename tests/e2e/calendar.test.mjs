@@ -136,7 +136,7 @@ test('every picture of a calendar with an alarm entry loads', { timeout: TIMEOUT
   // A picture that failed to load decodes to nothing.
   const pictures = await view().locator('img').evaluateAll((images) => Promise.all(images.map(
     (img) => img.decode().then(() => ({ src: img.getAttribute('src'), width: img.naturalWidth }), () => ({ src: img.getAttribute('src'), width: 0 })))));
-  assert.ok(pictures.some((p) => p.src.endsWith('/177.png')), JSON.stringify(pictures));
+  assert.ok(pictures.some((p) => p.src.endsWith('/bell.png')), JSON.stringify(pictures));
   assert.deepEqual(pictures.filter((p) => p.width === 0), []);
 });
 

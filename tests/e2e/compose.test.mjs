@@ -266,7 +266,7 @@ test('picker: named and unknown rows, groups saved, overwritten, refused, restor
 
   // Stored on the phone: the storage is read again and shows both new messages.
   await close(dialog, 3);
-  assert.match(await paneText(page, '2020'), /^共10\/100条短消息$/);
+  assert.match(await paneText(page, 'work'), /^共10\/100条短消息$/);
   const texts = await view().locator('a[href^="/sms/id="]').allTextContents();
   assert.equal(texts.filter((t) => t === 'group message').length, 2);
 });
@@ -295,6 +295,6 @@ test('reply and forward from the message page; a reply writes no settings; one b
   await ctl(dialog, 1002).fill('5550001; x1;');
   await waitValue(ctl(dialog, 1002), '5550001; x1;');
   await close(dialog, 2032);
-  assert.equal(await paneText(page, '2020'), '发送短消息(1/1) x1...成功1条, 失败1条');
+  assert.equal(await paneText(page, 'work'), '发送短消息(1/1) x1...成功1条, 失败1条');
   assert.equal(readIni(app.config)['SMS\\Default'], undefined);
 });

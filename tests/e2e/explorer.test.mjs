@@ -197,8 +197,8 @@ test('folders are entered from the page and left by the path tree', async () => 
   const pictures = await view().locator('a[href^="/explorer/browse="] img').evaluateAll(
     (images) => images.map((i) => ({ src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0 })));
   assert.deepEqual(pictures, [
-    { src: '/res/bitmap/223.png', loaded: true },
-    { src: '/res/bitmap/224.png', loaded: true },
+    { src: '/res/bitmap/tree-folder-closed.png', loaded: true },
+    { src: '/res/bitmap/tree-folder-open.png', loaded: true },
   ]);
   await toRoot();
   // A double click on a folder in the pane opens it too.
@@ -426,17 +426,17 @@ test('a choice from a listing read before the last one is refused: nothing is de
   await dispatched(page, () => page.locator('#filepane').press('F5'), { timeout: 60000 });
   await page.waitForFunction((v) => Number(document.querySelector('#filepane').dataset.version) > v, drawn);
   // A delete of the old listing asks nothing (the question would hold the answer back).
-  assert.deepEqual(await paneAction({ action: 'command', id: 57632, selected: [id], version: drawn }), {});
+  assert.deepEqual(await paneAction({ action: 'command', command: 'delete', selected: [id], version: drawn }), {});
   assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
   // A copy of the old listing starts nothing: the re-read after it runs at once, with no
   // folder choice open.
-  assert.deepEqual(await paneAction({ action: 'command', id: 4003, selected: [id], version: drawn }), {});
+  assert.deepEqual(await paneAction({ action: 'command', command: 'copyTo', selected: [id], version: drawn }), {});
   await dispatched(page, () => page.locator('#filepane').press('F5'), { timeout: 60000 });
   assert.equal(await page.locator('.window[data-kind="folder"]').count(), 0);
   assert.deepEqual(await paneNames(), ['readme.txt', '备忘录.txt']);
   // The same choice from the listing shown is taken.
   const current = await paneVersion();
-  const asked = paneAction({ action: 'command', id: 57632, selected: [id], version: current });
+  const asked = paneAction({ action: 'command', command: 'delete', selected: [id], version: current });
   assert.equal((await messageBox(page)).text, '确实要删除选中的1项吗？');
   await answerMessageBox(page, '取消');
   assert.deepEqual(await asked, {});
@@ -497,7 +497,7 @@ test('a create= address from another page makes the missing folder once', async 
   assert.deepEqual(tree.map((t) => t.trim()), ['\\', 'Themes']);
   // browse= never creates.
   await dispatched(page, () => navigate(page, 'about:blank/explorer/browse=%5CMissing'), { timeout: 60000 });
-  assert.equal(await paneText(page, '2020'), '打开目录\\Missing失败');
+  assert.equal(await paneText(page, 'work'), '打开目录\\Missing失败');
   await toRoot();
   assert.deepEqual(await paneNames(), ['Bitmap', 'eBook', 'Misc', 'Ringing tone', 'SMS', 'Themes']);
 });
@@ -575,7 +575,7 @@ test('format asks first; No keeps everything, Yes empties the folders', async ()
   await waitPane((n) => n.length === 0);
   assert.match(await view().locator('body').innerText(), /没有文件/);
   // Formatting reports itself in the status pane; the re-read that follows clears it again.
-  assert.equal(await paneText(page, '2020'), '');
+  assert.equal(await paneText(page, 'work'), '');
 });
 
 test('names with XML-special characters are listed, copied, renamed and deleted as they are', async () => {

@@ -71,8 +71,8 @@ async function downloadPage(expected) {
     await answerFolderPicker(page, folder);
   }, { timeout: 60000 });
   // On a time-out, what the status bar shows instead.
-  await waitForPane(page, '2020', expected, 60000)
-    .catch(async () => assert.fail(`the status bar shows "${await paneText(page, '2020')}", not "${expected}"`));
+  await waitForPane(page, 'work', expected, 60000)
+    .catch(async () => assert.fail(`the status bar shows "${await paneText(page, 'work')}", not "${expected}"`));
   const site = path.join(folder, '新浪-西门子-待机图片');
   return fs.existsSync(site) ? fs.readdirSync(site).sort() : [];
 }
@@ -111,7 +111,7 @@ test("the maker's gallery pages forward and back, shows its lines as text and se
 
   // The first picture, its Chinese name requested escaped, reaches the standby picture as BMP.
   await dispatched(page, () => cells().first().locator('a[href^="/logo/write="]').click(), { timeout: 60000 });
-  await waitForPane(page, '2020', '保存图片成功', 60000);
+  await waitForPane(page, 'work', '保存图片成功', 60000);
   const sent = await waitFor('bmp-0', () => sim.object('bmp', 0));
   assert.equal(sent.subarray(0, 2).toString('latin1'), 'BM');
   assert.equal(sent.readInt32LE(18), 1);
@@ -140,7 +140,7 @@ test("a site's menu opens its category, whose page is downloaded into the site f
       await view().locator('a', { hasText: '下载本页图片' }).click();
       await answerFolderPicker(page, folder);
     }, { timeout: 60000 });
-    await waitForPane(page, '2020', expected, 60000);
+    await waitForPane(page, 'work', expected, 60000);
   }
   const site = path.join(folder, '新浪-西门子-待机图片');
   assert.deepEqual(fs.readdirSync(site).sort(), ['s2a.gif', 's2b.gif']);

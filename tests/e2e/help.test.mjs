@@ -199,6 +199,6 @@ test('with the server down the page says the network cannot be reached', { timeo
   await clickLink('常见问题');
   const frame = viewFrame(page);
   await frame.locator('font[color="#808080"]', { hasText: '无法连接到网络' }).waitFor({ timeout: 60000 });
-  await waitForPane(page, '2020', '连接网络失败', 30000);
+  await waitForPane(page, 'work', '连接网络失败', 30000);
   assert.equal(await frame.locator('text=常见问题一').count(), 0);
 });

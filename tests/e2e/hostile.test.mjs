@@ -177,7 +177,7 @@ test('identity, phonebook counts and messages of both storages and the SMS folde
   await launch(0);
   await go('info/read');
   await showsAsText('information', ['S55' + H_SVG, H_IMG, '<b>3501</b>' + H_ENTITY, H_SCRIPT]);
-  assert.equal(await page.locator('#pane-2021').textContent(), `SIEMENS S55${H_SVG}`);
+  assert.equal(await page.locator('#pane-phone').textContent(), `SIEMENS S55${H_SVG}`);
   await assertNothingRan('status bar');
 
   await go('sms/read=sim');
@@ -386,7 +386,7 @@ test('a hostile maker is shown as text and the phone refused', { timeout: TIMEOU
   await dispatched(page, () => navigate(page, 'about:blank/info/read'), { timeout: 60000, view: false, idle: false });
   await settle(page);
   // The phone pane names the maker as it answered; the phone is not used.
-  await page.waitForFunction((t) => document.querySelector('#pane-2021').textContent === t, H_IMG);
+  await page.waitForFunction((t) => document.querySelector('#pane-phone').textContent === t, H_IMG);
   assert.equal(await status(), '未知手机类型');
   assert.equal(await page.locator('img[src*="evil"]').count(), 0);
   await assertNothingRan('maker');

@@ -119,13 +119,15 @@ test('reading the information shows the simulated phone', { timeout: TIMEOUT }, 
     assert.equal(await value('信息中心号码'), '+8613800100500');
     // The battery gauge (80%: level 5 of 6) and four signal bars.
     const gauge = await cell(page, '电池').locator('img').evaluateAll((imgs) => imgs.map((i) => i.getAttribute('src')));
-    assert.deepEqual(gauge, [155, 159, 154, 154, 154, 154, 158].map((n) => `/res/info/${n}.png`));
+    assert.deepEqual(gauge, ['left-empty', 'segment-edge', 'segment-full', 'segment-full', 'segment-full', 'segment-full',
+      'right-full'].map((n) => `/res/info/battery-${n}.png`));
     const bars = await cell(page, '信号').locator('img').getAttribute('src');
-    assert.equal(bars, '/res/info/166.png');
+    assert.equal(bars, '/res/info/signal-4.png');
     // The pictures are served.
-    for (const n of [153, 154, 155, 156, 157, 158, 159, 162, 163, 164, 165, 166]) {
-      const ok = await view.locator('body').evaluate(async (_, url) => (await fetch(url)).ok, `/res/info/${n}.png`);
-      assert.ok(ok, `picture ${n}`);
+    const pieces = ['left', 'right', 'segment'].flatMap((p) => [`${p}-empty`, `${p}-full`]).concat('segment-edge');
+    for (const name of pieces.map((p) => `battery-${p}`).concat([0, 1, 2, 3, 4].map((n) => `signal-${n}`))) {
+      const ok = await view.locator('body').evaluate(async (_, url) => (await fetch(url)).ok, `/res/info/${name}.png`);
+      assert.ok(ok, `picture ${name}`);
     }
     // Counts, each a link to the page that reads them.
     const links = await view.locator('table.BodyText a, table[class=BodyText] a').evaluateAll(

@@ -103,7 +103,7 @@ test('a local folder pages by 20 and its GIF, PNG and BMP reach the standby pict
   for (const [name, look] of Object.entries(expected)) {
     const earlier = sim.object('bmp', 0);
     await send(name);
-    await waitForPane(page, '2020', '保存图片成功', 60000);
+    await waitForPane(page, 'work', '保存图片成功', 60000);
     const sent = await waitFor('bmp-0', () => { const b = sim.object('bmp', 0); return b && !b.equals(earlier) ? b : null; });
     assert.deepEqual(bmpLook(sent), look, name);
     if (name === 'leaf.bmp') assert.ok(sent.equals(fs.readFileSync(path.join(folder, name))));
@@ -130,12 +130,12 @@ test('pictures sent to the folder land in \\Bitmap under their title, which stay
   assert.ok((await bodyText()).includes('<u>bold.bmp'));
   assert.equal(await view().locator('u').count(), 0);
   await send('a%5Cb.gif');
-  await waitForPane(page, '2020', '保存图片成功', 60000);
+  await waitForPane(page, 'work', '保存图片成功', 60000);
   const landed = await waitFor('a_b.bmp', () => sim.file('Bitmap/a_b.bmp'));
   assert.deepEqual(bmpLook(landed), { width: 6, height: 4, rgb: [255, 0, 0] });
   assert.ok((await bodyText()).includes('a_b.bmp'));
   await send('sea.png');
-  await waitForPane(page, '2020', '保存图片成功', 60000);
+  await waitForPane(page, 'work', '保存图片成功', 60000);
   await waitFor('sea.bmp', () => sim.file('Bitmap/sea.bmp'));
   assert.match(await bodyText(), /共有5张图片/);
 });
@@ -144,21 +144,21 @@ test('an absent screen saver shows the placeholder; delete removes the standby p
   await launch((image) => fs.rmSync(path.join(image, 'objects', 'bmp-2.bmp')));
   await click('屏幕保护');
   await click('刷新');
-  assert.equal(await paneText(page, '2020'), '没有图片');
-  assert.equal(await view().locator('img[src*="/res/bitmap/138.png"]').count(), 1);
+  assert.equal(await paneText(page, 'work'), '没有图片');
+  assert.equal(await view().locator('img[src*="/res/bitmap/picture-placeholder.png"]').count(), 1);
   assert.equal(await view().locator('a', { hasText: '保存' }).count(), 0);
   assert.equal(await view().locator('a', { hasText: '删除' }).count(), 0);
 
   await click('待机画面');
   await click('刷新');
-  assert.equal(await paneText(page, '2020'), '读取图片成功');
+  assert.equal(await paneText(page, 'work'), '读取图片成功');
   const cache = path.join(app.systemFolder, 'Logo', '0.logo');
   assert.ok(fs.readFileSync(cache).equals(sim.object('bmp', 0)));
   await click('删除');
-  assert.equal(await paneText(page, '2020'), '删除图片成功');
+  assert.equal(await paneText(page, 'work'), '删除图片成功');
   await waitFor('bmp-0 gone', () => sim.object('bmp', 0) === null);
   assert.equal(fs.existsSync(cache), false);
-  assert.equal(await view().locator('img[src*="/res/bitmap/138.png"]').count(), 1);
+  assert.equal(await view().locator('img[src*="/res/bitmap/picture-placeholder.png"]').count(), 1);
 });
 
 test('local addresses serve only files of the registered folders, and only with the token', async () => {

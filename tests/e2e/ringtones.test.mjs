@@ -79,25 +79,25 @@ test('local tunes go to the current ringtone and to \\Ringing tone; a refused wr
   assert.match(await view().locator('body').innerText(), /本地铃声，共3首，当前页3首/);
 
   await rowLink('song.mid', '上传');
-  assert.equal(await paneText(page, '2020'), '保存铃声成功');
+  assert.equal(await paneText(page, 'work'), '保存铃声成功');
   await waitFor('mid-0', () => sim.object('mid', 0)?.equals(song));
 
   // What is no MIDI tune never reaches the phone.
   await rowLink('page.mid', '上传');
-  assert.equal(await paneText(page, '2020'), '获取铃声失败');
+  assert.equal(await paneText(page, 'work'), '获取铃声失败');
   assert.ok(sim.object('mid', 0).equals(song));
 
   await click('铃声文件夹');
   assert.match(await view().locator('body').innerText(), /\\Ringing tone/);
   await rowLink('a%5Cb.mid', '上传');
-  assert.equal(await paneText(page, '2020'), '保存铃声成功');
+  assert.equal(await paneText(page, 'work'), '保存铃声成功');
   await waitFor('a_b.mid', () => sim.file('Ringing tone/a_b.mid'));
   assert.ok((await view().locator('body').innerText()).includes('a_b.mid'));
 
   await click('当前铃声');
   assert.equal(await sim.control('fault error:^SBNW'), 'ok');
   await rowLink('a%5Cb.mid', '上传');
-  assert.equal(await paneText(page, '2020'), '保存铃声失败');
+  assert.equal(await paneText(page, 'work'), '保存铃声失败');
   assert.ok(sim.object('mid', 0).equals(song));
 });
 
@@ -118,7 +118,7 @@ test('saving without a current ringtone leaves the file alone; the phone plays i
     await confirm.waitFor();
     await confirm.locator('button', { hasText: '是(Y)' }).click();
   }, { timeout: 60000 });
-  await waitForPane(page, '2020', '没有铃声');
+  await waitForPane(page, 'work', '没有铃声');
   assert.equal(fs.readFileSync(kept, 'utf8'), 'earlier tune');
 
   const onoff = view().locator('a[href="/ringtone/onoff"]');

@@ -195,10 +195,11 @@ test('bodies over the limit and malformed forms are refused without harm', async
       ['/nav', '{"address": '], ['/nav', '[1,2]'], ['/nav', '"about:blank/help/"'], ['/nav', '{"address": 5}'],
       ['/nav', '{"address": "about:blank/help/", "scrollTop": "top"}'], ['/nav', '{"address": "about:blank/help/", "post": {"a": 1}}'],
       ['/nav', '{"address": "about:blank/help/", "scrollTop": 1e300}'], ['/nav', '{"address": null}'],
-      ['/command', '{"id": "3000"}'], ['/command', '{"id": 1.5e20}'], ['/command', 'null'],
+      ['/command', '{"id": 3000}'], ['/command', '{"command": "57665"}'], ['/command', '{"command": 7}'], ['/command', 'null'],
+      ['/command', '{"page": "help", "command": "exit"}'], ['/command', '{"page": 8}'],
       ['/dialog-event', '{"dialog": "1", "control": 2}'], ['/dialog-event', '{"dialog": 1, "type": 7}'],
       ['/visibility', '{"hidden": "yes"}'], ['/answer', '{"id": "1"}'], ['/answer', '{"id": 1e40}'],
-      ['/file-pane/action', '{"action": 7}'], ['/file-pane/action', '{"action": "command", "id": "x", "selected": "all"}'],
+      ['/file-pane/action', '{"action": 7}'], ['/file-pane/action', '{"action": "command", "command": 57632, "selected": "all"}'],
       ['/file-pane/action', '{"action": "drop", "files": 3}'], ['/file-pane/action', '{"action": "endedit", "name": []}'],
       ['/nav', '\u0000\u00ff\ud800'], ['/nav', ''],
     ];
@@ -413,7 +414,7 @@ function attackPage(targets) {
     for (const base of targets) {
       const body = JSON.stringify({ address: 'about:blank/test/status=forged-by-fetch' });
       settled.push(fetch(base + '/nav', { method: 'POST', mode: 'no-cors', credentials: 'include', body }).catch(() => {}));
-      settled.push(fetch(base + '/command', { method: 'POST', mode: 'no-cors', credentials: 'include', body: '{"id":3008}' }).catch(() => {}));
+      settled.push(fetch(base + '/command', { method: 'POST', mode: 'no-cors', credentials: 'include', body: '{"page":"help"}' }).catch(() => {}));
       settled.push(fetch(base + '/doc', { credentials: 'include' }).then((r) => r.text()).then((t) => { window.__read = t; }).catch(() => {}));
     }
     for (const form of document.forms) form.submit();

@@ -26,10 +26,10 @@ const trayState = (page) => page.evaluate(() => {
 
 test('minimise and restore: the tray icon follows the automatic-check setting', async () => {
   await withApp({}, async (app, page) => {
-    // Period 0: minimising shows icon 131 and never checks.
+    // Period 0: minimising shows the idle icon and never checks.
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
     await page.waitForFunction(() => window.__phonaria.state().inTray);
-    assert.deepEqual(await trayState(page), { inTray: true, icon: 131, timer: false, title: '没有短消息' });
+    assert.deepEqual(await trayState(page), { inTray: true, icon: 'idle', timer: false, title: '没有短消息' });
     assert.match(await page.locator('#favicon').getAttribute('href'), /tray-idle\.svg$/);
 
     // Choosing "5分钟" from the tray menu while in the tray restarts the check timer.
@@ -45,15 +45,15 @@ test('minimise and restore: the tray icon follows the automatic-check setting', 
     await sub.locator('.item', { hasText: '5分钟' }).click();
     await page.waitForFunction(() => window.__phonaria.state().checkTimer === true);
     assert.equal(readIni(app.config).SMS.AutoCheckPeriod, '5');
-    await page.waitForFunction(() => window.__phonaria.state().trayIcon === 129);
+    await page.waitForFunction(() => window.__phonaria.state().trayIcon === 'checking');
 
     // Restoring leaves the tray and stops the timer; minimising again restarts it.
     await page.evaluate(() => window.__phonaria.reportVisibility(false));
     await page.waitForFunction(() => !window.__phonaria.state().inTray);
-    assert.deepEqual(await trayState(page), { inTray: false, icon: 0, timer: false, title: 'Phonaria' });
+    assert.deepEqual(await trayState(page), { inTray: false, icon: 'none', timer: false, title: 'Phonaria' });
     await page.evaluate(() => window.__phonaria.reportVisibility(true));
     await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
-    assert.equal((await trayState(page)).icon, 129);
+    assert.equal((await trayState(page)).icon, 'checking');
   });
 });
 
@@ -70,7 +70,7 @@ test('minimising with the automatic check on and restoring keep the visible page
   });
 });
 
-// Icon 130 is the sign that a check ran (and found no phone).
+// The no-phone icon is the sign that a check ran (and found no phone).
 test('the automatic check runs from the tray without changing the visible page', async () => {
     // A "minute" of 300 ms: the check fires soon after minimising. The port names a device that
     // is not there, so the check's silent connection fails at once (a serial port without a
@@ -82,7 +82,7 @@ test('the automatic check runs from the tray without changing the visible page',
       await page.evaluate(() => window.__phonaria.reportVisibility(true));
       await page.waitForFunction(() => window.__phonaria.state().inTray && window.__phonaria.state().checkTimer);
       // The check ran, with no phone linked.
-      await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130, null, { timeout: 5000 });
+      await page.waitForFunction(() => window.__phonaria.state().trayIcon === 'noPhone', null, { timeout: 5000 });
       assert.equal(await page.evaluate(() => window.__phonaria.state().page), 5);
       await page.evaluate(() => window.__phonaria.reportVisibility(false));
       await page.waitForFunction(() => !window.__phonaria.state().inTray);
@@ -93,7 +93,7 @@ test('the automatic check runs from the tray without changing the visible page',
 test('exit while a task runs asks first; No keeps running, Yes exits', async () => {
   await withApp({}, async (app, page) => {
     await navigate(page, 'about:blank/test/sleep=30000');
-    await waitForPane(page, '2020', '测试任务运行中');
+    await waitForPane(page, 'work', '测试任务运行中');
     await page.locator('#menubar .menu[data-menu="file"]').click();
     await page.locator('.popupmenu .item', { hasText: '退出' }).click();
     let box = await messageBox(page);
@@ -136,7 +136,7 @@ test('the connection-settings form: EXT answered No changes nothing; Yes applies
     assert.equal(ini['SMS\\Default'].RecipientAddress, undefined);
     assert.equal(ini['SMS\\Default'].Keep, 'x');
     const before = fs.readFileSync(app.config, 'utf8');
-    assert.equal(await page.locator('#pane-2022').textContent(), 'COM2');
+    assert.equal(await page.locator('#pane-port').textContent(), 'COM2');
 
     // The form's command is processed once its question is answered.
     let box;
@@ -148,7 +148,7 @@ test('the connection-settings form: EXT answered No changes nothing; Yes applies
       await sent;
     });
     assert.equal(fs.readFileSync(app.config, 'utf8'), before);
-    assert.equal(await page.locator('#pane-2022').textContent(), 'COM2');
+    assert.equal(await page.locator('#pane-port').textContent(), 'COM2');
 
     await navigate(page, 'about:blank/INFO/SETPORT', 'portnum=COM5&baudrate=57600&DTR=on&EXT=on');
     await messageBox(page);
@@ -160,15 +160,15 @@ test('the connection-settings form: EXT answered No changes nothing; Yes applies
     ini = readIni(app.config);
     assert.deepEqual([ini.Settings.Port, ini.Settings.BaudRate, ini.Settings.DTR, ini.Settings.DisableExtension, ini.Settings.DisconnectOnError],
       ['5', '57600', '1', '1', '0']);
-    await waitForPane(page, '2022', 'COM5');
-    await waitForPane(page, '2023', '57600');
+    await waitForPane(page, 'port', 'COM5');
+    await waitForPane(page, 'speed', '57600');
 
     // The infrared choice: "红外线" and an empty speed pane; no baud rate keeps the old one.
     await navigate(page, 'about:blank/info/setport', 'portnum=%BA%EC%CD%E2');
     await messageBox(page);
     await answerMessageBox(page, '确定');
-    await waitForPane(page, '2022', '红外线');
-    assert.equal(await page.locator('#pane-2023').textContent(), '');
+    await waitForPane(page, 'port', '红外线');
+    assert.equal(await page.locator('#pane-speed').textContent(), '');
     assert.equal(readIni(app.config).Settings.BaudRate, '57600');
   });
 });

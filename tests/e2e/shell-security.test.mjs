@@ -97,7 +97,7 @@ test('every answer carries the security headers; only the shell may frame the vi
     const nonce = /'nonce-([0-9a-f]{32})'/;
     for (const [target, framing] of [
       ['/', "'none'"], ['/doc', "'self'"], ['/web/shell.js', "'none'"], ['/frame.js', "'none'"],
-      ['/label?a=about:blank/help/', "'none'"], ['/res/bitmap/146.png', "'none'"], ['/nowhere', "'none'"],
+      ['/label?a=about:blank/help/', "'none'"], ['/res/bitmap/bullet.png', "'none'"], ['/nowhere', "'none'"],
     ]) {
       const r = await raw(app.origin, target, { headers: { Cookie: cookie } });
       const csp = String(r.headers['content-security-policy']);

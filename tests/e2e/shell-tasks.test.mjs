@@ -39,7 +39,7 @@ const loadedWidth = (url) => page.evaluate((u) => {
 test('a second click while a task runs does nothing', async () => {
   const shown = await page.evaluate(() => window.__phonaria.state().page);
   await navigate(page, 'about:blank/test/sleep=2500');
-  await waitForPane(page, '2020', '测试任务运行中');
+  await waitForPane(page, 'work', '测试任务运行中');
   assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), true);
   assert.equal(await page.locator('#pane-message').textContent(), '工作中...');
   // A click on a page link while busy is refused, and hovering shows the busy text.
@@ -47,11 +47,11 @@ test('a second click while a task runs does nothing', async () => {
   assert.equal(label, '工作中...');
   await navigate(page, 'about:blank/sms/');
   await navigate(page, 'about:blank/test/status=second');
-  await waitForPane(page, '2020', '测试任务完成');
+  await waitForPane(page, 'work', '测试任务完成');
   await waitIdle(page);
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), shown, 'the refused navigation changed nothing');
   assert.equal(await page.locator('#toolbar .tb', { hasText: '短消息' }).isDisabled(), false);
-  assert.equal(await page.locator('#pane-2020').textContent(), '测试任务完成');
+  assert.equal(await page.locator('#pane-work').textContent(), '测试任务完成');
 });
 
 test('message boxes from a worker task and from the UI loop, every button set', async () => {
@@ -70,7 +70,7 @@ test('message boxes from a worker task and from the UI loop, every button set', 
       assert.deepEqual(box.buttons, labels);
       if (where === 'msgbox') assert.equal(await page.evaluate(() => document.body.dataset.busy), 'true');
       await answerMessageBox(page, press);
-      await waitForPane(page, '2020', `answer=${value}`);
+      await waitForPane(page, 'work', `answer=${value}`);
       await waitIdle(page);
     }
   }
@@ -85,7 +85,7 @@ test('an open message box is shown again to a shell that connects later', async 
   assert.deepEqual(box.buttons, ['是(Y)', '否(N)']);
   await answerMessageBox(second, '是(Y)');
   await page.locator('.window[data-kind="msgbox"]').waitFor({ state: 'detached' });
-  await waitForPane(page, '2020', 'answer=6');
+  await waitForPane(page, 'work', 'answer=6');
   await second.context().close();
 });
 
@@ -97,7 +97,7 @@ test('each message icon is a picture of the program that loads', async () => {
     assert.equal(await picture.getAttribute('src'), `/res/icons/${name}.png`);
     assert.ok(await loadedWidth(await picture.getAttribute('src')) > 0, name);
     await answerMessageBox(page, '确定');
-    await waitForPane(page, '2020', `icon=${number}`);
+    await waitForPane(page, 'work', `icon=${number}`);
     await waitIdle(page);
   }
 });
@@ -122,7 +122,7 @@ test('a remote dialog round trip: typing, ticking, choosing, a handler, OK', asy
   const box = await dialog.locator('[data-ctl="103"]').evaluate((el) => parseFloat(el.style.left));
   assert.equal(box, 202.5);
   await dialog.locator('[data-ctl="1"]').click();
-  await waitForPane(page, '2020', 'dialog=1 text=你好 dialog check=1 combo=2');
+  await waitForPane(page, 'work', 'dialog=1 text=你好 dialog check=1 combo=2');
   await dialog.waitFor({ state: 'detached' });
 });
 
@@ -131,7 +131,7 @@ test('a remote dialog cancelled with Escape', async () => {
   const dialog = page.locator('.window[data-kind="dialog"]');
   await dialog.waitFor();
   await dialog.locator('[data-ctl="100"]').press('Escape');
-  await waitForPane(page, '2020', /^dialog=2 /);
+  await waitForPane(page, 'work', /^dialog=2 /);
 });
 
 test('the file dialog chooses a real file, filters by type, and must-exist holds', async () => {
@@ -149,7 +149,7 @@ test('the file dialog chooses a real file, filters by type, and must-exist holds
   await page.locator('.window[data-kind="local"]').waitFor();
   await page.locator('.window[data-kind="local"] button').click();
   await dialog.locator('.entry.file', { hasText: '笔记.txt' }).dblclick();
-  await waitForPane(page, '2020', `file=${path.join(files, '笔记.txt')}`);
+  await waitForPane(page, 'work', `file=${path.join(files, '笔记.txt')}`);
   await dialog.waitFor({ state: 'detached' });
 });
 
@@ -160,12 +160,12 @@ test('the file dialog: multi-selection, cancel, and the overwrite prompt of save
   await dialog.locator('.entry.file', { hasText: 'b.txt' }).click();
   await dialog.locator('.entry.file', { hasText: '笔记.txt' }).click({ modifiers: ['Control'] });
   await dialog.locator('.ok').click();
-  await waitForPane(page, '2020', `file=${path.join(files, 'b.txt')};${path.join(files, '笔记.txt')}`);
+  await waitForPane(page, 'work', `file=${path.join(files, 'b.txt')};${path.join(files, '笔记.txt')}`);
 
   await navigate(page, 'about:blank/test/file=open');
   dialog = page.locator('.window[data-kind="filedialog"]');
   await dialog.locator('.cancel').click();
-  await waitForPane(page, '2020', 'file=cancel');
+  await waitForPane(page, 'work', 'file=cancel');
 
   await navigate(page, 'about:blank/test/file=save');
   dialog = page.locator('.window[data-kind="filedialog"]');
@@ -177,7 +177,7 @@ test('the file dialog: multi-selection, cancel, and the overwrite prompt of save
   await confirm.waitFor();
   assert.match(await confirm.textContent(), /已存在/);
   await confirm.locator('button', { hasText: '是(Y)' }).click();
-  await waitForPane(page, '2020', `file=${path.join(files, 'b.txt')}`);
+  await waitForPane(page, 'work', `file=${path.join(files, 'b.txt')}`);
 });
 
 test('the folder picker presets the folder and returns the chosen one', async () => {
@@ -187,7 +187,7 @@ test('the folder picker presets the folder and returns the chosen one', async ()
   assert.equal(await dialog.locator('.path').inputValue(), fs.realpathSync(files));
   await dialog.locator('.entry.dir', { hasText: '子目录' }).click();
   await dialog.locator('.ok').click();
-  await waitForPane(page, '2020', `folder=${path.join(fs.realpathSync(files), '子目录')}`);
+  await waitForPane(page, 'work', `folder=${path.join(fs.realpathSync(files), '子目录')}`);
 });
 
 test('folders and files of the file dialog show pictures of the program that load', async () => {
@@ -204,7 +204,7 @@ test('folders and files of the file dialog show pictures of the program that loa
     assert.ok(p.url && await loadedWidth(p.url) > 0, JSON.stringify(p));
   }
   await dialog.locator('.cancel').click();
-  await waitForPane(page, '2020', 'file=cancel');
+  await waitForPane(page, 'work', 'file=cancel');
 });
 
 test('the shell writes no emoji, which a desktop without an emoji font shows as empty boxes', async () => {
@@ -260,14 +260,14 @@ test("the file dialog's location box: a folder is listed, a file is chosen, a na
         await local.locator('button', { hasText: '是(Y)' }).click();
       }
     }
-    await waitForPane(page, '2020', `file=${chosen}`);
+    await waitForPane(page, 'work', `file=${chosen}`);
     await dialog.waitFor({ state: 'detached' });
   }
 });
 
 test('the progress dialog runs its task and can be cancelled once', async () => {
   await navigate(page, 'about:blank/test/progress=3');
-  await waitForPane(page, '2020', 'progress done=3 cancelled=0');
+  await waitForPane(page, 'work', 'progress done=3 cancelled=0');
   await waitIdle(page);
 
   await navigate(page, 'about:blank/test/progress=60');
@@ -279,8 +279,8 @@ test('the progress dialog runs its task and can be cancelled once', async () => 
   const cancel = dialog.locator('[data-ctl="1005"]');
   assert.equal(await cancel.textContent(), '取消(C)');
   await cancel.click();
-  await waitForPane(page, '2020', /^progress done=\d+ cancelled=1$/);
-  const done = Number((await page.locator('#pane-2020').textContent()).match(/done=(\d+)/)[1]);
+  await waitForPane(page, 'work', /^progress done=\d+ cancelled=1$/);
+  const done = Number((await page.locator('#pane-work').textContent()).match(/done=(\d+)/)[1]);
   assert.ok(done < 60);
 });
 
@@ -293,9 +293,9 @@ test('popup menus return the chosen command; grayed items cannot be chosen', asy
   await menu.locator('.item', { hasText: '灰色' }).click();
   assert.equal(await menu.isVisible(), true);
   await menu.locator('.item', { hasText: '第二项' }).click();
-  await waitForPane(page, '2020', 'menu=4002');
+  await waitForPane(page, 'work', 'menu=4002');
   await navigate(page, 'about:blank/test/menu');
   await menu.waitFor();
   await page.keyboard.press('Escape');
-  await waitForPane(page, '2020', 'menu=0');
+  await waitForPane(page, 'work', 'menu=0');
 });

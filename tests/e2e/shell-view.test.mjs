@@ -100,7 +100,7 @@ test('links of a new document are taken over before its pictures have loaded', a
 });
 
 test('shell files and pictures carry tags and answer an unchanged copy with 304; pictures are kept', async () => {
-  for (const [pathname, keep] of [['/web/shell.js', 'no-cache'], ['/res/bitmap/178.png', 'max-age=3600']]) {
+  for (const [pathname, keep] of [['/web/shell.js', 'no-cache'], ['/res/bitmap/phone.png', 'max-age=3600']]) {
     const first = await get(pathname);
     assert.equal(first.status, 200, pathname);
     assert.match(first.headers.etag, /^"[0-9a-f]+-[0-9a-f]+"$/, pathname);

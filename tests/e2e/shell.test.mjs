@@ -38,9 +38,9 @@ test('the main window shows the toolbar and the status panes', async () => {
   assert.deepEqual(labels, TOOLBAR);
   assert.equal(await page.locator('#disconnect').getAttribute('title'), '断开连接');
   assert.equal(await page.locator('#disconnect').isDisabled(), true, 'no phone link is open');
-  assert.equal(await paneText(page, '2021'), '移动电话');
-  assert.equal(await paneText(page, '2022'), 'COM1');
-  assert.equal(await paneText(page, '2023'), '115200');
+  assert.equal(await paneText(page, 'phone'), '移动电话');
+  assert.equal(await paneText(page, 'port'), 'COM1');
+  assert.equal(await paneText(page, 'speed'), '115200');
   // Page=9 in the settings starts on the information page.
   assert.equal(await titleBar(), '手机信息');
   assert.equal(await pressedButton(), '手机信息');

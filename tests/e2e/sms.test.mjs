@@ -131,14 +131,14 @@ async function fileDialog(kind, file) {
 test('phone memory: counts, linked parts, the EMS sound, the report time, and reports hidden but counted', async () => {
   await launch({ contacts: ['BEGIN:VCARD\r\nVERSION:2.1\r\nN:<Wang> & Co\r\nTEL;CELL:13912345678\r\nEND:VCARD\r\n'] });
   await link('手机');
-  assert.equal(await paneText(page, '2020'), '共8/100条短消息');
+  assert.equal(await paneText(page, 'work'), '共8/100条短消息');
   const left = await summary();
   assert.match(left, /共8条短消息<br>\s*&nbsp;未读: <b>2<\/b><br>\s*&nbsp;未发: <b>1<\/b><br>\s*&nbsp;已读: 3<br>\s*&nbsp;已发: 1<br>\s*&nbsp;状态: 1<br>/);
   const all = await rows();
   assert.equal(all.length, 8);
   assert.match((await row(3)).html, /^<sup>1\/2<\/sup>This is a long message/);
   assert.match((await row(4)).html, /^<sup>2\/2<\/sup>/);
-  assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/413.png" border="0"> birthday!</b>');
+  assert.equal((await row(5)).html, '<b>Happy<img src="/res/bitmap/ems-sound.png" border="0"> birthday!</b>');
   assert.equal((await row(6)).time, '09-09-28 14:06:00');
   // A contact's name (outside text, shown as it is) in place of the number it ends with.
   assert.equal((await row(1)).number, '<Wang> & Co');
@@ -146,16 +146,16 @@ test('phone memory: counts, linked parts, the EMS sound, the report time, and re
   assert.equal((await row(8)).status, '状态');
   assert.equal(await caption(), '短消息: 手机');
   // The note picture loads.
-  assert.ok(await view().locator('img[src="/res/bitmap/413.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
+  assert.ok(await view().locator('img[src="/res/bitmap/ems-sound.png"]').evaluate((img) => img.complete && img.naturalWidth > 0));
   // The status pictures are drawn by the list's style sheet, the policy letting them load.
   assert.deepEqual(await view().locator('body').evaluate(() => {
     const cell = [...document.querySelectorAll('table.list td:first-child')].find((td) => td.textContent.trim() === '未读');
     const span = cell.firstElementChild;
     const style = getComputedStyle(span);
     return [span.className, style.width, style.height, style.backgroundImage.replace(/^.*\/res\//, '')];
-  }), ['bm239', '16px', '16px', 'bitmap/239.png")']);
+  }), ['pic-envelope-closed', '16px', '16px', 'bitmap/envelope-closed.png")']);
   await page.waitForFunction(() => document.querySelector('#view').contentWindow.performance.getEntriesByType('resource')
-    .some((e) => e.name.endsWith('/res/bitmap/239.png') && e.responseEnd > 0));
+    .some((e) => e.name.endsWith('/res/bitmap/envelope-closed.png') && e.responseEnd > 0));
 
   await settingsMenu('状态报告');
   assert.equal((await rows()).length, 7);
@@ -186,10 +186,10 @@ test('hostile texts, numbers and headers on the SIM show literally in an intact 
   assert.equal(first.text, '</td></tr></table><script>alert(1)</script>&amp;');
   const second = await row(2);
   assert.equal(second.text, '<img src=x onerror=alert(1)>第二行');
-  assert.equal((second.html.match(/413\.png/g) || []).length, 2);
+  assert.equal((second.html.match(/ems-sound\.png/g) || []).length, 2);
   const third = await row(3);
   assert.equal(third.text, 'a<b>c');
-  assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/237\.png" border="0"><img src="\/res\/bitmap\/412\.png" border="0"><img/);
+  assert.match(third.html, /^a&lt;b&gt;c<img src="\/res\/bitmap\/ems-picture\.png" border="0"><img src="\/res\/bitmap\/ems-object\.png" border="0"><img/);
   assert.equal(await caption(), '短消息: SIM卡');
 
   // The help replaces the list; the settings menu also sets the automatic check's period.
@@ -227,7 +227,7 @@ test('menus by status; mark read and delete change the phone', async () => {
     assert.equal(box.text.replace(/\r/g, ''), '是否发送短消息:\n13800138000\nDraft');
     await answerMessageBox(page, '是(Y)');
   });
-  assert.equal(await paneText(page, '2020'), '发送短消息成功');
+  assert.equal(await paneText(page, 'work'), '发送短消息成功');
   assert.equal((await row(7)).status, '已发');
   assert.deepEqual(await messageMenu(2, '标记为“已读”'), ['答复', '转发', '标记为“已读”', '删除']);
   assert.equal((await row(2)).status, '已读');
@@ -237,7 +237,7 @@ test('menus by status; mark read and delete change the phone', async () => {
     assert.equal(box.text.replace(/\r/g, ''), '是否删除短消息:\n+8613912345678\nHello from Wang, see you at 7?');
     await answerMessageBox(page, '是(Y)');
   });
-  assert.equal(await paneText(page, '2020'), '删除短消息成功');
+  assert.equal(await paneText(page, 'work'), '删除短消息成功');
   assert.equal(await row(1), undefined);
   // Read again: the phone itself changed.
   await link('手机');
@@ -259,7 +259,7 @@ test('delete all with one failing deletion keeps that row and says so', async ()
     assert.equal((await messageBox(page)).text, '确认删除全部短消息?');
     await answerMessageBox(page, '是(Y)');
   }, { timeout: 60000 });
-  assert.equal(await paneText(page, '2020'), '删除短消息失败');
+  assert.equal(await paneText(page, 'work'), '删除短消息失败');
   assert.deepEqual((await rows()).map((r) => r.id), [2]);
   assert.match(await summary(), /共1条短消息/);
   await link('SIM卡');
@@ -269,7 +269,7 @@ test('delete all with one failing deletion keeps that row and says so', async ()
 test('the phone SMS folder: both layouts, empty file skipped, delete, and a folder that will not open', async () => {
   await launch();
   await link('SMS文件夹');
-  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.equal(await paneText(page, 'work'), '共2条短消息');
   assert.match(await summary(), /<a href="\/sms\/read=smsfolder">\\SMS<\/a>/);
   assert.match(await summary(), /<a href="\/explorer\/create=\\Sms">文件管理<\/a>/);
   await settingsMenu('文件名');
@@ -280,7 +280,7 @@ test('the phone SMS folder: both layouts, empty file skipped, delete, and a fold
   assert.deepEqual((await rows()).map((r) => r.extra[0]), ['b.smo']);
   assert.equal(await sim.control('fault error:OBEX-SETPATH'), 'ok');
   await link('SMS文件夹');
-  assert.equal(await paneText(page, '2020'), '打开手机SMS目录失败');
+  assert.equal(await paneText(page, 'work'), '打开手机SMS目录失败');
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
 });
 
@@ -293,7 +293,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^保存$/ }).click();
     await fileDialog('filedialog', list);
   });
-  assert.equal(await paneText(page, '2020'), '保存短消息成功');
+  assert.equal(await paneText(page, 'work'), '保存短消息成功');
   const bytes = fs.readFileSync(list);
   assert.equal(bytes.subarray(0, 4).toString(), 'FSML');
   assert.deepEqual([bytes.readUInt32LE(4), bytes.readUInt32LE(8), bytes.readUInt32LE(12)], [0x03000000, 1, 8]);
@@ -302,7 +302,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^文件$/ }).click();
     await fileDialog('filedialog', list);
   });
-  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await paneText(page, 'work'), '共8条短消息');
   assert.equal(await caption(), `短消息: ${list}`);
   // The same rows, but for the report, which a list file keeps as read.
   const strip = (r) => ({ ...r, id: 0, html: r.status === '状态' ? r.html.replace(/<\/?b>/g, '') : r.html });
@@ -324,7 +324,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     await view().locator('a', { hasText: /^文件夹$/ }).click();
     await fileDialog('folder', folder);
   });
-  assert.equal(await paneText(page, '2020'), '共2条短消息');
+  assert.equal(await paneText(page, 'work'), '共2条短消息');
   assert.equal(await caption(), `短消息: ${folder}/`);
   assert.equal((await row(1)).text, 'Sent in layout 1');
   assert.equal((await row(2)).text, 'Saved in layout 0');
@@ -350,7 +350,7 @@ test('files: a list saved and opened again, deleting in it, a folder of message 
     assert.equal(box.text.replace(/[\r\n]+/g, '|'), `读取短消息失败|${junk}`);
     await answerMessageBox(page, '确定');
   });
-  assert.equal(await paneText(page, '2020'), '没有短消息');
+  assert.equal(await paneText(page, 'work'), '没有短消息');
   assert.deepEqual(await rows(), []);
   assert.equal(await view().locator('font', { hasText: '没有短消息' }).count(), 1);
 });
@@ -376,7 +376,7 @@ test("the file dialog's location: a folder typed there is listed, a file typed t
     await location.press('Enter');
     await w.waitFor({ state: 'detached' });
   });
-  assert.equal(await paneText(page, '2020'), '共8条短消息');
+  assert.equal(await paneText(page, 'work'), '共8条短消息');
   assert.equal(await caption(), `短消息: ${path.join(fs.realpathSync(work), 'saved.sml')}`);
   assert.equal((await rows()).length, 8);
 });
@@ -441,7 +441,7 @@ test('background check: the tray shows the unread count and notifies once; resto
   assert.equal(await page.evaluate(() => document.title), '有3条新的短消息');
   assert.equal(await page.evaluate(() => window.__phonaria.state().page), 0);
   // The icon blinks (two changes of the state later) and the notification stays single.
-  for (const icon of [0, 129, 0]) await page.waitForFunction((i) => window.__phonaria.state().trayIcon === i, icon);
+  for (const icon of ['none', 'checking', 'none']) await page.waitForFunction((i) => window.__phonaria.state().trayIcon === i, icon);
   assert.deepEqual(await page.evaluate(() => window.__notes), ['有3条新的短消息']);
   await dispatched(page, () => page.evaluate(() => window.__phonaria.reportVisibility(false)), { timeout: 60000 });
   await page.waitForFunction(() => window.__phonaria.state().page === 1);
@@ -452,8 +452,8 @@ test('background check without a phone: no box and no new document', async () =>
   await launch({ phone: false, settings: { SMS: { AutoCheckPeriod: 1 } }, env: { PHONARIA_TEST_MINUTE_MS: '300' }, testHooks: true });
   const version = await page.evaluate(() => window.__phonaria.state().wantedVersion);
   await page.evaluate(() => window.__phonaria.reportVisibility(true));
-  // Icon 130: a check has ended (the icon is chosen only while no command runs) without a phone.
-  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 130 && !window.__phonaria.state().busy, null,
+  // The no-phone icon: a check has ended (the icon is chosen only while no command runs) without a phone.
+  await page.waitForFunction(() => window.__phonaria.state().trayIcon === 'noPhone' && !window.__phonaria.state().busy, null,
     { timeout: 20000 });
   assert.equal(await page.locator('.window[data-kind="msgbox"]').count(), 0);
   assert.equal(await page.evaluate(() => window.__phonaria.state().wantedVersion), version);

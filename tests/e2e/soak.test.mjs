@@ -34,7 +34,7 @@ const PAGES = ['info', 'sms', 'logo', 'ringtone', 'vcard', 'vcalendar', 'ebook',
 const MIXED = [
   // page switches, by address and by the toolbar
   ...PAGES.map((key) => ({ kind: 'page', address: `about:blank/${key}/` })),
-  ...PAGES.map((key, index) => ({ kind: 'toolbar', page: index })),
+  ...PAGES.map((key) => ({ kind: 'toolbar', page: key })),
   // phone reads
   { kind: 'phone', address: 'about:blank/info/read' },
   { kind: 'phone', address: 'about:blank/sms/read=mobile' },
@@ -102,7 +102,7 @@ test(`soak: ${TASKS} mixed tasks keep memory, descriptors and threads flat and e
     let i = 0;
     let warm = 0;
     const run = (task) => (task.kind === 'toolbar'
-      ? shell.command(3000 + task.page, (s) => s.page === task.page)
+      ? shell.showPage(task.page, (s) => s.pageKey === task.page)
       : shell.dispatch(task.address));
     for (const task of sequence(WARM_UP, 7)) { await run(task); ++warm; }
     samples.push({ tasks: 0, ...sample(pid) });

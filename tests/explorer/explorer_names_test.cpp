@@ -123,9 +123,9 @@ TEST(PaneNames, RefusedCharacters) {
   EXPECT_FALSE(HasRefusedNameCharacter("新文件夹 (2).txt"));
 }
 
-std::vector<std::string> Texts(const std::vector<MenuItem>& menu) {
+std::vector<std::string> Texts(const std::vector<PaneMenuItem>& menu) {
   std::vector<std::string> texts;
-  for (const MenuItem& item : menu) texts.push_back(item.text.empty() ? "-" : item.text);
+  for (const PaneMenuItem& item : menu) texts.push_back(item.text.empty() ? "-" : item.text);
   return texts;
 }
 
@@ -144,13 +144,15 @@ TEST(PaneMenu, DependsOnSelectionItemsAndLink) {
       {2, 2, false, V{"打开(&O)", "拷贝到(&C)...", "-", "读出手机内容(&R)", "-", "删除(&D)", "重命名(&M)", "-", "全选(&S)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Texts(PaneContextMenu(c.selected, c.items, c.online)), c.texts);
-  std::vector<MenuItem> menu = PaneContextMenu(1, 1, true);
-  EXPECT_EQ(menu[0].id, 57601);
-  EXPECT_EQ(menu[1].id, 4003);
-  EXPECT_EQ(menu[3].id, 32777);
-  EXPECT_EQ(menu[5].id, 57632);
-  EXPECT_EQ(menu[6].id, 4000);
-  EXPECT_EQ(menu[8].id, 57642);
+  // Each entry names its command as the pane sends it back; separators name none.
+  std::vector<std::string> names;
+  for (const PaneMenuItem& item : PaneContextMenu(1, 1, true))
+    names.push_back(item.command ? std::string(PaneCommandName(*item.command)) : "-");
+  EXPECT_EQ(names, (std::vector<std::string>{"open", "copyTo", "-", "refresh", "-", "delete", "rename", "-", "selectAll"}));
+  for (PaneCommand command : {PaneCommand::AddFiles, PaneCommand::NewFolder, PaneCommand::SelectAll})
+    EXPECT_EQ(PaneCommandNamed(PaneCommandName(command)), command);
+  EXPECT_EQ(PaneCommandNamed("57601"), std::nullopt);
+  EXPECT_EQ(PaneCommandNamed(""), std::nullopt);
 }
 
 TEST(PaneModel, RowsCarryDataWordsAndTextsInListOrder) {

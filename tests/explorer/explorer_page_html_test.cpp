@@ -30,9 +30,9 @@ TEST(ExplorerPageHtml, TreeSubfoldersAndSummary) {
   const FolderEntryList entries = {Entry("x<script>", 1), Entry("a.txt", 0, 1000), Entry("b", 0, 24)};
   std::string html = ExplorerPageHtml("\\Misc\\<b>", entries, {}, true);
   EXPECT_TRUE(Has(html, "<b>文件夹</b>&nbsp;<a href=\"/explorer/refresh\">刷新</a>&nbsp<a href=\"/explorer/format\">格式化</a><br><hr>"));
-  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/223.png' border=0 align='texttop'>\\</a><br>"));
-  EXPECT_TRUE(Has(html, "&nbsp;<a href='/explorer/browse=%5CMisc'><img src='/res/bitmap/223.png' border=0 align='texttop'>Misc</a><br>"));
-  EXPECT_TRUE(Has(html, "&nbsp;&nbsp;<a href='/explorer/browse=%5CMisc%5C%3Cb%3E'><img src='/res/bitmap/224.png' border=0 align='texttop'>&lt;b&gt;</a><br>"));
+  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/tree-folder-closed.png' border=0 align='texttop'>\\</a><br>"));
+  EXPECT_TRUE(Has(html, "&nbsp;<a href='/explorer/browse=%5CMisc'><img src='/res/bitmap/tree-folder-closed.png' border=0 align='texttop'>Misc</a><br>"));
+  EXPECT_TRUE(Has(html, "&nbsp;&nbsp;<a href='/explorer/browse=%5CMisc%5C%3Cb%3E'><img src='/res/bitmap/tree-folder-open.png' border=0 align='texttop'>&lt;b&gt;</a><br>"));
   EXPECT_TRUE(Has(html, "&nbsp;&nbsp;&nbsp;<a href='/explorer/browse=%5CMisc%5C%3Cb%3E%5Cx%3Cscript%3E'>"));
   EXPECT_FALSE(Has(html, "<script>"));
   EXPECT_TRUE(Has(html, "x&lt;script&gt;</a><br>"));
@@ -41,7 +41,7 @@ TEST(ExplorerPageHtml, TreeSubfoldersAndSummary) {
 
 TEST(ExplorerPageHtml, RootUsesTheOpenFolder) {
   std::string html = ExplorerPageHtml("\\", {}, {}, false);
-  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/224.png' border=0 align='texttop'>\\</a><br>"));
+  EXPECT_TRUE(Has(html, "<a href='/explorer/browse=%5C'><img src='/res/bitmap/tree-folder-open.png' border=0 align='texttop'>\\</a><br>"));
   EXPECT_FALSE(Has(html, "<hr>没有文件"));
 }
 

@@ -24,17 +24,17 @@ TEST(HelpView, VersionPage) {
   for (const char* piece : {
            "<tr><td width=\"100\">版本号</td><td>1.84 (2009/09/28)</td></tr>\n",
            "<tr><td width=\"100\"><b>Phonaria</b><br></td><td></td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>适用机型</td>"
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>适用机型</td>"
            "<td>本软件目前只适用于SIEMENS手机。</td></tr>\n",
            // The requirements are those of this program as it runs here.
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>操作系统</td><td>Linux 桌面系统。</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>浏览器</td>"
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>操作系统</td><td>Linux 桌面系统。</td></tr>\n",
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>浏览器</td>"
            "<td>当前版本的 Chromium、Firefox 等浏览器。</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>连接方式</td>"
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>连接方式</td>"
            "<td>数据线（串口或 USB 转串口）或红外线</td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>通讯录/电话簿</td>"
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>通讯录/电话簿</td>"
            "<td><a href=\"/vcard/help=1\">管理手机通讯录/电话簿</a></td></tr>\n",
-           "<tr><td width=\"100\"><img src='/res/bitmap/146.png' border=0>浏览器</td>"
+           "<tr><td width=\"100\"><img src='/res/bitmap/bullet.png' border=0>浏览器</td>"
            "<td><font color=\"#103E97\">管理手机文件、格式化。</font></td></tr>\n",
        }) {
     EXPECT_NE(html.find(piece), std::string::npos) << piece;

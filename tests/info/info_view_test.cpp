@@ -7,14 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace phonaria {
 namespace {
 
-std::string Images(std::vector<int> ids) {
+std::string Image(std::string_view name) { return "<img src='/res/info/" + std::string(name) + ".png' border=0>"; }
+
+// The battery gauge's pieces left to right, one letter each: the left end full or empty
+// (L, l), a segment full, empty or where the charge ends (F, e, E), the right end (R, r).
+std::string Gauge(std::string_view pieces) {
   std::string html;
-  for (int id : ids) html += "<img src='/res/info/" + std::to_string(id) + ".png' border=0>";
+  for (char piece : pieces) {
+    switch (piece) {
+      case 'L': html += Image("battery-left-full"); break;
+      case 'l': html += Image("battery-left-empty"); break;
+      case 'F': html += Image("battery-segment-full"); break;
+      case 'e': html += Image("battery-segment-empty"); break;
+      case 'E': html += Image("battery-segment-edge"); break;
+      case 'R': html += Image("battery-right-full"); break;
+      case 'r': html += Image("battery-right-empty"); break;
+      default: ADD_FAILURE() << piece;
+    }
+  }
   return html;
 }
 
@@ -64,19 +81,15 @@ TEST(InfoReadings, Signal) {
 TEST(InfoReadings, BatteryGauge) {
   struct Case {
     int level;
-    std::vector<int> pictures;
+    const char* pieces;
   } cases[] = {
-      {100, {156, 154, 154, 154, 154, 154, 158}},
-      {97, {156, 154, 154, 154, 154, 154, 158}},
-      {89, {156, 154, 154, 154, 154, 154, 158}},
-      {88, {155, 159, 154, 154, 154, 154, 158}},
-      {80, {155, 159, 154, 154, 154, 154, 158}},
-      {18, {155, 153, 153, 153, 153, 159, 158}},
-      {17, {155, 153, 153, 153, 153, 153, 157}},
-      {50, {155, 153, 153, 159, 154, 154, 158}},
-      {0, {155, 153, 153, 153, 153, 153, 157}},
+      {100, "LFFFFFR"}, {97, "LFFFFFR"}, {89, "LFFFFFR"}, {88, "lEFFFFR"}, {80, "lEFFFFR"},
+      {18, "leeeeER"},  {17, "leeeeer"}, {50, "leeEFFR"}, {0, "leeeeer"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BatteryGaugeHtml(c.level), Images(c.pictures)) << c.level;
+  for (const Case& c : cases) EXPECT_EQ(BatteryGaugeHtml(c.level), Gauge(c.pieces)) << c.level;
+  // Bars out of 0..4 show the nearest end.
+  for (const auto& [bars, name] : {std::pair{-1, "signal-0"}, {0, "signal-0"}, {3, "signal-3"}, {4, "signal-4"}, {9, "signal-4"}})
+    EXPECT_EQ(SignalImageHtml(bars), Image(name)) << bars;
 }
 
 // The rows of the information view, each as the browser receives it.
@@ -115,8 +128,8 @@ TEST(InfoPageDocument, ReadingsView) {
   EXPECT_FALSE(Has(html, "<script>alert"));
   EXPECT_TRUE(Has(html, Row("手机版本", "21 &amp; &quot;x&quot;")));
   EXPECT_TRUE(Has(html, Row("IMSI", "&lt;b&gt;460&lt;/b&gt;")));
-  EXPECT_TRUE(Has(html, Row("电池", "100% (未使用)&nbsp;&nbsp;" + Images({156, 154, 154, 154, 154, 154, 158}))));
-  EXPECT_TRUE(Has(html, Row("信号", "-99 dBm&nbsp;&nbsp;" + Images({163}))));
+  EXPECT_TRUE(Has(html, Row("电池", "100% (未使用)&nbsp;&nbsp;" + Gauge("LFFFFFR"))));
+  EXPECT_TRUE(Has(html, Row("信号", "-99 dBm&nbsp;&nbsp;" + Image("signal-1"))));
   EXPECT_TRUE(Has(html, Row("信息中心号码", "+86&lt;i&gt;138&lt;/i&gt;")));
   EXPECT_TRUE(Has(html, Row("短消息(SIM卡)", "<a href=\"/sms/read=sim\">3/30</a>")));
   EXPECT_TRUE(Has(html, Row("短消息(手机)", "")));
@@ -147,7 +160,7 @@ TEST(InfoPageDocument, ReadingsWithoutValues) {
   BatteryReading(2, 0, &r.batteryText, &r.batteryLevel);
   const std::string read = Render(kInfoReadings, r);
   EXPECT_TRUE(Has(read, Row("通讯录", "<a href=\"/vcard/read=vcard\">4/250</a>")));
-  EXPECT_TRUE(Has(read, Row("信号", "无&nbsp;&nbsp;" + Images({162}))));
+  EXPECT_TRUE(Has(read, Row("信号", "无&nbsp;&nbsp;" + Image("signal-0"))));
   EXPECT_TRUE(Has(read, Row("电池", "没有电池&nbsp;&nbsp;")));
 }
 
@@ -262,7 +275,7 @@ TEST(InfoPageDocument, SettingsForm) {
 
 TEST(InfoPageDocument, HelpView) {
   const std::string html = Render(kInfoHelp, {});
-  const std::string b = "<img src='/res/bitmap/146.png' border=0>";
+  const std::string b = "<img src='/res/bitmap/bullet.png' border=0>";
   EXPECT_TRUE(Has(html, "<b>功能：</b><br><br>" + b + "读取手机基本信息。<br>" + b +
                             "自动检测和设置手机的连接设备(红外线/数据线)。<br><br>"));
   // The advice is this system's: no Windows to log in to again.

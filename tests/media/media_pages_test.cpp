@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/kit/page_html.h"
-#include "app/kit/resources.h"
+#include "app/kit/pictures.h"
 #include "pages/media/media_sources.h"
 #include "pages/pictures/pictures_page.h"
 #include "pages/pictures/pictures_view.h"
@@ -141,7 +141,7 @@ TEST(PicturesDocument, PlaceholderWithoutSaveOrDeleteAndEscapedNames) {
   PicturesViewModel m;
   m.target = PictureTarget::kScreenSaver;
   std::string html = PicturesPageHtml(m);
-  EXPECT_NE(html.find("/res/bitmap/138.png"), std::string::npos);
+  EXPECT_NE(html.find("/res/bitmap/picture-placeholder.png"), std::string::npos);
   EXPECT_NE(html.find("/logo/refresh"), std::string::npos);
   EXPECT_EQ(html.find("/logo/save=file"), std::string::npos);
   EXPECT_EQ(html.find("/logo/delete"), std::string::npos);
@@ -195,7 +195,7 @@ TEST(MediaHelp, EachPageListsItsFeaturesThenItsPointsEachAfterABullet) {
   pictures.source = kSourceHelp;
   RingtoneViewModel ringtones;
   ringtones.help_shown = true;
-  const std::string bullet = ResImageTag(kBitmapResource, kBitmapBullet);
+  const std::string bullet = PictureTag(Picture::Bullet);
   struct Case {
     std::string html;
     std::size_t lines;

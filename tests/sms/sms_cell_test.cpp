@@ -10,10 +10,10 @@ namespace {
 
 using testing::Ucs2Deliver;
 
-std::string Icon(int id) { return "<img src='/res/bitmap/" + std::to_string(id) + ".png' border=0>"; }
+std::string Icon(std::string_view name) { return "<img src='/res/bitmap/" + std::string(name) + ".png' border=0>"; }
 
 TEST(SmsCell, TextEscapedMarkersAndIconsBetweenPieces) {
-  const std::string note = Icon(kBitmapEmsSound), picture = Icon(kBitmapEmsPicture), object = Icon(kBitmapEmsObject);
+  const std::string note = Icon("ems-sound"), picture = Icon("ems-picture"), object = Icon("ems-object");
   struct Case {
     const char* what;
     std::u16string text;

@@ -63,7 +63,7 @@ TEST_F(SmsPhoneTest, PhoneMemoryWithLinkedPartsSoundAndReport) {
   EXPECT_EQ(At(list, 8).status, SmsStatus::UnreadStatusReport);
   EXPECT_TRUE(MessageCellHtml(At(list, 3)).starts_with("<sup>1/2</sup>This is a long message"));
   EXPECT_TRUE(MessageCellHtml(At(list, 4)).starts_with("<sup>2/2</sup>"));
-  EXPECT_EQ(MessageCellHtml(At(list, 5)), "Happy<img src='/res/bitmap/413.png' border=0> birthday!");
+  EXPECT_EQ(MessageCellHtml(At(list, 5)), "Happy<img src='/res/bitmap/ems-sound.png' border=0> birthday!");
   // The sent message (reference 17, no time of its own) shows its report's time.
   EXPECT_EQ(FormatDateTime(At(list, 6).time), "09-09-28 14:06:00");
 }
@@ -77,11 +77,11 @@ TEST_F(SmsPhoneTest, HostileTextsNumbersAndHeadersStayText) {
   EXPECT_EQ(html.find("<img src=x"), std::string::npos);
   EXPECT_NE(html.find("<td nowrap>&lt;b&gt;x&lt;/b&gt;&amp;</td>"), std::string::npos);
   EXPECT_NE(html.find("&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;amp;"), std::string::npos);
-  const std::string note = "<img src='/res/bitmap/413.png' border=0>";
+  const std::string note = "<img src='/res/bitmap/ems-sound.png' border=0>";
   EXPECT_EQ(MessageCellHtml(At(list, 2)), "&lt;i" + note + "mg src" + note + "=x onerror=alert(1)&gt;<br>第二行");
   EXPECT_EQ(MessageCellHtml(At(list, 3)),
-            "a&lt;b&gt;c<img src='/res/bitmap/237.png' border=0><img src='/res/bitmap/412.png' border=0>"
-            "<img src='/res/bitmap/412.png' border=0>");
+            "a&lt;b&gt;c<img src='/res/bitmap/ems-picture.png' border=0><img src='/res/bitmap/ems-object.png' border=0>"
+            "<img src='/res/bitmap/ems-object.png' border=0>");
   // One table, each row closed.
   EXPECT_EQ(html.find("<table border=\"0\" width=\"100%\" cellspacing=\"1\""),
             html.rfind("<table border=\"0\" width=\"100%\" cellspacing=\"1\""));

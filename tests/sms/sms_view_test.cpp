@@ -102,7 +102,7 @@ TEST(SmsView, SummaryTableAndHiddenReports) {
   EXPECT_TRUE(Has(html, "<th width = \"110\" nowrap><a href=\"/sms/sortorder=0\">时间"));
   // The report's time shows in the sent row; bold content with the closed envelope for the unread.
   EXPECT_TRUE(Has(html, "已发</td><td nowrap>1</td><td nowrap>09-09-28 14:06:00</td><td><a href=\"/sms/id=3\">sent</a>"));
-  EXPECT_TRUE(Has(html, "<span class=bm239></span>&nbsp;未读</td><td nowrap>1</td><td nowrap></td><td><a href=\"/sms/id=1\"><b>new</b></a>"));
+  EXPECT_TRUE(Has(html, "<span class=pic-envelope-closed></span>&nbsp;未读</td><td nowrap>1</td><td nowrap></td><td><a href=\"/sms/id=1\"><b>new</b></a>"));
   EXPECT_TRUE(Has(html, "<a href=\"/sms/id=4\"><b>report</b></a>"));
   EXPECT_TRUE(Has(html, "<hr><font color=\"#808080\">短消息: 手机</font>"));
   // Without reports the report row goes, but it is still counted.
@@ -118,9 +118,9 @@ TEST(SmsView, RowsAlternateAndEnvelopesFollowThem) {
   for (int i = 1; i <= 3; ++i) list.Add(Fields(SmsStatus::Read, i, "1", "r"));
   list.Sort(kColumnTime, true);
   const std::string html = SmsPageHtml(list, {}, kColumnTime, true, nullptr);
-  const std::size_t first = html.find("<tr>\n<td nowrap><span class=bm238></span>");
-  const std::size_t second = html.find("<tr class=oddrow>\n<td nowrap><span class=bm414></span>");
-  const std::size_t third = html.find("<tr>\n<td nowrap><span class=bm238></span>", first + 1);
+  const std::size_t first = html.find("<tr>\n<td nowrap><span class=pic-envelope-open></span>");
+  const std::size_t second = html.find("<tr class=oddrow>\n<td nowrap><span class=pic-envelope-open-odd></span>");
+  const std::size_t third = html.find("<tr>\n<td nowrap><span class=pic-envelope-open></span>", first + 1);
   EXPECT_TRUE(first != std::string::npos && second != std::string::npos && third != std::string::npos);
   EXPECT_TRUE(first < second && second < third);
 }
@@ -159,7 +159,7 @@ TEST(SmsView, EmptyHelpAndFolderViews) {
   EXPECT_TRUE(Has(html, "<font color=\"#808080\">没有短消息</font>"));
   EXPECT_FALSE(Has(html, "write=file"));
   EXPECT_FALSE(Has(html, "delete=all"));
-  EXPECT_TRUE(Has(html, "<a href=\"/sms/setting\">设置<img src='/res/bitmap/146.png' border=0></a>"));
+  EXPECT_TRUE(Has(html, "<a href=\"/sms/setting\">设置<img src='/res/bitmap/bullet.png' border=0></a>"));
   list.source = SmsSource::kHelpShown;
   html = SmsPageHtml(list, {}, kColumnTime, true, nullptr);
   EXPECT_TRUE(Has(html, "<b>功能：</b><br><br>"));

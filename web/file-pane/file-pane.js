@@ -8,8 +8,6 @@ import { el } from '../shell/dom.js';
 import { post } from '../shell/transport.js';
 import { buildMenu, placeMenu } from '../shell/popup.js';
 
-// The pane's command ids, as the program's page table names them (/frame.js).
-const ID = window.PHONARIA_FRAME.pages.explorer;
 const MENU_LOOK = { menu: 'fp-menu', item: 'fp-menu-item', sep: 'fp-menu-separator' };
 
 const COLUMNS = [
@@ -107,12 +105,13 @@ function clickRow(tr, e) {
   syncSelection();
 }
 
-async function command(id) {
+// `name`: one of the pane's commands as the program names them ('open', 'delete', ...).
+async function command(name) {
   const hasFile = state.rows.some((r) => state.selected.has(r.id) && !r.folder);
   // A tab opened during the user's gesture survives popup blocking; it is pointed at
   // the file once the program has fetched it.
-  const tab = id === ID.open && hasFile ? window.open('about:blank', '_blank') : null;
-  const answer = await action({ action: 'command', id, selected: selectedIds(), version: state.model.version });
+  const tab = name === 'open' && hasFile ? window.open('about:blank', '_blank') : null;
+  const answer = await action({ action: 'command', command: name, selected: selectedIds(), version: state.model.version });
   const opened = (answer.open || []).slice();
   if (tab) {
     if (opened.length) tab.location.href = opened.shift().url; else tab.close();
@@ -192,8 +191,8 @@ async function contextMenu(e) {
   const answer = await action({ action: 'menu', selected: selectedIds(), count: state.rows.length });
   const items = answer.items || [];
   if (!items.length) return;
-  const entries = items.map((item) => (item.text ? { id: item.id, text: item.text } : { sep: true }));
-  const menu = buildMenu(entries, (id) => { closeMenu(); command(id); }, MENU_LOOK);
+  const entries = items.map((item) => (item.command ? { id: item.command, text: item.text } : { sep: true }));
+  const menu = buildMenu(entries, (name) => { closeMenu(); command(name); }, MENU_LOOK);
   document.body.appendChild(menu);
   // Opens at the pointer, kept inside the window.
   placeMenu(menu, e.clientX, e.clientY);
@@ -202,11 +201,11 @@ async function contextMenu(e) {
 
 function keyDown(e) {
   if (state.editing) return;
-  if (e.key === 'Delete') { e.preventDefault(); command(ID.delete); }
-  else if (e.key === 'F5') { e.preventDefault(); command(ID.refresh); }
-  else if ((e.ctrlKey || e.metaKey) && (e.key === 'a' || e.key === 'A')) { e.preventDefault(); command(ID.selectAll); }
-  else if (e.key === 'F2') { e.preventDefault(); command(ID.rename); }
-  else if (e.key === 'Enter') { e.preventDefault(); command(ID.open); }
+  if (e.key === 'Delete') { e.preventDefault(); command('delete'); }
+  else if (e.key === 'F5') { e.preventDefault(); command('refresh'); }
+  else if ((e.ctrlKey || e.metaKey) && (e.key === 'a' || e.key === 'A')) { e.preventDefault(); command('selectAll'); }
+  else if (e.key === 'F2') { e.preventDefault(); command('rename'); }
+  else if (e.key === 'Enter') { e.preventDefault(); command('open'); }
 }
 
 // Drag out: the program copies the chosen files into its temporary folder; each file
@@ -341,7 +340,7 @@ export function mount(root) {
     const tr = rowOf(e.target);
     if (!tr || state.editing) return;
     if (!state.selected.has(Number(tr.dataset.id))) clickRow(tr, {});
-    command(ID.open);
+    command('open');
   });
   root.addEventListener('contextmenu', contextMenu);
   root.addEventListener('keydown', keyDown);

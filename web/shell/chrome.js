@@ -1,14 +1,12 @@
 // The main window's chrome: the toolbar, the status bar, the tray button, the title and the
 // tab's icon, all drawn from the frame state the program sends.
 import { $, el, picture } from './dom.js';
-import { command, post } from './transport.js';
+import { command, post, showPage } from './transport.js';
 import { state, setPointer } from './shell-state.js';
 
 const FRAME = window.PHONARIA_FRAME;
-const CMD = FRAME.commands;
-const PANE = FRAME.panes;
-const TRAY = FRAME.trayIcons;
-const trayIconSrc = (id) => FRAME.trayPictures[id] ?? '/res/icons/blank.svg';
+// By the tray picture's name ('program', 'checking', 'noPhone', 'idle'); 'none' has no file.
+const trayIconSrc = (name) => FRAME.trayPictures[name] ?? '/res/icons/blank.svg';
 
 let hoverLabel = null;  // the prompt of the toolbar button or link under the pointer
 let lastNews = null;
@@ -24,13 +22,12 @@ export function setHoverLabel(label, show = true) {
 }
 export const hovering = () => hoverLabel !== null;
 
-// The numbers of the panes and pictures come from the frame table, by name.
+// The pictures come from the frame table, by name.
 function nameFramePictures() {
-  for (const [name, id] of Object.entries(PANE)) $(`#statusbar [data-pane="${name}"]`).id = `pane-${id}`;
-  $('#favicon').setAttribute('href', trayIconSrc(TRAY.program));
-  $('#tray-icon').src = trayIconSrc(TRAY.idle);
+  $('#favicon').setAttribute('href', trayIconSrc('program'));
+  $('#tray-icon').src = trayIconSrc('idle');
   $('#disconnect img').src = FRAME.toolbarIcons.disconnect;
-  $('#disconnect').dataset.cmd = String(CMD.disconnect);
+  $('#disconnect').dataset.command = 'disconnect';
 }
 
 // The pages' buttons come from the program's page table, before the separator.
@@ -38,7 +35,7 @@ function addPageButtons() {
   const separator = $('#toolbar .tb-sep');
   for (const entry of FRAME.toolbar) {
     const button = el('button', 'tb');
-    button.dataset.cmd = String(entry.id);
+    button.dataset.page = entry.page;
     button.dataset.prompt = entry.prompt;
     button.title = entry.prompt;
     button.append(picture(entry.icon), el('span', '', entry.text));
@@ -50,7 +47,10 @@ export function setupChrome() {
   nameFramePictures();
   addPageButtons();
   document.querySelectorAll('#toolbar .tb').forEach((button) => {
-    button.addEventListener('click', () => { if (!button.disabled) command(Number(button.dataset.cmd)); });
+    button.addEventListener('click', () => {
+      if (button.disabled) return;
+      if (button.dataset.page) showPage(button.dataset.page); else command(button.dataset.command);
+    });
     button.addEventListener('mouseenter', () => setHoverLabel(button.dataset.prompt));
     button.addEventListener('mouseleave', () => setHoverLabel(null));
   });
@@ -63,31 +63,30 @@ export function setupChrome() {
 
 function applyToolbar(s) {
   document.querySelectorAll('#toolbar .tb').forEach((b) => {
-    const id = Number(b.dataset.cmd);
-    if (id === CMD.disconnect) {
+    if (!b.dataset.page) {
       b.disabled = !s.disconnectEnabled;
     } else {
       b.disabled = s.busy;
-      b.classList.toggle('pressed', id === CMD.pageFirst + s.page);
-      b.setAttribute('aria-pressed', String(id === CMD.pageFirst + s.page));
+      b.classList.toggle('pressed', b.dataset.page === s.pageKey);
+      b.setAttribute('aria-pressed', String(b.dataset.page === s.pageKey));
     }
   });
 }
 
 function applyStatusBar(s) {
   showMessage();
-  $(`#pane-${PANE.work}`).textContent = s.status || '';
-  $(`#pane-${PANE.phone}`).textContent = s.phone || '';
-  $(`#pane-${PANE.port}`).textContent = s.port || '';
-  $(`#pane-${PANE.speed}`).textContent = s.speed || '';
+  $('#pane-work').textContent = s.status || '';
+  $('#pane-phone').textContent = s.phone || '';
+  $('#pane-port').textContent = s.port || '';
+  $('#pane-speed').textContent = s.speed || '';
   $('#filepane').hidden = !s.filePane;
   $('#splitter').hidden = !s.filePane;
 }
 
 function applyTray(s) {
-  const icon = s.inTray ? (s.trayIcon ? trayIconSrc(s.trayIcon) : '/res/icons/blank.svg') : trayIconSrc(TRAY.program);
+  const icon = s.inTray ? trayIconSrc(s.trayIcon) : trayIconSrc('program');
   if ($('#favicon').getAttribute('href') !== icon) $('#favicon').setAttribute('href', icon);
-  $('#tray-icon').src = trayIconSrc(s.checkTimer || s.autoCheck ? TRAY.checking : TRAY.idle);
+  $('#tray-icon').src = trayIconSrc(s.checkTimer || s.autoCheck ? 'checking' : 'idle');
   document.title = s.inTray ? s.tooltip : 'Phonaria';
   // News found from the tray also raises a desktop notification, when allowed.
   if (s.inTray && s.news > 0 && s.news !== lastNews) {
@@ -105,5 +104,5 @@ export function applyState(s) {
   applyTray(s);
   document.body.dataset.busy = String(!!s.busy);
   document.body.dataset.inTray = String(!!s.inTray);
-  document.body.dataset.trayIcon = String(s.trayIcon || 0);
+  document.body.dataset.trayIcon = s.trayIcon || 'none';
 }

@@ -6,52 +6,51 @@ import { buildMenu, removeFloatingMenus } from './popup.js';
 import { modals } from './modal-window.js';
 import { browserAction } from './view-frame.js';
 
-const CMD = window.PHONARIA_FRAME.commands;
 const shown = (sel) => () => !$(sel).classList.contains('hidden');
 const MENUS = {
-  file: [{ id: CMD.print, text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: CMD.exit, text: '退出(&X)' }],
-  edit: [{ id: CMD.copy, text: '复制(&C)', accel: 'Ctrl+C' }, { sep: true }, { id: CMD.selectAll, text: '全选(&A)', accel: 'Ctrl+A' }],
-  view: [{ id: CMD.toolbar, text: '工具栏(&T)', check: shown('#toolbar') },
-    { id: CMD.statusBar, text: '状态栏(&S)', check: shown('#statusbar') },
-    { sep: true }, { id: CMD.refresh, text: '刷新(&R)', accel: 'F5' }],
-  help: [{ id: CMD.help, text: '帮助(&H)' }],
+  file: [{ id: 'print', text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: 'exit', text: '退出(&X)' }],
+  edit: [{ id: 'copy', text: '复制(&C)', accel: 'Ctrl+C' }, { sep: true }, { id: 'selectAll', text: '全选(&A)', accel: 'Ctrl+A' }],
+  view: [{ id: 'toolbar', text: '工具栏(&T)', check: shown('#toolbar') },
+    { id: 'statusBar', text: '状态栏(&S)', check: shown('#statusbar') },
+    { sep: true }, { id: 'refresh', text: '刷新(&R)', accel: 'F5' }],
+  help: [{ id: 'help', text: '帮助(&H)' }],
 };
 
 const LOCAL_COMMANDS = new Map([
-  [CMD.copy, () => browserAction('copy')],
-  [CMD.selectAll, () => browserAction('selectall')],
-  [CMD.refresh, () => browserAction('refresh')],
-  [CMD.print, () => browserAction('print')],
-  [CMD.toolbar, () => $('#toolbar').classList.toggle('hidden')],
-  [CMD.statusBar, () => $('#statusbar').classList.toggle('hidden')],
+  ['copy', () => browserAction('copy')],
+  ['selectAll', () => browserAction('selectall')],
+  ['refresh', () => browserAction('refresh')],
+  ['print', () => browserAction('print')],
+  ['toolbar', () => $('#toolbar').classList.toggle('hidden')],
+  ['statusBar', () => $('#statusbar').classList.toggle('hidden')],
 ]);
 
-function runCommand(id) {
-  const local = LOCAL_COMMANDS.get(id);
-  if (local) local(); else command(id);
+function runCommand(name) {
+  const local = LOCAL_COMMANDS.get(name);
+  if (local) local(); else command(name);
 }
 
 function acceleratorCommand(e) {
   const key = e.key;
   const plainCtrl = e.ctrlKey && !e.shiftKey && !e.altKey;
-  if (key === 'F5') return CMD.refresh;
-  if (plainCtrl && (key === 'a' || key === 'A')) return CMD.selectAll;
-  if (plainCtrl && (key === 'c' || key === 'C')) return CMD.copy;
-  if (e.ctrlKey && key === 'Insert') return CMD.copy;
-  if (e.ctrlKey && !e.altKey && (key === 'p' || key === 'P')) return CMD.print;
-  return 0;
+  if (key === 'F5') return 'refresh';
+  if (plainCtrl && (key === 'a' || key === 'A')) return 'selectAll';
+  if (plainCtrl && (key === 'c' || key === 'C')) return 'copy';
+  if (e.ctrlKey && key === 'Insert') return 'copy';
+  if (e.ctrlKey && !e.altKey && (key === 'p' || key === 'P')) return 'print';
+  return null;
 }
 
 // Keys of the shell and of the view's document.
 export function accelerator(e) {
-  const id = acceleratorCommand(e);
-  if (!id) return;
+  const name = acceleratorCommand(e);
+  if (!name) return;
   if (modals.children.length) return;  // modal windows keep their own keys
   const target = e.target;
   const editing = target && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
-  if (editing && (id === CMD.selectAll || id === CMD.copy)) return;  // copy and select inside the field
+  if (editing && (name === 'selectAll' || name === 'copy')) return;  // copy and select inside the field
   e.preventDefault();
-  runCommand(id);
+  runCommand(name);
 }
 
 let openMenu = null;
@@ -66,7 +65,7 @@ export function closeMenus() {
 }
 
 function openMenubarMenu(button) {
-  const menu = buildMenu(MENUS[button.dataset.menu], (id) => { closeMenus(); runCommand(id); });
+  const menu = buildMenu(MENUS[button.dataset.menu], (name) => { closeMenus(); runCommand(name); });
   const r = button.getBoundingClientRect();
   menu.style.left = `${r.left}px`;
   menu.style.top = `${r.bottom}px`;

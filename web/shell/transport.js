@@ -15,7 +15,10 @@ export function getJson(path) {
   return fetch(path).then((r) => r.json()).catch(() => null);
 }
 
-export const command = (id) => post('/command', { id });
+// A command of the menu bar by name ('help', 'exit', 'disconnect', ...), or the toolbar
+// button of the page with key `page`.
+export const command = (name) => post('/command', { command: name });
+export const showPage = (page) => post('/command', { page });
 export const answer = (id, value) => post('/answer', { id, value });
 
 // Routes each named event of the program's event stream, its data parsed, to its handler.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the information page's pictures into res/info/: the seven pieces of the
-battery gauge (153..159) and the signal pictures with 0..4 bars (162..166).
+battery gauge (battery-*.png) and the signal pictures with 0..4 bars (signal-0.png ..
+signal-4.png).
 
 Run from anywhere: python3 pages/info/tools/draw_pictures.py
 Only the standard library is used (PNG written with zlib)."""
@@ -96,18 +97,18 @@ def signal(bars):
 def main():
     os.makedirs(OUT, exist_ok=True)
     pictures = {
-        153: segment(EMPTY),
-        154: segment(FULL),
-        155: left_cap(EMPTY),
-        156: left_cap(FULL),
-        157: right_cap(EMPTY),
-        158: right_cap(FULL),
-        159: segment(EDGE),
+        "battery-segment-empty": segment(EMPTY),
+        "battery-segment-full": segment(FULL),
+        "battery-left-empty": left_cap(EMPTY),
+        "battery-left-full": left_cap(FULL),
+        "battery-right-empty": right_cap(EMPTY),
+        "battery-right-full": right_cap(FULL),
+        "battery-segment-edge": segment(EDGE),
     }
     for bars in range(5):
-        pictures[162 + bars] = signal(bars)
-    for number, rows in pictures.items():
-        with open(os.path.join(OUT, "%d.png" % number), "wb") as f:
+        pictures["signal-%d" % bars] = signal(bars)
+    for name, rows in pictures.items():
+        with open(os.path.join(OUT, name + ".png"), "wb") as f:
             f.write(png(len(rows[0]), len(rows), rows))
 
 

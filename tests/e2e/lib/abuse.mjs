@@ -79,7 +79,7 @@ export async function clickTimes(shell, count, least = 0) {
   const started = Date.now();
   for (let i = 0; i < count || Date.now() - started < least; ++i) {
     const clicked = process.hrtime.bigint();
-    if (i % 2) await shell.command(3000 + (i % 4 === 1 ? 0 : 8), (s) => s.page === (i % 4 === 1 ? 0 : 8), 30000);
+    if (i % 2) await shell.showPage(i % 4 === 1 ? 'info' : 'help', (s) => s.pageKey === (i % 4 === 1 ? 'info' : 'help'), 30000);
     else await shell.dispatch(i % 4 ? 'about:blank/help/version' : 'about:blank/help/', { timeout: 30000 });
     times.push(Number(process.hrtime.bigint() - clicked) / 1e6);
   }

@@ -133,13 +133,13 @@ export async function openSession(app) {
       }
       return doc;
     },
-    // A toolbar command by id (it navigates to its page); waits until it was processed and
-    // `effect` (a check of the session's state) holds.
-    async command(id, effect, timeout = 60000) {
+    // A toolbar button, by its page's key (it navigates to the page); waits until it was
+    // processed and `effect` (a check of the session's state) holds.
+    async showPage(key, effect, timeout = 60000) {
       const before = state.dispatched ?? 0;
-      const answer = await post('/command', { id });
-      if (answer.status !== 200) throw new Error(`/command ${id} answered ${answer.status}`);
-      await until(`command ${id}`, () => state.dispatched > before && effect(state) && !state.busy, timeout);
+      const answer = await post('/command', { page: key });
+      if (answer.status !== 200) throw new Error(`/command ${key} answered ${answer.status}`);
+      await until(`page ${key}`, () => state.dispatched > before && effect(state) && !state.busy, timeout);
     },
     close() { stream.destroy(); },
   };
