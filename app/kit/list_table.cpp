@@ -31,7 +31,7 @@ constexpr std::string_view kListStyle =
     ".bm414 { background-image: url(/res/bitmap/414.png) }\n"
     "</style>\n";
 
-constexpr std::string_view kTableOpen =
+constexpr std::string_view kListTableOpen =
     "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText list\">";
 
 }  // namespace
@@ -100,7 +100,7 @@ std::string ListTable::Finish() {
   html.reserve(size + kListStyle.size());
   for (const auto& [rows, height] : parts_) {
     html += "<div class=listpart style=\"contain-intrinsic-height:auto " + std::to_string(height) + "px\">";
-    html += kTableOpen;
+    html += kListTableOpen;
     html += columns;
     html += rows;
     html += "</table></div>\n";
