@@ -11,9 +11,7 @@ command -v ccache >/dev/null &&
 case "$flavour" in
   release) cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_TESTS=OFF -DPHONARIA_BENCH=ON "${launcher[@]}" >/dev/null ;;
   test)    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_SANITIZE=ON "${launcher[@]}" >/dev/null ;;
-  # The libraries the fuzz targets link are compiled a few files per compiler run (a unity
-  # build): they are built whole for each run of the targets, not edited and rebuilt.
-  fuzz)    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_FUZZ=ON -DCMAKE_UNITY_BUILD=ON "${launcher[@]}" >/dev/null ;;
+  fuzz)    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONARIA_FUZZ=ON "${launcher[@]}" >/dev/null ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 cmake --build "build/$flavour" -j"$(nproc)"
