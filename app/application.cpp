@@ -207,8 +207,8 @@ std::unique_ptr<phonesim::Phone> StartSimulatedPhone(const AppOptions& options) 
 }
 
 void ConnectShellToPhone(Settings& settings) {
-  Connection() = LoadConnectionSettings(settings);
-  if (!Com1Override().empty()) Connection().port = 1;  // this run only, not saved
+  ConnectionSettingsInUse() = LoadConnectionSettings(settings);
+  if (!Com1Override().empty()) ConnectionSettingsInUse().port = 1;  // this run only, not saved
   InstallPhoneLinkHost();
   // File helpers report unreadable files with the program's own message box.
   SetReadErrorNotice([](const std::string& text) { Ui::MessageBox(text, MessageIcon::kInformation, MessageButtons::kOk); });

@@ -22,7 +22,7 @@ class ShellLinkHost : public LinkHost {
     return Ui::MessageBox(text, icon, buttons);
   }
   ConnectionSettings Settings() override {
-    ConnectionSettings s = Connection();
+    ConnectionSettings s = ConnectionSettingsInUse();
     if (!Com1Override().empty()) s.com_devices[0] = Com1Override();
     return s;
   }

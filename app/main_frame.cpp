@@ -259,7 +259,7 @@ bool MainFrame::Close(bool ask) {
 }
 
 std::string MainFrame::StateJson() const {
-  const ConnectionSettings& c = Connection();
+  const ConnectionSettings& c = ConnectionSettingsInUse();
   View* view = View::Instance();
   const BackgroundCheckTexts* texts = CheckTexts();
   std::string tooltip;

@@ -6,7 +6,7 @@ std::atomic<int> BusyFlag{0};
 int SavedScrollTop = 0;
 int FilePaneHidden = 0;
 
-ConnectionSettings& Connection() {
+ConnectionSettings& ConnectionSettingsInUse() {
   static ConnectionSettings settings;
   return settings;
 }

@@ -19,7 +19,7 @@ extern int FilePaneHidden;
 
 // The connection settings in use: loaded from [Settings] at start-up, changed by the
 // commands that change them (which also write them to the settings file).
-ConnectionSettings& Connection();
+ConnectionSettings& ConnectionSettingsInUse();
 
 // Device path that COM1 points at for this run only (--simulate); empty = the setting.
 std::string& Com1Override();

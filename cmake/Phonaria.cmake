@@ -53,18 +53,39 @@ function(phonaria_library name)
   endif()
 endfunction()
 
+# phonaria_test_environment: linked into every test binary, and the one place GoogleTest and the
+# common standard headers are precompiled. Parsing gtest.h costs every test file seconds; the test
+# binaries all reuse this one header image instead (their flags match: same warnings, the same
+# definitions that gtest.h and the standard headers look at).
+function(phonaria_test_environment)
+  find_package(GTest REQUIRED)
+  add_library(phonaria_test_environment OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
+  target_compile_options(phonaria_test_environment PRIVATE ${PHONARIA_WARNINGS})
+  # The environment is set from inside the binary: a two-entry ENVIRONMENT list does not
+  # survive gtest_discover_tests.
+  target_compile_definitions(phonaria_test_environment PUBLIC
+    PHONARIA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PHONARIA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(phonaria_test_environment PUBLIC GTest::gtest)
+  target_precompile_headers(phonaria_test_environment PRIVATE
+    <gtest/gtest.h> <algorithm> <chrono> <cstdlib> <filesystem> <fstream> <functional> <map> <memory>
+    <mutex> <optional> <sstream> <string> <string_view> <thread> <vector>)
+endfunction()
+
+# phonaria_test_binary(NAME) — what every test executable shares: the test environment, its
+# precompiled headers, the project's warnings and GoogleTest.
+function(phonaria_test_binary name)
+  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS})
+  target_precompile_headers(${name} REUSE_FROM phonaria_test_environment)
+  target_link_libraries(${name} PRIVATE phonaria_test_environment GTest::gtest GTest::gtest_main)
+endfunction()
+
 # phonaria_gtest(NAME SOURCES... [LIBS ...] [LABELS ...]) — a GoogleTest binary registered with CTest.
 function(phonaria_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  find_package(GTest REQUIRED)
   include(GoogleTest)
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
-  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS})
-  # The environment is set from inside the binary: a two-entry ENVIRONMENT list does not
-  # survive gtest_discover_tests.
-  target_compile_definitions(${name} PRIVATE
-    PHONARIA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PHONARIA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES})
+  phonaria_test_binary(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 

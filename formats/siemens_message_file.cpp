@@ -7,24 +7,11 @@
 #include <ctime>
 #include <vector>
 
+#include "formats/unique_fd.h"
+
 namespace phonaria {
 
 namespace {
-
-// Closes the descriptor on every path out of the reader.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 SmsTime CreationTime(int fd) {
   std::time_t when = 0;
@@ -60,7 +47,7 @@ SiemensFileResult ReadSiemensMessageFile(const std::filesystem::path& folder,
                                          SmsMessage& msg) {
   if (!PlainFileName(fileName)) return SiemensFileResult::OpenFailed;
   std::filesystem::path path = folder / std::filesystem::path(std::string(fileName));
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return SiemensFileResult::OpenFailed;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return SiemensFileResult::OpenFailed;

@@ -38,7 +38,7 @@ constexpr std::string_view kListStyle =
     "td.m0 { background-image: url(/res/bitmap/box-unchecked.png) }\n"
     "</style>\n";
 
-constexpr std::string_view kTableOpen =
+constexpr std::string_view kListTableOpen =
     "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText list\">";
 
 }  // namespace
@@ -137,7 +137,7 @@ void ListTable::FinishInto(std::string& html, std::size_t tail) {
   html += kListStyle;
   for (const auto& [rows, height] : parts_) {
     html += "<div class=listpart style=\"contain-intrinsic-height:auto " + std::to_string(height) + "px\">";
-    html += kTableOpen;
+    html += kListTableOpen;
     html += columns;
     html += rows;
     html += "</table></div>\n";

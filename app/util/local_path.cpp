@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/util/url.h"
+#include "formats/ascii_control.h"
 #include "formats/hex_digit.h"
 
 namespace phonaria {
@@ -13,8 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxPath = 4096;
-
-bool IsControl(unsigned char u) { return u < 0x20 || u == 0x7F; }
 
 // True when `path` is `folder` (ending with "/") or lies below it.
 bool Below(std::string_view path, std::string_view folder) {
@@ -58,7 +57,7 @@ std::variant<std::string, LocalRefusal> DecodeLocalRequest(std::string_view esca
       if (c == '/' || c == '\\') return LocalRefusal::kEncodedSeparator;
       i += 2;
     }
-    if (IsControl(c)) return LocalRefusal::kControl;
+    if (IsAsciiControl(c)) return LocalRefusal::kControl;
     if (c == '\\') return LocalRefusal::kBackslash;
     path += static_cast<char>(c);
   }

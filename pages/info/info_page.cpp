@@ -65,7 +65,7 @@ DetectionTable DetectConnections(DetectionTable table) {
   DetectPhoneConnections(&table, [](int port, int baud) {
     Settings::Global().SetInt("Settings", "Port", port);
     Settings::Global().SetInt("Settings", "BaudRate", baud);
-    ConnectionSettings& c = Connection();
+    ConnectionSettings& c = ConnectionSettingsInUse();
     c.port = port;
     c.baud_rate = baud;
   });
@@ -161,7 +161,7 @@ Outcome InfoPage::ApplySettingsForm(std::string_view posted) {
   // Without a form (the address opened by hand) the page is only shown again.
   if (posted.empty()) return Outcome::kRedraw;
   const std::vector<FormField> form = DecodeForm(posted);
-  ConnectionSettings& c = Connection();
+  ConnectionSettings& c = ConnectionSettingsInUse();
   Settings& settings = Settings::Global();
   int disable_extension = 0;
   if (FormValue(form, "EXT")) {
@@ -207,7 +207,7 @@ Outcome InfoPage::PickSystemFolder() {
 }
 
 std::string InfoPage::Document() const {
-  return InfoPageHtml(mode_, readings_, detection_, phone_clock_, Connection());
+  return InfoPageHtml(mode_, readings_, detection_, phone_clock_, ConnectionSettingsInUse());
 }
 
 void InfoPage::SelectPort(std::string_view number) {
@@ -216,7 +216,7 @@ void InfoPage::SelectPort(std::string_view number) {
   (void)end;
   // Only a port of the detection table can be chosen; anything else changes nothing.
   if (error != std::errc() || port < 0 || port >= kDetectPorts) return;
-  ConnectionSettings& c = Connection();
+  ConnectionSettings& c = ConnectionSettingsInUse();
   c.port = port;
   c.baud_rate = detection_.DetectedBaudRate[port];
   Settings::Global().SetInt("Settings", "Port", c.port);

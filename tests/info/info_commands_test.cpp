@@ -39,7 +39,8 @@ TEST(InfoCommands, Labels) {
   for (const char* unknown : {"readsomething", "sync=other", "Read", "refresh"}) EXPECT_FALSE(page.Knows(unknown)) << unknown;
   // A label query changes nothing: the page still shows its first view, with nothing read.
   view.Navigate("about:blank/info/");
-  EXPECT_EQ(view.PublishedDocument().first, InfoPageHtml(kInfoReadings, {}, {}, {}, Connection()));
+  EXPECT_EQ(view.PublishedDocument().first,
+            InfoPageHtml(kInfoReadings, {}, {}, {}, ConnectionSettingsInUse()));
 }
 
 }  // namespace

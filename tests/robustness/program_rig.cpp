@@ -140,8 +140,8 @@ ProgramRig::ProgramRig(const std::string& image, const Preparation& prepare) {
   }
   DisconnectPhone();
   Com1Override() = phone_->device_path();
-  Connection() = LoadConnectionSettings(Settings::Global());
-  Connection().port = 1;
+  ConnectionSettingsInUse() = LoadConnectionSettings(Settings::Global());
+  ConnectionSettingsInUse().port = 1;
   const PageTable pages = ProgramPages();
   for (const PageEntry& page : pages)
     if (page.at_start) page.at_start();
