@@ -65,6 +65,12 @@ const ArchiveEntry* Manifest::FindPhoneFile(const std::string& area, const std::
   return nullptr;
 }
 
+const ArchiveEntry* Manifest::Find(const std::string& path) const {
+  for (const ArchiveEntry& entry : entries)
+    if (entry.path == path) return &entry;
+  return nullptr;
+}
+
 void Manifest::Put(ArchiveEntry entry) {
   for (ArchiveEntry& old : entries)
     if (old.path == entry.path) {

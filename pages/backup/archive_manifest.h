@@ -57,6 +57,8 @@ struct Manifest {
 
   // The entry of phone path `phone_path` in `area`, or null.
   const ArchiveEntry* FindPhoneFile(const std::string& area, const std::string& phone_path) const;
+  // The entry of the archive path `path`, or null.
+  const ArchiveEntry* Find(const std::string& path) const;
   // Adds `entry`, replacing an entry of the same path.
   void Put(ArchiveEntry entry);
   // True when every area listed is complete (and there is at least one).

@@ -49,9 +49,10 @@ std::string ListedTime(const SystemTime& t) {
 }
 
 // Adds the files of a listing, and of the folders below it, to `files`. The link is in the
-// listed folder and is back there at the end.
+// listed folder and is back there at the end. A folder that cannot be walked ends the walk
+// with its phone path in `failed`.
 bool Collect(PhoneLink& link, const FolderEntryList& listing, std::vector<std::string>& phone_folders,
-             std::vector<std::string>& local_folders, std::vector<WalkedFile>& files) {
+             std::vector<std::string>& local_folders, std::vector<WalkedFile>& files, std::string& failed) {
   std::vector<std::string> names;
   names.reserve(listing.size());
   for (const FolderEntry& entry : listing) names.push_back(entry.name);
@@ -63,8 +64,10 @@ bool Collect(PhoneLink& link, const FolderEntryList& listing, std::vector<std::s
     phone_folders.push_back(listing[i].name);
     local_folders.push_back(local[i]);
     const bool walked = InsideSubfolder(link, listing[i].name, [&](const FolderEntryList& inner) {
-      return Collect(link, inner, phone_folders, local_folders, files);
+      return Collect(link, inner, phone_folders, local_folders, files, failed);
     });
+    if (!walked && failed.empty())
+      for (const std::string& folder : phone_folders) failed += "\\" + folder;
     phone_folders.pop_back();
     local_folders.pop_back();
     if (!walked) return false;
@@ -121,10 +124,14 @@ AreaResult FileSystemArea::Run(BackupSession& session) {
   std::vector<WalkedFile> files;
   {
     std::vector<std::string> phone_folders, local_folders;
+    std::string failed;
     std::optional<FolderEntryList> root;
     if (link.ChangeFolder("\\", false)) root = link.ListFolder("", true);
-    if (!root || !Collect(link, *root, phone_folders, local_folders, files)) {
-      result.outcome = AreaOutcome::kLinkLost;
+    if (!root || !Collect(link, *root, phone_folders, local_folders, files, failed)) {
+      // A phone without a file system, or a folder it will not list, leaves the area
+      // incomplete; a phone that stopped answering ends the run.
+      result.outcome = link.IsOpen() ? AreaOutcome::kIncomplete : AreaOutcome::kLinkLost;
+      result.unreadable.push_back(failed.empty() ? "\\" : failed);
       return result;
     }
   }
@@ -136,10 +143,13 @@ AreaResult FileSystemArea::Run(BackupSession& session) {
   BackupStatus status;
   status.area = area;
   for (const WalkedFile& file : files) {
-    const ArchiveEntry* entry = session.manifest.FindPhoneFile(area, file.PhonePath());
+    // By the archive path, unique per file even where a "\" inside phone names makes two
+    // phone paths read alike.
+    const ArchiveEntry* entry = session.manifest.Find(file.LocalPath(area));
     const std::string listed_time = ListedTime(file.entry.modified);
     const bool listed = file.entry.size >= 0 || !listed_time.empty();
-    if (entry && listed && entry->path == file.LocalPath(area) && entry->phone_size == file.entry.size &&
+    if (entry && listed && entry->area == area && entry->phone_path == file.PhonePath() &&
+        entry->phone_size == file.entry.size &&
         entry->phone_time == listed_time && LocalFileHasSize(session.folder + entry->path, entry->size)) {
       kept_paths.insert(entry->path);
       ++result.files_kept;

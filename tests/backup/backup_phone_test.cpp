@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -60,8 +61,11 @@ struct Counting : BackupProgress {
 
 class BackupPhoneTest : public test::PhoneOnImageCopyTest {
  protected:
-  void Start(const std::string& image, phonesim::Options options = {}) {
+  // `prepare` may change the image copy before the phone starts on it.
+  void Start(const std::string& image, phonesim::Options options = {},
+             const std::function<void(const fs::path& files)>& prepare = nullptr) {
     ASSERT_TRUE(UseImageCopy("backup-phone", image));
+    if (prepare) prepare(dir_ / "image/files");
     fs::create_directories(dir_ / "backups");
     ASSERT_TRUE(StartPhoneOnCopy(options));
     // As the program's link: a line that fails drops the link, as an unplugged cable does.
@@ -237,6 +241,40 @@ TEST_F(BackupPhoneTest, VerifyNamesADamagedAndAMissingFile) {
   EXPECT_EQ(report.damaged, std::vector<std::string>{"files/Misc/readme.txt"});
   EXPECT_EQ(report.missing, std::vector<std::string>{"files/Ringing tone/Ring1.mid"});
   EXPECT_EQ(report.extra, std::vector<std::string>{"files/Misc/extra.txt"});
+}
+
+TEST_F(BackupPhoneTest, NamesThatMapAlikeGetTheirOwnFilesAndAreKeptOnTheNextRun) {
+  // "a\b.txt" in Misc and "b.txt" in Misc's folder "a" have the same phone path text, and
+  // "a\b.txt" made safe is "a_b.txt", which Misc holds as well.
+  Start("test-small", {}, [](const fs::path& files) {
+    fs::create_directories(files / "Misc/a");
+    std::ofstream(files / "Misc/a\\b.txt") << "backslash";
+    std::ofstream(files / "Misc/a_b.txt") << "underscore";
+    std::ofstream(files / "Misc/a/b.txt") << "inner";
+  });
+  const BackupResult first = Backup();
+  ASSERT_EQ(first.outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(ReadAll(first.archive_folder + "files/Misc/a_b.txt"), "underscore");
+  EXPECT_EQ(ReadAll(first.archive_folder + "files/Misc/a_b (2).txt"), "backslash");
+  EXPECT_EQ(ReadAll(first.archive_folder + "files/Misc/a/b.txt"), "inner");
+  const BackupResult second = Backup();
+  ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(second.files_read, 0);
+  EXPECT_EQ(FileRequests(), 0);
+  EXPECT_TRUE(VerifyArchive(second.archive_folder).Intact());
+}
+
+TEST_F(BackupPhoneTest, APhoneWithoutFileSystemLeavesTheAreaIncomplete) {
+  phonesim::Options options;
+  options.model = "S35";
+  Start("test-small", options);
+  const BackupResult result = Backup();
+  EXPECT_EQ(result.outcome, BackupOutcome::kIncomplete);
+  EXPECT_EQ(result.unreadable, std::vector<std::string>{"\\"});
+  const std::optional<Manifest> manifest = ReadManifest(result.archive_folder);
+  ASSERT_TRUE(manifest);
+  EXPECT_FALSE(manifest->Complete());
+  EXPECT_TRUE(manifest->entries.empty());
 }
 
 TEST_F(BackupPhoneTest, AnArchiveOfAnotherPhoneIsLeftAlone) {

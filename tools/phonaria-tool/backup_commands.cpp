@@ -91,7 +91,7 @@ int RunBackupCommand(PhoneLink& link, const std::vector<std::string>& args) {
     case BackupOutcome::kIncomplete:
       std::printf("%s\n", folder.c_str());
       for (const std::string& path : result.unreadable) std::fprintf(stderr, "unreadable: %s\n", path.c_str());
-      return resumable((std::to_string(result.unreadable.size()) + " files could not be read").c_str());
+      return resumable((std::to_string(result.unreadable.size()) + " files or folders could not be read").c_str());
     case BackupOutcome::kCancelled:
       return resumable("backup cancelled");
     case BackupOutcome::kLinkLost:
