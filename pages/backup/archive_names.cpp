@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/util/safe_names.h"
+#include "formats/ascii_case.h"
 
 namespace phonaria {
 
@@ -16,6 +17,13 @@ constexpr std::size_t kMaxModelChars = 32;
 constexpr std::size_t kImeiDigits = 6;
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Names taken are compared without regard to ASCII case, so that an archive copied to a
+// file system that ignores case keeps every file.
+std::string CaseKey(std::string name) {
+  for (char& c : name) c = AsciiLower(c);
+  return name;
+}
 
 // `name` with " (n)" before its extension (a leading dot is no extension).
 std::string Numbered(const std::string& name, int n) {
@@ -65,8 +73,8 @@ std::vector<std::string> LocalNamesFor(const std::vector<std::string>& phone_nam
   for (std::size_t i : order) {
     const std::string base = safe[i].value_or("_");
     std::string candidate = base;
-    for (int n = 2; taken.count(candidate) != 0; ++n) candidate = Numbered(base, n);
-    taken.insert(candidate);
+    for (int n = 2; taken.count(CaseKey(candidate)) != 0; ++n) candidate = Numbered(base, n);
+    taken.insert(CaseKey(candidate));
     local[i] = candidate;
   }
   return local;

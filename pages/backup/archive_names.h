@@ -16,9 +16,9 @@ namespace phonaria {
 // digits only; an empty model becomes "phone", and no IMEI digits leave the part out.
 std::string ArchiveFolderName(const DateTime& date, std::string_view model, std::string_view imei);
 
-// One local name for each of a folder's phone names, unique within the folder: the name
-// made safe by LocalNameFor (an unusable one becomes "_"), and one that is taken already gets
-// " (2)", " (3)" ... before its extension. Names that need no change are placed first, so
+// One local name for each of a folder's phone names, unique within the folder also where
+// ASCII case is ignored: the name made safe by LocalNameFor (an unusable one becomes "_"),
+// and one that is taken already gets " (2)", " (3)" ... before its extension. Names that need no change are placed first, so
 // they keep their own name; the rest follow in byte order, so the same folder gives the
 // same names on every run.
 std::vector<std::string> LocalNamesFor(const std::vector<std::string>& phone_names);

@@ -2,6 +2,7 @@
 // as local names, and which manifest paths are used.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,14 +40,16 @@ TEST(ArchiveFolderName, DateModelAndLastImeiDigitsWithOutsideTextKeptOutOfThePat
 TEST(LocalNamesFor, HostileNamesBecomeOnePlainUniqueNameEach) {
   const std::vector<std::string> phone = {
       "..", ".", "", "../../climb", "a/b", "a\\b", "a_b", "ctl\x01\x1b[31m.txt", std::string("nul\0x", 5),
-      "%2e%2e%2f", "／..／", std::string(300, 'x'), "same.txt", "same.txt", "/abs",
+      "%2e%2e%2f", "／..／", std::string(300, 'x'), "same.txt", "same.txt", "/abs", "SAME.txt",
   };
   const std::vector<std::string> local = LocalNamesFor(phone);
   ASSERT_EQ(local.size(), phone.size());
   std::set<std::string> seen;
   for (std::size_t i = 0; i < local.size(); ++i) {
     const std::string& name = local[i];
-    EXPECT_TRUE(seen.insert(name).second) << "twice: " << name;
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(seen.insert(folded).second) << "twice, ignoring case: " << name;
     EXPECT_FALSE(name.empty());
     EXPECT_NE(name, ".");
     EXPECT_NE(name, "..");
@@ -61,8 +64,10 @@ TEST(LocalNamesFor, HostileNamesBecomeOnePlainUniqueNameEach) {
   EXPECT_EQ(local[6], "a_b");
   EXPECT_EQ(local[9], "%2e%2e%2f");
   EXPECT_EQ(local[10], "／..／");
-  EXPECT_EQ(local[12], "same.txt");
-  EXPECT_EQ(local[13], "same (2).txt");
+  // Names alike but for case are told apart too; byte order decides who keeps the name.
+  EXPECT_EQ(local[15], "SAME.txt");
+  EXPECT_EQ(local[12], "same (2).txt");
+  EXPECT_EQ(local[13], "same (3).txt");
   EXPECT_EQ(local[3], ".._.._climb");
 }
 
