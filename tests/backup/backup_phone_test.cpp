@@ -48,8 +48,10 @@ std::map<std::string, std::string> ImageFiles(const fs::path& image) {
 struct Counting : BackupProgress {
   void AreaStarted(const BackupStatus& status) override { started.push_back(status); }
   void Update(const BackupStatus& status) override {
-    if (status.current.empty()) ++files_done;
+    if (!status.current.empty()) return;
+    ++files_done;
     if (cancel_after >= 0 && files_done >= cancel_after) cancel = true;
+    if (files_done == after_files && then) then();
   }
   void AreaFinished(const BackupStatus& status) override { finished.push_back(status); }
   bool CancelRequested() override { return cancel; }
@@ -57,6 +59,8 @@ struct Counting : BackupProgress {
   int files_done = 0;
   int cancel_after = -1;
   bool cancel = false;
+  int after_files = -1;
+  std::function<void()> then;  // once `after_files` files are read
 };
 
 class BackupPhoneTest : public test::PhoneOnImageCopyTest {
@@ -157,15 +161,18 @@ INSTANTIATE_TEST_SUITE_P(ShippedImages, EveryImage,
 TEST_F(BackupPhoneTest, AnUnpluggedPhoneLeavesAnArchiveTheNextRunCompletes) {
   Start("demo-s55");
   const std::size_t files = ImageFiles(dir_ / "image").size();
-  // The line goes dead part way through the files (the listings come first).
-  ASSERT_TRUE(phone_->AddFault("drop:1800"));
-  const BackupResult cut = Backup();
+  // The line goes dead once three files are read.
+  Counting unplug;
+  unplug.after_files = 3;
+  unplug.then = [this] { ASSERT_TRUE(phone_->AddFault("drop:0")); };
+  const BackupResult cut = Backup(&unplug);
   ASSERT_EQ(cut.outcome, BackupOutcome::kLinkLost);
   ASSERT_FALSE(cut.archive_folder.empty());
   EXPECT_FALSE(link_.IsOpen());
   std::optional<Manifest> partial = ReadManifest(cut.archive_folder);
   ASSERT_TRUE(partial);
   EXPECT_FALSE(partial->Complete());
+  EXPECT_EQ(partial->entries.size(), 3u);
   EXPECT_LT(partial->entries.size(), files);
   // What the manifest lists is whole already.
   const VerifyReport checked = VerifyArchive(cut.archive_folder);
