@@ -42,35 +42,11 @@ int WithRetry(const std::string& failure, Step step) {
   }
 }
 
-bool TooLarge(long long size) { return size > static_cast<long long>(kFileCopyCapacity); }
-
 }  // namespace
 
 void SetJobQuestion(JobQuestion question) {
   if (question) Question() = std::move(question);
 }
-
-std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::string_view name, long long listed_size) {
-  // Refused by its listed size, a file too large is never transferred at all.
-  if (TooLarge(listed_size)) return std::nullopt;
-  return link.GetFile(name, kFileCopyCapacity);
-}
-
-namespace {
-// Enters the subfolder `name` of the link's current folder by its whole name (a "\" the phone
-// put in a name must not lead into another folder), visits its files, then its subfolders,
-// and goes back up to the folder it started in; stops at the first visit that fails. False
-// when the folder cannot be entered or listed, a visit failed, or the way back failed.
-bool VisitSubfolder(PhoneLink& link, const std::string& name, const std::function<bool(const FolderEntry&)>& visit) {
-  if (!link.EnterFolder(name)) return false;
-  const std::optional<FolderEntryList> list = link.ListFolder("", true);
-  bool visited = list.has_value();
-  for (bool folders : {false, true})
-    for (std::size_t i = 0; visited && i < list->size(); ++i)
-      if (((*list)[i].is_folder != 0) == folders) visited = visit((*list)[i]);
-  return link.LeaveFolder() && visited;
-}
-}  // namespace
 
 int DeletePhoneItem(PhoneLink* link, ProgressDialog* dialog, const std::string& folder_path, const std::string& name,
                     bool folder) {

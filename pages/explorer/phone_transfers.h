@@ -1,6 +1,6 @@
 // The file manager's transfers between the phone and the PC, usable on any link: the
-// recursive copy and delete of files and folder trees, reading one phone file whole, putting
-// one PC file, and writing a local file whole. A step that fails asks Abort/Retry/Ignore.
+// recursive copy and delete of files and folder trees (on the walk of phone/folder_walk.h),
+// putting one PC file, and writing a local file whole. A step that fails asks Abort/Retry/Ignore.
 #pragma once
 
 #include <cstddef>
@@ -12,20 +12,13 @@
 #include <string_view>
 
 #include "app/util/files.h"
+#include "phone/folder_walk.h"
 #include "phone/link_host.h"
 
 namespace phonaria {
 
 class PhoneLink;
 class ProgressDialog;
-
-// The largest phone file the program copies or opens.
-inline constexpr std::size_t kFileCopyCapacity = 33554432;
-
-// Reads a phone file of the link's current folder whole. nullopt when it cannot be read, or
-// when it is larger than kFileCopyCapacity: by `listed_size` (the size its folder listing
-// gave, -1 when none) before anything is transferred, else by what arrived.
-std::optional<std::vector<std::uint8_t>> ReadPhoneFile(PhoneLink& link, std::string_view name, long long listed_size);
 
 // Deletes a file, or a folder with everything in it, inside the link's current folder
 // (`folder_path` is that folder's absolute phone path ending with "\").

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace phonaria {
+class PhoneLink;
+}
+
 namespace phonaria::tool {
 
 inline constexpr int kNotMine = -1;
@@ -15,7 +19,13 @@ int RunTextFormatCommand(const std::vector<std::string>& args);
 // image, ebook
 int RunMediaFormatCommand(const std::vector<std::string>& args);
 
-// info, pb, sms, fs, obj (with --device/--port/--baud/--no-bfb before the command)
+// info, pb, sms, fs, obj, backup (with --device/--port/--baud/--no-bfb before the command)
 int RunPhoneCommand(const std::vector<std::string>& args);
+
+// backup DIR on a connected link (args from "backup" on).
+int RunBackupCommand(PhoneLink& link, const std::vector<std::string>& args);
+
+// archive verify DIR
+int RunArchiveCommand(const std::vector<std::string>& args);
 
 }  // namespace phonaria::tool

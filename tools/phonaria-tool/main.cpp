@@ -13,6 +13,8 @@ void PrintUsage() {
       "usage: phonaria-tool [--device PATH | --port N] [--baud N] [--no-bfb] COMMAND ...\n"
       "phone:   info | pb list SM|ME | sms list SM|ME | fs ls|get|put|rm|mv|mkdir|mem ...\n"
       "         obj get|put bmp|mid|vcs INDEX FILE\n"
+      "         backup DIR\n"
+      "archive: archive verify DIR\n"
       "formats: pdu decode HEX | pdu encode --number N --text T [--report] [--validity 0-4] [--flash]\n"
       "         sms-file read FILE | vcard read FILE | vcal read FILE | csv read FILE\n"
       "         image to-bmp IN OUT | ebook make TEXTFILE [--line-limit N] | ebook read DECK\n",
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   }
   int status = phonaria::tool::RunTextFormatCommand(args);
   if (status == phonaria::tool::kNotMine) status = phonaria::tool::RunMediaFormatCommand(args);
+  if (status == phonaria::tool::kNotMine) status = phonaria::tool::RunArchiveCommand(args);
   if (status == phonaria::tool::kNotMine) status = phonaria::tool::RunPhoneCommand(args);
   if (status == phonaria::tool::kNotMine) {
     std::fprintf(stderr, "phonaria-tool: unknown command '%s'\n", args[0].c_str());

@@ -1,4 +1,4 @@
-// phonaria-tool's phone commands: info, pb, sms, fs, obj on the program's phone link.
+// phonaria-tool's phone commands: info, pb, sms, fs, obj (and backup, in backup_commands.cpp) on the program's phone link.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -275,7 +275,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
   if (args.empty()) return i == 0 ? kNotMine : Fail("missing command");
   const std::string& command = args[0];
   if (command != "info" && command != "pb" && command != "sms" && command != "fs" &&
-      command != "obj")
+      command != "obj" && command != "backup")
     return i == 0 ? kNotMine : Fail("unknown command '" + command + "'");
 
   if (command == "pb" || command == "sms") {
@@ -285,6 +285,8 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     return Fail("usage: fs ls|get|put|rm|mv|mkdir|mem ...");
   } else if (command == "info" && args.size() != 1) {
     return Fail("usage: info");
+  } else if (command == "backup" && args.size() != 2) {
+    return Fail("usage: backup DIR");
   }
 
   if (device) {
@@ -312,6 +314,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     else if (command == "pb") status = PhonebookList(*link, args[2]);
     else if (command == "sms") status = SmsList(*link, args[2]);
     else if (command == "fs") status = FileCommand(*link, args);
+    else if (command == "backup") status = RunBackupCommand(*link, args);
     else status = ObjectCommand(*link, args);
   }
   SetLinkHost(nullptr);
