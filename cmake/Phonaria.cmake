@@ -74,7 +74,9 @@ endfunction()
 # phonaria_test_binary(NAME) — what every test executable shares: the test environment, its
 # precompiled headers, the project's warnings and GoogleTest.
 function(phonaria_test_binary name)
-  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS})
+  # A test file whose libraries add feature macros of their own (GLib's, libical's) cannot take
+  # the header image; it parses the headers itself, which is all the warning would say.
+  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS} -Wno-invalid-pch)
   target_precompile_headers(${name} REUSE_FROM phonaria_test_environment)
   target_link_libraries(${name} PRIVATE phonaria_test_environment GTest::gtest GTest::gtest_main)
 endfunction()

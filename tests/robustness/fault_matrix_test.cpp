@@ -200,18 +200,18 @@ Act Choose(std::string name) {
   };
 }
 
-// The position in the "…/mobile=N" link of the table row showing `marker`.
+// The position the table row showing `marker` gives its linked cells ("…/mobile=N").
 std::string RowNumber(ProgramRig& rig, const std::string& marker) {
   const std::string document = rig.document();
   const std::size_t at = document.find(marker);
   if (at == std::string::npos) return "none";
+  // A long list's row carries its position once ("<tr data-p=N>"); its cells link through it.
   const std::size_t row = document.rfind("<tr", at);
-  const std::size_t row_end = document.find("</tr>", at);
-  const std::size_t link = document.find("/mobile=", row == std::string::npos ? 0 : row);
-  if (link == std::string::npos || link > row_end) return "none";
-  std::size_t end = link + 8;
+  const std::size_t position = document.find(" data-p=", row == std::string::npos ? 0 : row);
+  if (position == std::string::npos || position > at) return "none";
+  std::size_t end = position + 8;
   while (end < document.size() && std::isdigit(static_cast<unsigned char>(document[end]))) ++end;
-  return document.substr(link + 8, end - link - 8);
+  return document.substr(position + 8, end - position - 8);
 }
 
 // Toggles the phone side of the row showing `marker` (a record kept only locally).
