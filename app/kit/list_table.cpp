@@ -132,7 +132,7 @@ void ListTable::FinishInto(std::string& html, std::size_t tail) {
   }
   columns += "</colgroup>\n";
   std::size_t size = html.size() + kListStyle.size() + tail;
-  for (const auto& [rows, height] : parts_) size += rows.size() + columns.size() + kTableOpen.size() + 100;
+  for (const auto& [rows, height] : parts_) size += rows.size() + columns.size() + kListTableOpen.size() + 100;
   html.reserve(size);
   html += kListStyle;
   for (const auto& [rows, height] : parts_) {
