@@ -41,6 +41,10 @@ struct PageEntry {
   std::string_view toolbar_text = {};    // caption of its toolbar button
   std::string_view toolbar_prompt = {};  // the button's tooltip and status-bar prompt
   std::string_view toolbar_icon = {};  // picture of its toolbar button, under /res/
+  // The help page's line about this page in its list of the program's functions, linked to
+  // "/" + key + "/" + feature_command (plain text without one); no line when empty.
+  std::string_view feature = {};
+  std::string_view feature_command = {};
   // Builds the module; nullptr while the page is not built (a title bar is shown).
   std::unique_ptr<PageModule> (*make)() = nullptr;
   // Adds the page's own HTTP addresses; they pass the same checks as the shell's.

@@ -2,6 +2,8 @@
 
 #include "pages/help/news_fetch.h"
 
+#include "app/view.h"
+
 namespace phonaria {
 
 namespace {
@@ -69,7 +71,17 @@ HelpPage::HelpPage() {
 }
 
 std::string HelpPage::Document() const {
-  return HelpPageHtml({.fetched = fetched_, .addresses = LoadHelpAddresses()});
+  HelpModel model{.fetched = fetched_, .addresses = LoadHelpAddresses()};
+  // Every page of the table says what it does; the list follows the table.
+  if (const View* shown_in = view()) {
+    for (const PageEntry& entry : shown_in->pages()) {
+      if (entry.feature.empty()) continue;
+      std::string address;
+      if (!entry.feature_command.empty()) address = "/" + std::string(entry.key) + "/" + std::string(entry.feature_command);
+      model.features.push_back({.name = entry.toolbar_prompt, .text = entry.feature, .address = std::move(address)});
+    }
+  }
+  return HelpPageHtml(model);
 }
 
 std::unique_ptr<PageModule> MakeHelpPage() { return std::make_unique<HelpPage>(); }

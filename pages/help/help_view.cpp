@@ -61,14 +61,12 @@ std::string HelpPageHtml(const HelpModel& model) {
     row("<br>", std::nullopt);
     row("<b>软件功能</b>", std::nullopt);
     row("<br>", std::nullopt);
-    row("手机信息", "<a href=\"/info/help\">查看手机的基本信息。</a>", true);
-    row("短消息", "<a href=\"/sms/help\">管理/备份和发送手机短消息。</a>", true);
-    row("图片", "<a href=\"/logo/help\">管理手机待机图片/屏幕保护。</a>", true);
-    row("通讯录/电话簿", "<a href=\"/vcard/help=1\">管理手机通讯录/电话簿</a>", true);
-    row("日程", "<a href=\"/vcalendar/help=1\">管理手机日程</a>", true);
-    row("铃声", "<a href=\"/ringtone/help=1\">铃声下载和发送到手机</a>", true);
-    row("电子书", "<a href=\"/ebook/help=1\">制作、阅读，上传电子书</a>", true);
-    row("浏览器", "<font color=\"#103E97\">管理手机文件、格式化。</font>", true);
+    for (const HelpFeature& feature : model.features) {
+      const std::string text = feature.address.empty()
+                                   ? "<font color=\"#103E97\">" + std::string(feature.text) + "</font>"
+                                   : "<a href=\"" + feature.address + "\">" + std::string(feature.text) + "</a>";
+      row(feature.name, text, true);
+    }
   }
   html += "</table>\n";
   return PageFrameHtml(frame);

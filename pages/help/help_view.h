@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace phonaria {
 
@@ -19,12 +20,21 @@ struct HelpAddresses {
   std::string guestbook;  // GuestbookPage
 };
 
+// One line of the version page's list of the program's functions.
+struct HelpFeature {
+  std::string_view name;     // the page's name, as its toolbar button's prompt
+  std::string_view text;     // what the page does
+  std::string address;       // the link to its help; empty shows the text unlinked
+};
+
 // What the page shows.
 struct HelpModel {
   // The fragment shown in place of the version page (already cleaned); none shows the
   // version page.
   std::optional<std::string> fetched;
   HelpAddresses addresses;
+  // The program's pages in toolbar order.
+  std::vector<HelpFeature> features;
 };
 
 // The whole document of the page.

@@ -15,7 +15,10 @@ const HelpAddresses kAddresses{"http://s.example", "http://home.example/", "http
                                "http://s.example/vextra/guestbook"};
 
 TEST(HelpView, VersionPage) {
-  const std::string html = HelpPageHtml({.fetched = std::nullopt, .addresses = kAddresses});
+  const std::string html = HelpPageHtml({.fetched = std::nullopt,
+                                         .addresses = kAddresses,
+                                         .features = {{"通讯录/电话簿", "管理手机通讯录/电话簿", "/vcard/help=1"},
+                                                      {"浏览器", "管理手机文件、格式化。", ""}}});
   EXPECT_TRUE(html.starts_with("<html>"));
   EXPECT_TRUE(html.ends_with("</table>\n</td></tr></table></body></html>"));
   EXPECT_NE(html.find(ScriptTag("language=\"jscript\"") +
