@@ -76,8 +76,9 @@ endfunction()
 function(phonaria_test_binary name)
   # A test file whose libraries add feature macros of their own (GLib's, libical's) cannot take
   # the header image; it parses the headers itself, which is all the warning would say.
-  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS} -Wno-invalid-pch)
+  target_compile_options(${name} PRIVATE ${PHONARIA_WARNINGS})
   target_precompile_headers(${name} REUSE_FROM phonaria_test_environment)
+  set_target_properties(${name} PROPERTIES PCH_WARN_INVALID OFF)
   target_link_libraries(${name} PRIVATE phonaria_test_environment GTest::gtest GTest::gtest_main)
 endfunction()
 

@@ -71,7 +71,7 @@ HelpPage::HelpPage() {
 }
 
 std::string HelpPage::Document() const {
-  HelpModel model{.fetched = fetched_, .addresses = LoadHelpAddresses()};
+  HelpModel model{.fetched = fetched_, .addresses = LoadHelpAddresses(), .features = {}};
   // Every page of the table says what it does; the list follows the table.
   if (const View* shown_in = view()) {
     for (const PageEntry& entry : shown_in->pages()) {

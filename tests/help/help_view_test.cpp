@@ -59,7 +59,7 @@ TEST(HelpView, LinkBarWithConfiguredAddresses) {
       "<table border=\"0\" width=\"100%\" cellspacing=\"1\" cellpadding=\"0\" CLASS=\"BodyText\">\n";
   // The bar is the same above the version page and above a fragment.
   for (const std::optional<std::string>& fetched : {std::optional<std::string>(), std::optional<std::string>("<b>x</b>")}) {
-    EXPECT_NE(HelpPageHtml({.fetched = fetched, .addresses = kAddresses}).find(bar), std::string::npos);
+    EXPECT_NE(HelpPageHtml({.fetched = fetched, .addresses = kAddresses, .features = {}}).find(bar), std::string::npos);
   }
 }
 
@@ -73,7 +73,7 @@ TEST(HelpView, FetchedContentReplacesTheVersionPage) {
       {"", "CLASS=\"BodyText\">\n</table>\n</td></tr></table></body></html>"},
   };
   for (const Case& c : cases) {
-    const std::string html = HelpPageHtml({.fetched = c.fetched, .addresses = kAddresses});
+    const std::string html = HelpPageHtml({.fetched = c.fetched, .addresses = kAddresses, .features = {}});
     EXPECT_TRUE(html.starts_with("<html>")) << c.fetched;
     EXPECT_TRUE(html.ends_with(c.body)) << c.fetched;
     EXPECT_EQ(html.find("版本号"), std::string::npos) << c.fetched;
