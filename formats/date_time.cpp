@@ -115,8 +115,8 @@ std::optional<DateTime> AddMinutes(const DateTime& t, long long minutes) {
   return out;
 }
 
-DateTime LocalToUtc(const DateTime& local) {
-  if (local.month == 0) return local;
+std::optional<std::time_t> LocalMoment(const DateTime& local) {
+  if (local.month == 0) return std::nullopt;
   std::tm tm{};
   tm.tm_year = local.year - 1900;
   tm.tm_mon = local.month - 1;
@@ -125,9 +125,22 @@ DateTime LocalToUtc(const DateTime& local) {
   tm.tm_min = local.minute;
   tm.tm_sec = local.second;
   tm.tm_isdst = -1;
-  std::time_t when = std::mktime(&tm);
+  const std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) return std::nullopt;
+  return when;
+}
+
+DateTime LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return DateTimeFromTm(tm);
+}
+
+DateTime LocalToUtc(const DateTime& local) {
+  const std::optional<std::time_t> when = LocalMoment(local);
   std::tm utc{};
-  if (when == static_cast<std::time_t>(-1) || gmtime_r(&when, &utc) == nullptr) return local;
+  if (!when || gmtime_r(&*when, &utc) == nullptr) return local;
   DateTime out = DateTimeFromTm(utc);
   out.milliseconds = local.milliseconds;
   return out;

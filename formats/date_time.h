@@ -57,6 +57,13 @@ std::optional<long long> MinutesBetween(const DateTime& from, const DateTime& to
 // within 0..9999.
 std::optional<DateTime> AddMinutes(const DateTime& t, long long minutes);
 
+// The moment a local date-time (four-digit year) names, by the system's time-zone rules;
+// nullopt for a record without a date or one the rules cannot place.
+std::optional<std::time_t> LocalMoment(const DateTime& local);
+
+// The local time now (four-digit year).
+DateTime LocalNow();
+
 // Converts a local date-time (four-digit year) to UTC with the system's time-zone
 // rules; a record without a date is returned unchanged.
 DateTime LocalToUtc(const DateTime& local);

@@ -77,17 +77,9 @@ std::string SmsExportReadableDate(const DateTime& local) {
 
 long long SmsExportEpochMs(const DateTime& local) {
   if (!local.IsSet()) return 0;
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
-  tm.tm_isdst = -1;
-  const std::time_t when = std::mktime(&tm);
-  if (when == static_cast<std::time_t>(-1)) return 0;
-  return static_cast<long long>(when) * 1000 + local.milliseconds % 1000;
+  const std::optional<std::time_t> when = LocalMoment(local);
+  if (!when) return 0;
+  return static_cast<long long>(*when) * 1000 + local.milliseconds % 1000;
 }
 
 std::string WriteSmsBackupXml(std::span<const SmsExportRecord> records) {

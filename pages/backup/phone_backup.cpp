@@ -122,19 +122,4 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
 
 std::string DefaultBackupFolder() { return SystemFolder() + "Backup/"; }
 
-DateTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  DateTime t;
-  t.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-  t.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-  t.day = static_cast<std::uint16_t>(local.tm_mday);
-  t.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-  t.hour = static_cast<std::uint16_t>(local.tm_hour);
-  t.minute = static_cast<std::uint16_t>(local.tm_min);
-  t.second = static_cast<std::uint16_t>(local.tm_sec);
-  return t;
-}
-
 }  // namespace phonaria

@@ -45,7 +45,4 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
 // The data folder's "Backup/": where archives go when no folder is given.
 std::string DefaultBackupFolder();
 
-// The local time now, for BackupRequest::now.
-DateTime LocalNow();
-
 }  // namespace phonaria

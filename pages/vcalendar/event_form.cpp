@@ -68,13 +68,6 @@ DateTime Tomorrow(const DateTime& now) {
 
 }  // namespace
 
-DateTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return DateTimeFromTm(tm);
-}
-
 EventForm EventFormFor(const std::optional<CalendarEntry>& entry, const DateTime& now) {
   EventForm form;
   const DateTime tomorrow = Tomorrow(now);

@@ -39,7 +39,4 @@ struct EventResult {
 };
 EventResult ApplyEventForm(const EventForm& form, std::optional<CalendarEntry> entry, const DateTime& now);
 
-// The local time now (four-digit year).
-DateTime LocalNow();
-
 }  // namespace phonaria

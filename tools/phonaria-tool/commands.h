@@ -12,6 +12,10 @@ class PhoneLink;
 namespace phonaria::tool {
 
 inline constexpr int kNotMine = -1;
+// Exit statuses: done, failed, and (backup, verify) whole so far but not complete.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kIncomplete = 3;
 
 // pdu, sms-file, vcard, vcal, csv
 int RunTextFormatCommand(const std::vector<std::string>& args);

@@ -17,9 +17,6 @@
 namespace phonaria::tool {
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "phonaria-tool: %s\n", message.c_str());
   return kFailed;
