@@ -1,4 +1,4 @@
-// The help page ("help", index 8): the version page with the program's
+// The help page ("help"): the version page with the program's
 // functions, and the fragments fetched from the maker's server in its place.
 #pragma once
 
