@@ -14,26 +14,13 @@
 #include <vector>
 
 #include "tests/formats-text/export_readback.h"
+#include "tests/formats-text/text_fixtures.h"
 
 namespace phonaria {
 namespace {
 
-DateTime At(int y, int mo, int d, int h, int mi, int s = 0) {
-  DateTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  t.second = static_cast<std::uint16_t>(s);
-  return t;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
+using testing_text::At;
+using testing_text::Join;
 
 const DateTime kStamp = At(2026, 12, 18, 9, 5, 7);
 

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "tests/formats-text/export_readback.h"
+#include "tests/formats-text/text_fixtures.h"
 
 namespace phonaria {
 namespace {
 
-DateTime At(int y, int mo, int d, int h, int mi, int s = 0) {
-  DateTime t;
-  t.year = static_cast<std::uint16_t>(y);
-  t.month = static_cast<std::uint16_t>(mo);
-  t.day = static_cast<std::uint16_t>(d);
-  t.hour = static_cast<std::uint16_t>(h);
-  t.minute = static_cast<std::uint16_t>(mi);
-  t.second = static_cast<std::uint16_t>(s);
-  return t;
-}
+using testing_text::At;
 
 // Message times are the phone's local times: the tests run in China's zone (UTC+8, no
 // summer time) and put the zone back afterwards.

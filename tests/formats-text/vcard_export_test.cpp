@@ -10,15 +10,12 @@
 
 #include "formats/content_line.h"
 #include "tests/formats-text/export_readback.h"
+#include "tests/formats-text/text_fixtures.h"
 
 namespace phonaria {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
+using testing_text::Join;
 
 ContactRecord Card(std::string name) {
   ContactRecord r;
