@@ -54,7 +54,16 @@ std::string FrameTableJson(PageTable pages) {
                        {"prompt", std::string(page.toolbar_prompt)},
                        {"icon", "/res/" + std::string(page.toolbar_icon)}});
   }
-  return JsonText({{"trayPictures", tray_pictures}, {"toolbarIcons", toolbar_icons}, {"toolbar", toolbar}});
+  nlohmann::json file_menu = nlohmann::json::array();
+  for (const PageEntry& page : pages)
+    for (const FileMenuCommand& item : page.file_menu)
+      file_menu.push_back({{"page", std::string(page.key)},
+                           {"command", std::string(item.command)},
+                           {"text", std::string(item.text)}});
+  return JsonText({{"trayPictures", tray_pictures},
+                   {"toolbarIcons", toolbar_icons},
+                   {"toolbar", toolbar},
+                   {"fileMenu", file_menu}});
 }
 
 }  // namespace phonaria

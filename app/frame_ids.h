@@ -44,7 +44,8 @@ std::string_view TrayIconName(TrayIcon icon);
 inline constexpr std::string_view kToolbarDisconnect = "toolbar/disconnect.svg";
 
 // The table as JSON: {"trayPictures": {name: address}, "toolbarIcons": {name: address},
-// "toolbar": [{"page", "text", "prompt", "icon"}]}.
+// "toolbar": [{"page", "text", "prompt", "icon"}], "fileMenu": [{"page", "command", "text"}]}:
+// the File menu's page commands (PageEntry::file_menu) in table order.
 std::string FrameTableJson(PageTable pages);
 
 }  // namespace phonaria

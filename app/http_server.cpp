@@ -365,20 +365,27 @@ void PostDialogEvent(const httplib::Request& req, httplib::Response& res) {
   Ok(res);
 }
 
-// A command of the menu bar ({"command": name}) or a toolbar button ({"page": key}).
+// A command of the menu bar ({"command": name}), a toolbar button ({"page": key}) or a page's
+// command of the File menu ({"fileMenu": key + "/" + command}).
 void PostCommand(const httplib::Request& req, httplib::Response& res) {
   const std::optional<nlohmann::json> form = ParseForm(req);
   const auto name = form ? Field<std::string>(*form, "command", "") : std::nullopt;
   const auto page = form ? Field<std::string>(*form, "page", "") : std::nullopt;
-  // Exactly one of the two, and a command the frame knows.
+  const auto file_menu = form ? Field<std::string>(*form, "fileMenu", "") : std::nullopt;
+  // Exactly one of the three, and a command the frame knows.
   const std::optional<FrameCommand> command = name ? FrameCommandNamed(*name) : std::nullopt;
-  if (!name || !page || name->empty() == page->empty() || (!name->empty() && !command)) {
+  const int given = (name && !name->empty()) + (page && !page->empty()) + (file_menu && !file_menu->empty());
+  if (!name || !page || !file_menu || given != 1 || (!name->empty() && !command)) {
     BadRequest(res);
     return;
   }
   if (command) {
     UiLoop::Get().Post([id = *command] {
       if (MainFrame* frame = MainFrame::Instance()) frame->OnCommand(id);
+    });
+  } else if (!file_menu->empty()) {
+    UiLoop::Get().Post([item = *file_menu] {
+      if (View* view = View::Instance()) view->RunFileMenuCommand(item);
     });
   } else {
     UiLoop::Get().Post([key = *page] {

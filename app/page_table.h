@@ -35,6 +35,13 @@ class BackgroundCheck {
   virtual Reply CheckInBackground() = 0;
 };
 
+// A command of a page that the frame's File menu lists (above "打印"), in table order; it runs
+// beside whatever page is shown, as the page's command `command`.
+struct FileMenuCommand {
+  std::string_view command = {};
+  std::string_view text = {};  // the menu item, "&x" marking its access key
+};
+
 struct PageEntry {
   std::string_view key = {};           // "about:blank/" + key + "/" + command
   std::string_view title = {};           // the page's name (title bar of a page not built yet)
@@ -64,8 +71,11 @@ struct PageEntry {
   // Runs once when the main window has closed and no page task runs any more (dropping
   // what the page's data holds). Not run when a task had to be left behind.
   void (*at_exit)() = nullptr;
-  // Never becomes the shown page: its commands run beside whatever is shown (test hooks).
+  // Never becomes the shown page: its commands run beside whatever is shown (test hooks, the
+  // File menu's commands of a module without a page).
   bool hidden = false;
+  // Commands of this page in the File menu.
+  std::span<const FileMenuCommand> file_menu = {};
 };
 
 using PageTable = std::span<const PageEntry>;

@@ -86,6 +86,20 @@ void View::NavigateToPage(int index) {
   Navigate(std::string(kAboutBlank) + std::string(pages_[index].key) + "/");
 }
 
+void View::RunFileMenuCommand(std::string_view item) {
+  const std::size_t slash = item.find('/');
+  const int index = slash == std::string_view::npos ? -1 : IndexOf(item.substr(0, slash));
+  const std::string_view command = slash == std::string_view::npos ? std::string_view() : item.substr(slash + 1);
+  if (index >= 0 && !BusyFlag) {
+    for (const FileMenuCommand& listed : pages_[index].file_menu) {
+      if (listed.command != command) continue;
+      if (PageModule* module = Module(index)) module->Run(command);
+      break;
+    }
+  }
+  ++dispatched_;
+}
+
 bool View::Navigate(std::string_view address, const std::optional<std::string>& post_data) {
   const bool cancelled = Dispatch(address, post_data);
   ++dispatched_;

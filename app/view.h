@@ -38,6 +38,10 @@ class View {
   // would proceed (the shell then lets the browser follow it).
   bool Navigate(std::string_view address, const std::optional<std::string>& post_data = std::nullopt);
   void NavigateToPage(int index);
+  // A page's command of the File menu, named key + "/" + command: runs beside the shown page
+  // when the page's entry lists it (PageEntry::file_menu) and nothing is busy; counted as a
+  // navigation.
+  void RunFileMenuCommand(std::string_view item);
 
   // The label for the status bar's message pane while the pointer is over `address`.
   std::string StatusTextFor(std::string_view address);

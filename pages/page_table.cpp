@@ -4,6 +4,7 @@
 
 #include "app/settings/settings.h"
 
+#include "pages/archive/archive_page.h"
 #include "pages/contacts/contact_store.h"
 #include "pages/ebook/ebook_page.h"
 #include "pages/explorer/explorer_page.h"
@@ -69,6 +70,8 @@ const auto kPages = std::to_array<PageEntry>({
      .make = MakeExplorerPage, .install_routes = InstallFilePaneRoutes, .file_pane = true},
     {.key = "help", .title = "帮助", .toolbar_text = "帮助", .toolbar_prompt = "帮助", .toolbar_icon = "toolbar/help.svg",
      .make = MakeHelpPage, .help_command = "version"},
+    // No page of its own: the File menu's backup and restore of the whole phone.
+    {.key = "archive", .title = "备份", .make = MakeArchivePage, .hidden = true, .file_menu = ArchiveFileMenu()},
 });
 
 }  // namespace

@@ -113,6 +113,8 @@ constexpr BackgroundCheckTexts kCheck = {.menu = "检查", .period_menu = "自�
                                          .found = "有%i", .period_section = "Test", .period_key = "Period",
                                          .show_command = "read"};
 
+constexpr FileMenuCommand kHelpFileMenu[] = {{.command = "quiet", .text = "静"}};
+
 const PageEntry kTable[] = {
     {.key = "info", .title = "一", .toolbar_text = "一", .make = MakeRecording<0>},
     {.key = "sms", .title = "二", .toolbar_text = "二", .make = MakeRecording<1>, .background_check = &kCheck},
@@ -122,7 +124,7 @@ const PageEntry kTable[] = {
     {.key = "vcalendar", .title = "六", .toolbar_text = "六", .make = MakeRecording<5>},
     {.key = "ebook", .title = "七", .toolbar_text = "七", .make = MakeRecording<6>},
     {.key = "explorer", .title = "八", .toolbar_text = "八", .make = MakeRecording<7>, .file_pane = true},
-    {.key = "help", .title = "九", .toolbar_text = "九", .make = MakeRecording<8>},
+    {.key = "help", .title = "九", .toolbar_text = "九", .make = MakeRecording<8>, .file_menu = kHelpFileMenu},
 };
 
 class DispatchTest : public ::testing::Test {
@@ -200,6 +202,35 @@ TEST_F(DispatchTest, UnknownCommandsNeitherSwitchPagesNorStayBusy) {
   EXPECT_EQ(view_->current_page(), 0);
   EXPECT_EQ(BusyFlag.load(), 0);
   EXPECT_EQ(view_->dispatched(), before + 1) << "a refused address still counts as processed";
+}
+
+TEST_F(DispatchTest, FileMenuCommandsRunBesideTheShownPageOnlyWhenListed) {
+  view_->Navigate("about:blank/logo/");
+  calls.clear();
+  struct Case {
+    const char* item;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"help/quiet", true},
+      {"help/read", false},  // a command of the page, but not one of its File menu
+      {"sms/quiet", false},  {"help/", false}, {"help", false}, {"/quiet", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    const std::uint64_t before = view_->dispatched();
+    view_->RunFileMenuCommand(c.item);
+    EXPECT_EQ(view_->dispatched(), before + 1) << c.item;
+    EXPECT_EQ(calls.size(), c.runs ? 1u : 0u) << c.item;
+    if (c.runs) EXPECT_EQ(calls[0].page, 8);
+    EXPECT_EQ(view_->current_page(), 2) << "the shown page stays: " << c.item;
+    EXPECT_EQ(BusyFlag.load(), 0) << c.item;
+  }
+  BusyFlag = 1;
+  calls.clear();
+  view_->RunFileMenuCommand("help/quiet");
+  EXPECT_TRUE(calls.empty()) << "nothing starts while busy";
+  BusyFlag = 0;
 }
 
 TEST_F(DispatchTest, BackgroundCheckRunsWithoutShowingItsPage) {

@@ -12,10 +12,12 @@
 namespace phonaria {
 namespace {
 
+constexpr FileMenuCommand kListMenu[] = {{.command = "save", .text = "保存..."}, {.command = "load", .text = "读取..."}};
+
 TEST(FrameTable, ToolbarByPageKeyAndPicturesByName) {
   const std::array<PageEntry, 2> pages = {{
       {.key = "first", .title = "甲", .toolbar_text = "甲", .toolbar_prompt = "甲页", .toolbar_icon = "toolbar/info.svg"},
-      {.key = "list", .title = "乙"},
+      {.key = "list", .title = "乙", .hidden = true, .file_menu = kListMenu},
   }};
   const nlohmann::json table = nlohmann::json::parse(FrameTableJson(pages));
 
@@ -33,7 +35,10 @@ TEST(FrameTable, ToolbarByPageKeyAndPicturesByName) {
   EXPECT_EQ(table["toolbar"][0]["page"], "first");
   EXPECT_EQ(table["toolbar"][0]["prompt"], "甲页");
   EXPECT_EQ(table["toolbar"][0]["icon"], "/res/toolbar/info.svg");
-  EXPECT_EQ(table.size(), 3u) << table.dump();
+  // The File menu's page commands in table order, each named by its page's key.
+  EXPECT_EQ(table["fileMenu"], nlohmann::json::parse(R"([{"page": "list", "command": "save", "text": "保存..."},
+                                                         {"page": "list", "command": "load", "text": "读取..."}])"));
+  EXPECT_EQ(table.size(), 4u) << table.dump();
 }
 
 TEST(FrameTable, CommandsTheShellPageNames) {

@@ -1,14 +1,19 @@
 // The menu bar and the accelerators. Copy, select all, refresh, print and the bars' switches
-// are the browser's own work; every other command goes to the program.
+// are the browser's own work; every other command goes to the program. The File menu starts with
+// the pages' commands the program lists in its frame table.
 import { $ } from './dom.js';
-import { command } from './transport.js';
+import { command, fileMenuCommand } from './transport.js';
 import { buildMenu, removeFloatingMenus } from './popup.js';
 import { modals } from './modal-window.js';
 import { browserAction } from './view-frame.js';
 
 const shown = (sel) => () => !$(sel).classList.contains('hidden');
+const PAGE_ITEM = 'page:';
+const pageItems = (window.PHONARIA_FRAME?.fileMenu || [])
+  .map((item) => ({ id: `${PAGE_ITEM}${item.page}/${item.command}`, text: item.text }));
 const MENUS = {
-  file: [{ id: 'print', text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: 'exit', text: '退出(&X)' }],
+  file: [...pageItems, ...(pageItems.length ? [{ sep: true }] : []),
+    { id: 'print', text: '打印(&P)...', accel: 'Ctrl+P' }, { sep: true }, { id: 'exit', text: '退出(&X)' }],
   edit: [{ id: 'copy', text: '复制(&C)', accel: 'Ctrl+C' }, { sep: true }, { id: 'selectAll', text: '全选(&A)', accel: 'Ctrl+A' }],
   view: [{ id: 'toolbar', text: '工具栏(&T)', check: shown('#toolbar') },
     { id: 'statusBar', text: '状态栏(&S)', check: shown('#statusbar') },
@@ -27,7 +32,9 @@ const LOCAL_COMMANDS = new Map([
 
 function runCommand(name) {
   const local = LOCAL_COMMANDS.get(name);
-  if (local) local(); else command(name);
+  if (local) local();
+  else if (name.startsWith(PAGE_ITEM)) fileMenuCommand(name.slice(PAGE_ITEM.length));
+  else command(name);
 }
 
 function acceleratorCommand(e) {

@@ -19,6 +19,8 @@ export function getJson(path) {
 // button of the page with key `page`.
 export const command = (name) => post('/command', { command: name });
 export const showPage = (page) => post('/command', { page });
+// A page's command of the File menu, named page + '/' + command.
+export const fileMenuCommand = (item) => post('/command', { fileMenu: item });
 export const answer = (id, value) => post('/answer', { id, value });
 
 // Routes each named event of the program's event stream, its data parsed, to its handler.
