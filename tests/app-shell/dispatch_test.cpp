@@ -222,7 +222,9 @@ TEST_F(DispatchTest, FileMenuCommandsRunBesideTheShownPageOnlyWhenListed) {
     view_->RunFileMenuCommand(c.item);
     EXPECT_EQ(view_->dispatched(), before + 1) << c.item;
     EXPECT_EQ(calls.size(), c.runs ? 1u : 0u) << c.item;
-    if (c.runs) EXPECT_EQ(calls[0].page, 8);
+    if (c.runs) {
+      EXPECT_EQ(calls[0].page, 8);
+    }
     EXPECT_EQ(view_->current_page(), 2) << "the shown page stays: " << c.item;
     EXPECT_EQ(BusyFlag.load(), 0) << c.item;
   }

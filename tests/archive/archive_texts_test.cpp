@@ -18,7 +18,12 @@ TEST(ArchiveTexts, SizesAndDurations) {
 }
 
 TEST(ArchiveTexts, ProgressLineNamesTheAreaAndItsFigures) {
-  BackupStatus status{.area = "files", .files_done = 12, .files_total = 40, .bytes_done = 122880, .bytes_total = 524288};
+  BackupStatus status;
+  status.area = "files";
+  status.files_done = 12;
+  status.files_total = 40;
+  status.bytes_done = 122880;
+  status.bytes_total = 524288;
   EXPECT_EQ(AreaProgressLine(status), "文件: 12/40 个文件, 120 KB / 512 KB");
   status.area = "objects";
   EXPECT_EQ(AreaProgressLine(status).substr(0, std::string("图片和铃声:").size()), "图片和铃声:");
@@ -49,9 +54,18 @@ bool Has(const SummaryText& text, const std::string& line) {
 }
 
 TEST(ArchiveTexts, SummaryNamesOutcomeFiguresUnreadableAndCheck) {
-  BackupResult result{.outcome = BackupOutcome::kIncomplete, .archive_folder = "/b/2026-12-18 S55 123456/",
-                      .files_read = 3, .bytes_read = 2048, .files_kept = 7, .unreadable = {"\\Misc\\<b>x.bin"}};
-  VerifyReport verify{.manifest_read = true, .checked = 9, .damaged = {"files/Misc/a.bin"}, .missing = {"files/b.bin"}};
+  BackupResult result;
+  result.outcome = BackupOutcome::kIncomplete;
+  result.archive_folder = "/b/2026-12-18 S55 123456/";
+  result.files_read = 3;
+  result.bytes_read = 2048;
+  result.files_kept = 7;
+  result.unreadable = {"\\Misc\\<b>x.bin"};
+  VerifyReport verify;
+  verify.manifest_read = true;
+  verify.checked = 9;
+  verify.damaged = {"files/Misc/a.bin"};
+  verify.missing = {"files/b.bin"};
   const SummaryText text = BackupSummary(result, &verify);
   EXPECT_EQ(text.headline, "备份未完成: 有些项目无法读取。");
   EXPECT_TRUE(Has(text, "备份目录: /b/2026-12-18 S55 123456/"));
@@ -75,7 +89,9 @@ TEST(ArchiveTexts, SummaryNamesOutcomeFiguresUnreadableAndCheck) {
     result.outcome = outcome;
     EXPECT_EQ(BackupSummary(result, nullptr).headline, headline);
   }
-  EXPECT_EQ(BackupSummary({.outcome = BackupOutcome::kLinkLost}, nullptr).headline, "手机停止应答。");
+  result.outcome = BackupOutcome::kLinkLost;
+  result.archive_folder.clear();
+  EXPECT_EQ(BackupSummary(result, nullptr).headline, "手机停止应答。") << "no archive was made: nothing to resume";
   EXPECT_EQ(VerifyLine({}), "校验: 无法读取清单 (manifest.json)");
 }
 
