@@ -1,5 +1,6 @@
 #include "pages/archive/restore_command.h"
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -31,6 +32,8 @@ std::optional<RestoreResult> RunRestoreJob(ProgressDialog& dialog, RestoreReques
 
 Reply StartPhoneRestore() {
   std::string folder = DefaultBackupFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
   if (!BrowseForFolder("选择要恢复的备份", folder)) return Outcome::kKeep;
   if (folder.empty() || folder.back() != '/') folder += '/';
   if (!ReadManifest(folder)) {

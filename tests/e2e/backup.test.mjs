@@ -16,9 +16,10 @@ const addFiles = (count, size) => (image) => {
   }
 };
 
-async function withPhone(prepare, body) {
+// A phone paced to the line (or as `simOptions` say) and the program connected to it.
+async function withPhone(simOptions, body) {
   const dir = makeTempDir();
-  const sim = await startPhonesim(dir, { prepare, args: ['--throttle'] });
+  const sim = await startPhonesim(dir, { args: ['--throttle'], ...simOptions });
   const app = await startPhonaria({ dir: path.join(dir, 'program'), settings: { Settings: { Port: 1, COM1: sim.device } } });
   try {
     const page = await app.openShell();
@@ -84,7 +85,7 @@ test('the File menu lists the backup above print and exit', async () => {
 });
 
 test('a backup shows its areas and time left, then the summary with the check', async () => {
-  await withPhone(addFiles(6, 16384), async (app, page) => {
+  await withPhone({ prepare: addFiles(6, 16384) }, async (app, page) => {
     const backup = await startBackup(app, page);
     const progress = progressDialog(page);
     await progress.waitFor();
@@ -107,7 +108,7 @@ test('a backup shows its areas and time left, then the summary with the check', 
 });
 
 test('Cancel stops a backup between files and the summary says it can be resumed', async () => {
-  await withPhone(addFiles(30, 16384), async (app, page, sim) => {
+  await withPhone({ prepare: addFiles(30, 16384) }, async (app, page, sim) => {
     const backup = await startBackup(app, page);
     const progress = progressDialog(page);
     await progress.waitFor();
@@ -128,5 +129,21 @@ test('Cancel stops a backup between files and the summary says it can be resumed
     // Every file the phone holds was not read: the cancel stopped the run early.
     const onPhone = fs.readdirSync(path.join(sim.image, 'files', 'Misc')).length;
     assert.ok(manifest.files.filter((e) => e.phone_path.includes('big-')).length < onPhone);
+  });
+});
+
+test('the hostile phone\'s names show as text in the progress dialog, and nothing of them runs', async () => {
+  // Every answer a little late, so each file's name stays in the dialog for a while.
+  await withPhone({ image: 'hostile', args: ['--fault', 'delay:150'] }, async (app, page) => {
+    let dialogs = 0;
+    page.on('dialog', (d) => { dialogs += 1; d.dismiss().catch(() => {}); });
+    await startBackup(app, page);
+    await page.waitForFunction(() => (document.querySelector('[data-ctl="1002"]')?.textContent || '').includes('<svg onload='),
+      null, { timeout: 60000 });
+    const summary = await summaryOf(page);
+    assert.match(summary.headline, /^备份(完成|未完成)/);
+    assert.equal(await page.locator('.window svg, .window img[src="x"], .window script').count(), 0);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.equal(dialogs, 0);
   });
 });
