@@ -181,10 +181,11 @@ std::optional<int> PhoneLink::CountUnreadMessages() {
 }
 
 bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode, std::optional<int> status) {
-  if (pdu.empty()) return false;
-  // The first PDU byte, the length of the service-centre field, is not counted.
+  // The length announced is the TPDU's: the service-centre field (its length octet first)
+  // is not counted.
+  if (pdu.empty() || pdu.size() <= std::size_t{pdu[0]} + 1) return false;
   std::string announce = std::string(mode == StoreMode::kSend ? "AT+CMGS=" : "AT+CMGW=") +
-                         std::to_string(static_cast<int>(pdu.size()) - 1);
+                         std::to_string(static_cast<int>(pdu.size()) - 1 - pdu[0]);
   if (mode != StoreMode::kSend && status) announce += "," + std::to_string(StatOfSmsStatus(*status));
   announce += "\r";
   if (!Command(announce, kAtPrompt, false, kTimeoutMs)) return false;

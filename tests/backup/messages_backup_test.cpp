@@ -49,8 +49,9 @@ std::ostream& operator<<(std::ostream& out, const HeldMessage& m) {
   return out << "status " << m.status << " " << EncodeHexPairs(m.pdu);
 }
 
-// A storage of the image as the phone lists it: the record status of each GSM stat, a status
-// report with its own status, the PDU with its service-centre field.
+// A storage of the image as the archive keeps it: the record status of each GSM stat, a
+// status report with its own status (the list file has one status for reports, read or
+// not), the PDU with its service-centre field.
 std::vector<HeldMessage> ImageStorage(const fs::path& image, const std::string& storage) {
   std::vector<HeldMessage> held;
   std::istringstream lines(ReadAll(image / "sms" / (storage + ".txt")));
@@ -63,7 +64,7 @@ std::vector<HeldMessage> ImageStorage(const fs::path& image, const std::string& 
     std::size_t used = 0;
     HeldMessage m{SmsStatusFromStat(stat), ReadHexPairs(hex, &used)};
     const std::size_t first = std::size_t{m.pdu[0]} + 1;
-    if ((m.pdu[first] & 0x03) == 0x02) m.status = stat == 0 ? SmsStatus::UnreadStatusReport : SmsStatus::StatusReport;
+    if ((m.pdu[first] & 0x03) == 0x02) m.status = SmsStatus::StatusReport;
     held.push_back(std::move(m));
   }
   return held;
@@ -152,7 +153,13 @@ TEST_P(EveryStorage, ArchivesBothStoragesAsHeldAndRewritesNothingUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, EveryStorage,
-                         ::testing::Values(Phone{"test-sms", "S55"}, Phone{"demo-s55", "S55"}, Phone{"test-sms", "S35"}));
+                         ::testing::Values(Phone{"test-sms", "S55"}, Phone{"demo-s55", "S55"}, Phone{"test-sms", "S35"}),
+                         [](const ::testing::TestParamInfo<Phone>& info) {
+                           std::string name = std::string(info.param.image) + "_" + info.param.model;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 // The phone's storages at the line speed the host set, as a later benchmark measures them.
 TEST_F(MessagesAreaTest, AnUpdateRunAtTheThrottledLineIsCheap) {
@@ -238,7 +245,7 @@ TEST_F(MessagesAreaTest, ExportsReadBackWithLinkedPartsJoinedAndSendersNamed) {
   EXPECT_EQ(linked["type"], "1");
   EXPECT_EQ(linked["read"], "1");
   EXPECT_EQ(linked["service_center"], "+8613800100500");
-  EXPECT_EQ(linked["readable_date"], FormatDateTime(phone[2].time).replace(0, 2, "20"));
+  EXPECT_EQ(linked["readable_date"], "20" + FormatDateTime(phone[2].time));
   // A UCS-2 message, unread, from a number no contact holds.
   const std::string chinese = phone[1].JoinedText();
   ASSERT_TRUE(by_body.count(chinese)) << read.dump();
