@@ -119,6 +119,11 @@ AreaResult MessagesArea::Run(BackupSession& session) {
     every.insert(every.end(), std::make_move_iterator(messages->begin()), std::make_move_iterator(messages->end()));
   }
 
+  if (!result.unreadable.empty()) {
+    // Exports of part of the messages would replace whole ones an earlier run wrote.
+    result.outcome = AreaOutcome::kIncomplete;
+    return result;
+  }
   std::vector<SmsMessage> folder = ArchivedFolderMessages(session);
   every.insert(every.end(), std::make_move_iterator(folder.begin()), std::make_move_iterator(folder.end()));
   const std::unordered_map<std::string, std::string> names = ContactNames(session);
@@ -136,7 +141,6 @@ AreaResult MessagesArea::Run(BackupSession& session) {
     }
   }
   if (session.progress) session.progress->AreaFinished(status);
-  result.outcome = result.unreadable.empty() ? AreaOutcome::kComplete : AreaOutcome::kIncomplete;
   return result;
 }
 

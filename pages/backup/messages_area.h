@@ -22,6 +22,8 @@ class MessagesArea : public BackupArea {
   // unchanged is left as it is. The XML and CSV also hold the message files of the phone's
   // "\SMS" folder that the "files" area put into the archive (read from there, not again
   // from the phone), as the short-message page shows that folder as a list of its own.
+  // A storage the phone will not list (a plain modem refuses "^SMGL") leaves the area
+  // incomplete, its list file and the exports as an earlier run wrote them.
   AreaResult Run(BackupSession& session) override;
 };
 

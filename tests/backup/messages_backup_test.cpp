@@ -161,6 +161,19 @@ INSTANTIATE_TEST_SUITE_P(Phones, EveryStorage,
                            return name;
                          });
 
+// A plain modem lists no messages without marking them read ("^SMGL" answers ERROR): the
+// area says which storages it could not read and leaves what the archive holds.
+TEST_F(MessagesAreaTest, AModemLeavesTheAreaIncompleteAndTheArchiveAsItWas) {
+  phonesim::Options options;
+  options.model = "MODEM";
+  Start("test-sms", options);
+  const AreaResult result = RunArea();
+  EXPECT_EQ(result.outcome, AreaOutcome::kIncomplete);
+  EXPECT_EQ(result.unreadable, (std::vector<std::string>{"SM", "ME"}));
+  EXPECT_TRUE(manifest_.entries.empty());
+  EXPECT_FALSE(fs::exists(archive_ + kMessagesXmlPath));
+}
+
 // The phone's storages at the line speed the host set, as a later benchmark measures them.
 TEST_F(MessagesAreaTest, AnUpdateRunAtTheThrottledLineIsCheap) {
   for (const char* image : {"demo-s55", "test-sms"}) {
