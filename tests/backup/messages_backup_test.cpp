@@ -195,6 +195,9 @@ TEST_F(MessagesAreaTest, AnUpdateRunAtTheThrottledLineIsCheap) {
   }
 }
 
+// Long enough for the export to fold its name line, with characters it escapes.
+constexpr char kFoldedName[] = "Jörg Groß, \"Büro\"; Abteilung für sehr lange Namen im Adressbuch des Telefons";
+
 // The program's vCard export of two contacts whose numbers are written in another form than
 // the messages' senders.
 std::string ContactsExport() {
@@ -205,7 +208,7 @@ std::string ContactsExport() {
   zhang.location = "SIM卡";
   ContactRecord joerg;
   joerg.kind = kContactAddressBook;
-  joerg.name = "Jörg Groß, \"Büro\"";
+  joerg.name = kFoldedName;
   joerg.mobilePhone = "01701234567";
   return WriteVCards(std::vector<ContactRecord>{zhang, joerg});
 }
@@ -268,7 +271,7 @@ TEST_F(MessagesAreaTest, ExportsReadBackWithLinkedPartsJoinedAndSendersNamed) {
   // "+49170..." meets the card's "0170...", markup-worthy name intact.
   bool named = false;
   for (const nlohmann::json& m : sms)
-    if (m["address"] == "+491701234567") named = m["contact_name"] == "Jörg Groß, \"Büro\"";
+    if (m["address"] == "+491701234567") named = m["contact_name"] == kFoldedName;
   EXPECT_TRUE(named) << read.dump();
   // A stored sent message is of type sent.
   bool sent = false;
