@@ -209,6 +209,16 @@ int SmsStatusFromStat(int stat) {
   }
 }
 
+int StatOfSmsStatus(int status) {
+  switch (status) {
+    case 1: return 0;
+    case 2: return 2;
+    case 4: return 3;
+    case 6: return 0;
+    default: return 1;
+  }
+}
+
 std::optional<SmglEntry> NextSmglEntry(std::string_view text, std::size_t* cursor) {
   while (*cursor != std::string_view::npos && *cursor <= text.size()) {
     std::size_t at = text.find("^SMGL:", *cursor);

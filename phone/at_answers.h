@@ -55,6 +55,8 @@ std::optional<SmglEntry> NextSmglEntry(std::string_view text, std::size_t* curso
 int CountSmglEntries(std::string_view text);
 // Listing stat field to the record status.
 int SmsStatusFromStat(int stat);
+// The other way; a status report is filed as a received message (read or unread).
+int StatOfSmsStatus(int status);
 
 // Walks the "^SBNR:" parts of a binary-object answer, handing each part's bytes
 // to `deliver` (which returns false to stop). Returns 1 when all parts were

@@ -150,9 +150,11 @@ bool PhoneLink::WritePhonebookEntry(int index, std::optional<std::string_view> n
 
 // ---------------------------------------------------------------- SMS storage
 
-bool PhoneLink::SelectSmsStorage(std::string_view storage) {
+bool PhoneLink::SelectSmsStorage(std::string_view storage, bool writes_too) {
   if (!IsSafeStorageName(storage)) return false;
-  return Command("AT+CPMS=" + std::string(storage) + "\r", kAtOk, true, kTimeoutMs).has_value();
+  std::string command = "AT+CPMS=" + std::string(storage);
+  if (writes_too) command += "," + std::string(storage);
+  return Command(command + "\r", kAtOk, true, kTimeoutMs).has_value();
 }
 
 std::optional<StorageStatus> PhoneLink::ReadSmsStorageStatus() {
@@ -178,11 +180,14 @@ std::optional<int> PhoneLink::CountUnreadMessages() {
   return CountSmglEntries(*text);
 }
 
-bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode) {
-  if (pdu.empty()) return false;
-  // The first PDU byte, the length of the service-centre field, is not counted.
-  const std::string announce = std::string(mode == StoreMode::kSend ? "AT+CMGS=" : "AT+CMGW=") +
-                               std::to_string(static_cast<int>(pdu.size()) - 1) + "\r";
+bool PhoneLink::StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode, std::optional<int> status) {
+  // The length announced is the TPDU's: the service-centre field (its length octet first)
+  // is not counted.
+  if (pdu.empty() || pdu.size() <= std::size_t{pdu[0]} + 1) return false;
+  std::string announce = std::string(mode == StoreMode::kSend ? "AT+CMGS=" : "AT+CMGW=") +
+                         std::to_string(static_cast<int>(pdu.size()) - 1 - pdu[0]);
+  if (mode != StoreMode::kSend && status) announce += "," + std::to_string(StatOfSmsStatus(*status));
+  announce += "\r";
   if (!Command(announce, kAtPrompt, false, kTimeoutMs)) return false;
   std::string body = EncodeHexPairs(pdu);
   body.push_back(kAtEndOfData);

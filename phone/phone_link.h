@@ -146,13 +146,16 @@ class PhoneLink {
                            std::string_view number);
 
   // ---- SMS storage ----
-  bool SelectSmsStorage(std::string_view storage);
+  // The storage listed and read; with `writes_too` also the one messages are written into.
+  bool SelectSmsStorage(std::string_view storage, bool writes_too = false);
   std::optional<StorageStatus> ReadSmsStorageStatus();
   // The listed messages that decode, in the phone's order; undecodable entries are skipped.
   std::optional<std::vector<ListedMessage>> ListMessages(SmsListFilter filter);
   // Every entry the phone lists as received-unread, decodable or not.
   std::optional<int> CountUnreadMessages();
-  bool StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode);
+  // `status` (a record status: unread, read, unsent, sent) is given to a write as its GSM
+  // stat; without it the phone files the message as it chooses (unsent for a write).
+  bool StoreMessage(std::span<const std::uint8_t> pdu, StoreMode mode, std::optional<int> status = std::nullopt);
   bool SendStoredMessage(int index);
   bool DeleteMessage(int index);
   bool ReadMessage(int index);

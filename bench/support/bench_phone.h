@@ -11,12 +11,15 @@
 
 namespace phonaria::bench {
 
-// Starts phonesim on `image` (at the line's own speed with `throttle`) and opens `link` on
-// it; nullptr when either fails (phonesim's reason on stderr).
-inline std::unique_ptr<phonesim::Phone> StartPhoneOn(PhoneLink& link, const std::filesystem::path& image, bool throttle) {
+// Starts phonesim on `image` (at the line's own speed with `throttle`, every byte both ways
+// written to `transcript` when one is named) and opens `link` on it; nullptr when either
+// fails (phonesim's reason on stderr).
+inline std::unique_ptr<phonesim::Phone> StartPhoneOn(PhoneLink& link, const std::filesystem::path& image, bool throttle,
+                                                     const std::filesystem::path& transcript = {}) {
   phonesim::Options options;
   options.image_dir = image.string();
   options.throttle = throttle;
+  options.transcript_path = transcript.string();
   std::string error;
   auto phone = phonesim::Phone::Start(options, &error);
   if (!phone) {

@@ -37,6 +37,7 @@ struct RestorePlan {
   std::string skipped_because;  // said when not supported
   bool nothing_in_archive = false;  // the archive holds nothing of the area
   std::vector<RestoreItem> items;
+  std::string note;  // said with the plan, e.g. how much room the phone has; "" when nothing
 };
 
 enum class RestoreAreaOutcome {

@@ -5,6 +5,7 @@
 #include "app/settings/settings.h"
 #include "formats/ascii_case.h"
 #include "formats/byte_view.h"
+#include "formats/number_key.h"
 #include "pages/list_sync/list_sync.h"
 #include "phone/phone_link.h"
 
@@ -19,10 +20,6 @@ int PositionOf(std::string_view id) { return LeadingNumber(id).value_or(0); }
 
 // The storage of a phonebook entry, as the phone names it.
 std::string_view PhonebookStorage(const ContactRecord& record) { return record.IsOnSim() ? "SM" : "ME"; }
-
-std::string NumberKey(std::string_view number) {
-  return std::string(number.size() > 8 ? number.substr(number.size() - 8) : number);
-}
 
 // The same contact on both sides: the fields its kind carries, letter case aside.
 bool SameContent(const ContactRecord& a, const ContactRecord& b) {
@@ -89,7 +86,6 @@ std::string ContactStore::FreeNameOfKind(int kind, NamePurpose purpose, bool sim
 }
 
 std::optional<std::string> ContactStore::LookupName(std::string_view number) const {
-  std::string wanted = number.starts_with('0') ? std::string(number) : "0" + std::string(number);
   std::lock_guard lock(index_mutex_);
   if (indexed_at_ != changes()) {
     by_number_.clear();
@@ -107,7 +103,7 @@ std::optional<std::string> ContactStore::LookupName(std::string_view number) con
     }
     indexed_at_ = changes();
   }
-  auto found = by_number_.find(NumberKey(wanted));
+  auto found = by_number_.find(LookupNumberKey(number));
   if (found == by_number_.end()) return std::nullopt;
   return records_[found->second].name;
 }

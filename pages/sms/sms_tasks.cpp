@@ -3,6 +3,7 @@
 #include "app/ui.h"
 #include "formats/siemens_message_file.h"
 #include "phone/phone_link.h"
+#include "phone/sms_storage.h"
 
 namespace phonaria {
 
@@ -23,20 +24,12 @@ SmsList ReadStorage(PhoneLink& link, bool phone_memory) {
   }
   list.phone_total = status->total;
   SetStatusText("读取短消息(共" + std::to_string(status->used) + "/" + std::to_string(status->total) + "条)...");
-  std::optional<std::vector<ListedMessage>> listed = link.ListMessages(SmsListFilter::kAll);
-  if (!listed) {
+  std::optional<std::vector<SmsMessage>> messages = ListStoredMessages(link);
+  if (!messages) {
     SetStatusText("读取短消息失败");
     return list;
   }
-  for (const ListedMessage& entry : *listed) {
-    SmsMessage message;
-    if (!message.FromBytes(entry.pdu, entry.status, SmsLayout::Pdu)) continue;
-    // A report the phone lists as unread stays unread, as the hex reader keeps it.
-    if (message.status == SmsStatus::StatusReport && entry.status == SmsStatus::Unread)
-      message.status = SmsStatus::UnreadStatusReport;
-    message.index = entry.index;
-    list.Add(std::move(message));
-  }
+  for (SmsMessage& message : *messages) list.Add(std::move(message));
   SetStatusText("共" + std::to_string(list.size()) + "/" + std::to_string(status->total) + "条短消息");
   list.caption = std::string("短消息: ") + (phone_memory ? "手机" : "SIM卡");
   return list;

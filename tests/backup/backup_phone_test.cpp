@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The files the "messages" area writes on every phone: two list files, the XML and the CSV.
+constexpr int kMessageFiles = 4;
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -118,7 +121,7 @@ class BackupPhoneTest : public test::PhoneOnImageCopyTest {
     const std::map<std::string, std::string> image = ImageFiles(dir_ / "image");
     std::map<std::string, std::string> archived;
     for (const ArchiveEntry& entry : manifest->entries) {
-      EXPECT_EQ(entry.area, "files");
+      if (entry.area != "files") continue;
       EXPECT_EQ(entry.path.rfind("files/", 0), 0u) << entry.path;
       archived[entry.phone_path] = ReadAll(archive + entry.path);
     }
@@ -142,7 +145,7 @@ TEST_P(EveryImage, BacksUpEveryFileByteForByteThenReadsNothingAgain) {
   EXPECT_EQ(fs::path(first.archive_folder).parent_path().parent_path(), dir_ / "backups");
   ExpectArchiveHoldsImage(first.archive_folder);
   const std::size_t files = ImageFiles(dir_ / "image").size();
-  EXPECT_EQ(first.files_read, static_cast<int>(files));
+  EXPECT_EQ(first.files_read, static_cast<int>(files) + kMessageFiles);
   EXPECT_EQ(FileRequests(), static_cast<int>(files));
   EXPECT_TRUE(VerifyArchive(first.archive_folder).Intact());
 
@@ -150,7 +153,7 @@ TEST_P(EveryImage, BacksUpEveryFileByteForByteThenReadsNothingAgain) {
   ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(second.archive_folder, first.archive_folder);
   EXPECT_EQ(second.files_read, 0);
-  EXPECT_EQ(second.files_kept, static_cast<int>(files));
+  EXPECT_EQ(second.files_kept, static_cast<int>(files) + kMessageFiles);
   EXPECT_EQ(FileRequests(), 0);
   ExpectArchiveHoldsImage(second.archive_folder);
 }
@@ -205,7 +208,8 @@ TEST_F(BackupPhoneTest, CancelledBetweenFilesAndResumed) {
   const BackupResult resumed = Backup(&again);
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.files_kept, 3);
-  ASSERT_EQ(again.finished.size(), 1u);
+  ASSERT_EQ(again.finished.size(), 2u);
+  EXPECT_EQ(again.finished[0].area, "files");
   EXPECT_EQ(again.finished[0].bytes_done, again.finished[0].bytes_total);
   ExpectArchiveHoldsImage(resumed.archive_folder);
 }
@@ -281,7 +285,7 @@ TEST_F(BackupPhoneTest, APhoneWithoutFileSystemLeavesTheAreaIncomplete) {
   const std::optional<Manifest> manifest = ReadManifest(result.archive_folder);
   ASSERT_TRUE(manifest);
   EXPECT_FALSE(manifest->Complete());
-  EXPECT_TRUE(manifest->entries.empty());
+  for (const ArchiveEntry& entry : manifest->entries) EXPECT_NE(entry.area, "files") << entry.path;
 }
 
 TEST_F(BackupPhoneTest, AnArchiveOfAnotherPhoneIsLeftAlone) {
