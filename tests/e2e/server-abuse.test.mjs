@@ -197,6 +197,7 @@ test('bodies over the limit and malformed forms are refused without harm', async
       ['/nav', '{"address": "about:blank/help/", "scrollTop": 1e300}'], ['/nav', '{"address": null}'],
       ['/command', '{"id": 3000}'], ['/command', '{"command": "57665"}'], ['/command', '{"command": 7}'], ['/command', 'null'],
       ['/command', '{"page": "help", "command": "exit"}'], ['/command', '{"page": 8}'],
+      ['/command', '{"fileMenu": 7}'], ['/command', '{"fileMenu": "archive/backup", "page": "help"}'],
       ['/dialog-event', '{"dialog": "1", "control": 2}'], ['/dialog-event', '{"dialog": 1, "type": 7}'],
       ['/visibility', '{"hidden": "yes"}'], ['/answer', '{"id": "1"}'], ['/answer', '{"id": 1e40}'],
       ['/file-pane/action', '{"action": 7}'], ['/file-pane/action', '{"action": "command", "command": 57632, "selected": "all"}'],
