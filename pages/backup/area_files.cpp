@@ -56,9 +56,8 @@ bool DropOtherEntries(BackupSession& session, const std::string& area, const std
     }
     entries.push_back(std::move(entry));
   }
-  if (!dropped) return true;
   session.manifest.entries = std::move(entries);
-  return session.Commit();
+  return !dropped || session.Commit();
 }
 
 }  // namespace phonaria

@@ -11,10 +11,6 @@ namespace phonaria {
 
 namespace {
 
-// What one read of a picture slot may bring: far above the phone's few kilobytes, so that a
-// slot is kept whole, yet bounded against an answer that never ends.
-constexpr std::size_t kBitmapCapacity = std::size_t{1} << 20;
-
 struct KindNames {
   std::string_view command;  // as "^SBNR=?" lists it
   std::string_view file;     // the archive's name
@@ -87,7 +83,7 @@ AreaResult ObjectsArea::Run(BackupSession& session) {
     if (session.progress) session.progress->Update(status);
     const std::optional<std::vector<std::uint8_t>> bytes =
         slot.kind == BinaryObjectKind::kMelody ? link.ReadMelodyObject(slot.index)
-                                               : link.ReadBitmapObject(slot.index, kBitmapCapacity);
+                                               : link.ReadBitmapObject(slot.index, kBitmapSlotCapacity);
     if (!bytes) {
       if (!link.IsOpen()) {
         result.outcome = AreaOutcome::kLinkLost;

@@ -4,6 +4,7 @@
 // Free slots write nothing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 namespace phonaria {
 
 inline constexpr std::string_view kObjectsArea = "objects";
+
+// What one read of a picture slot may bring: far above the phone's few kilobytes, so that a
+// slot is kept whole, yet bounded against an answer that never ends.
+inline constexpr std::size_t kBitmapSlotCapacity = std::size_t{1} << 20;
 
 // One picture or melody slot and its place in the archive.
 struct ObjectSlot {

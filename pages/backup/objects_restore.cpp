@@ -10,8 +10,6 @@ namespace phonaria {
 
 namespace {
 
-constexpr std::size_t kBitmapCapacity = std::size_t{1} << 20;
-
 struct ArchivedSlot {
   ObjectSlot slot;
   const ArchiveEntry* entry = nullptr;
@@ -47,7 +45,7 @@ RestorePlan ObjectsRestore::Plan(RestoreSession& session) {
     const ObjectSlot& slot = archived.slot;
     const std::optional<std::vector<std::uint8_t>> now =
         slot.kind == BinaryObjectKind::kMelody ? link.ReadMelodyObject(slot.index)
-                                               : link.ReadBitmapObject(slot.index, kBitmapCapacity);
+                                               : link.ReadBitmapObject(slot.index, kBitmapSlotCapacity);
     if (!now)
       item.replaces = slot.Label() + " (what it holds could not be read)";
     else if (!now->empty())
