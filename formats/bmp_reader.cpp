@@ -51,6 +51,11 @@ std::optional<IndexedImage> DecodeBmp(std::span<const std::uint8_t> bmp) {
     return std::nullopt;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return std::nullopt;
 
+  // The file must hold every row before the picture is sized for them.
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 31) / 32 * 4;
+  if (data_offset > bmp.size() || (bmp.size() - data_offset) / row_bytes < static_cast<std::size_t>(height))
+    return std::nullopt;
+
   IndexedImage image;
   if (!image.Create(static_cast<int>(width), static_cast<int>(height), depth > 8 ? 24 : depth)) return std::nullopt;
   if (depth <= 8) {
@@ -63,9 +68,6 @@ std::optional<IndexedImage> DecodeBmp(std::span<const std::uint8_t> bmp) {
       image.palette[i] = PaletteEntry{bmp[at], bmp[at + 1], bmp[at + 2], 0};
     }
   }
-  const std::size_t row_bytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 31) / 32 * 4;
-  if (data_offset > bmp.size() || (bmp.size() - data_offset) / row_bytes < static_cast<std::size_t>(height))
-    return std::nullopt;
   const std::size_t stride = image.Stride();
   for (std::int64_t y = 0; y < height; ++y) {
     const std::size_t file_row = static_cast<std::size_t>(top_down ? y : height - 1 - y);
