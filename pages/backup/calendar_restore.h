@@ -1,7 +1,7 @@
 // The restore area "calendar": writes each entry the archive holds
 // (calendar/entries/<n>.vcs) back to its slot the way the calendar page writes entries: a
 // file of the phone's calendar folder, or the numbered "vcs" object on models without the
-// file extension.
+// file extension (as the link's identification, ReadModel, told).
 #pragma once
 
 #include "pages/backup/restore_session.h"
