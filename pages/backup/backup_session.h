@@ -39,6 +39,9 @@ struct AreaResult {
   long long bytes_read = 0;
   int files_kept = 0;  // already in the archive, not read again
   std::vector<std::string> unreadable;  // phone paths
+  // Archive paths a derived area (pictures, ringtones) could not make its copy of; the area
+  // is complete all the same.
+  std::vector<std::string> not_converted;
 };
 
 class BackupArea {

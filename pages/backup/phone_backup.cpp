@@ -11,8 +11,12 @@
 #include "pages/backup/archive_manifest.h"
 #include "pages/backup/archive_names.h"
 #include "pages/backup/backup_session.h"
+#include "pages/backup/calendar_area.h"
 #include "pages/backup/file_system_area.h"
 #include "pages/backup/messages_area.h"
+#include "pages/backup/objects_area.h"
+#include "pages/backup/pictures_area.h"
+#include "pages/backup/ringtones_area.h"
 #include "phone/phone_link.h"
 
 namespace phonaria {
@@ -98,7 +102,12 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
   // The areas of the archive, in the order they are read.
   std::vector<std::unique_ptr<BackupArea>> areas;
   areas.push_back(std::make_unique<FileSystemArea>());
+  areas.push_back(std::make_unique<ObjectsArea>());
+  areas.push_back(std::make_unique<CalendarArea>());
   areas.push_back(std::make_unique<MessagesArea>());
+  // Made from what the archive holds by now.
+  areas.push_back(std::make_unique<PicturesArea>());
+  areas.push_back(std::make_unique<RingtonesArea>());
 
   BackupSession session{link, result.archive_folder, manifest, progress};
   for (const auto& area : areas) manifest.areas[std::string(area->name())].complete = false;
@@ -112,6 +121,7 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
     result.bytes_read += done.bytes_read;
     result.files_kept += done.files_kept;
     result.unreadable.insert(result.unreadable.end(), done.unreadable.begin(), done.unreadable.end());
+    result.not_converted.insert(result.not_converted.end(), done.not_converted.begin(), done.not_converted.end());
     if (done.outcome == AreaOutcome::kComplete) {
       manifest.areas[std::string(area->name())] = {true, IsoTime(request.now)};
       if (!session.Commit()) done.outcome = AreaOutcome::kWriteFailed;

@@ -38,6 +38,7 @@ struct BackupResult {
   long long bytes_read = 0;
   int files_kept = 0;
   std::vector<std::string> unreadable;  // phone paths
+  std::vector<std::string> not_converted;  // archive paths with no PNG or MIDI copy made
 };
 
 BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProgress* progress);

@@ -14,6 +14,7 @@
 #include "pages/backup/archive_verify.h"
 #include "pages/backup/phone_backup.h"
 #include "phone/phone_link.h"
+#include "tests/backup/backup_area_fixture.h"
 #include "tests/phone/sim_fixture.h"
 #include "tests/support/sim_image.h"
 
@@ -113,8 +114,13 @@ class BackupPhoneTest : public test::PhoneOnImageCopyTest {
     return count;
   }
 
+  // The phone's slots and calendar entries, read in the areas after the files.
+  std::size_t ObjectsAndEntries() {
+    return test::ImageObjects(dir_ / "image").size() + test::ImageCalendar(dir_ / "image").size();
+  }
+
   // Every phone file of the image is in the archive with the same bytes, and the
-  // manifest lists exactly those.
+  // manifest's "files" area lists exactly those.
   void ExpectArchiveHoldsImage(const std::string& archive) {
     const std::optional<Manifest> manifest = ReadManifest(archive);
     ASSERT_TRUE(manifest);
@@ -145,15 +151,16 @@ TEST_P(EveryImage, BacksUpEveryFileByteForByteThenReadsNothingAgain) {
   EXPECT_EQ(fs::path(first.archive_folder).parent_path().parent_path(), dir_ / "backups");
   ExpectArchiveHoldsImage(first.archive_folder);
   const std::size_t files = ImageFiles(dir_ / "image").size();
-  EXPECT_EQ(first.files_read, static_cast<int>(files) + kMessageFiles);
-  EXPECT_EQ(FileRequests(), static_cast<int>(files));
+  EXPECT_EQ(first.files_read, static_cast<int>(files + ObjectsAndEntries()) + kMessageFiles);
+  // The calendar's entries are files of the phone too.
+  EXPECT_EQ(FileRequests(), static_cast<int>(files + test::ImageCalendar(dir_ / "image").size()));
   EXPECT_TRUE(VerifyArchive(first.archive_folder).Intact());
 
   const BackupResult second = Backup();
   ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(second.archive_folder, first.archive_folder);
   EXPECT_EQ(second.files_read, 0);
-  EXPECT_EQ(second.files_kept, static_cast<int>(files) + kMessageFiles);
+  EXPECT_EQ(second.files_kept, static_cast<int>(files + ObjectsAndEntries()) + kMessageFiles);
   EXPECT_EQ(FileRequests(), 0);
   ExpectArchiveHoldsImage(second.archive_folder);
 }
@@ -188,7 +195,8 @@ TEST_F(BackupPhoneTest, AnUnpluggedPhoneLeavesAnArchiveTheNextRunCompletes) {
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.archive_folder, cut.archive_folder);
   EXPECT_EQ(resumed.files_kept, static_cast<int>(partial->entries.size()));
-  EXPECT_EQ(FileRequests(), static_cast<int>(files - partial->entries.size()));
+  EXPECT_EQ(FileRequests(),
+            static_cast<int>(files - partial->entries.size() + test::ImageCalendar(dir_ / "image").size()));
   ExpectArchiveHoldsImage(resumed.archive_folder);
 }
 
@@ -208,7 +216,7 @@ TEST_F(BackupPhoneTest, CancelledBetweenFilesAndResumed) {
   const BackupResult resumed = Backup(&again);
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.files_kept, 3);
-  ASSERT_EQ(again.finished.size(), 2u);
+  ASSERT_GE(again.finished.size(), 2u);
   EXPECT_EQ(again.finished[0].area, "files");
   EXPECT_EQ(again.finished[0].bytes_done, again.finished[0].bytes_total);
   ExpectArchiveHoldsImage(resumed.archive_folder);
@@ -285,7 +293,7 @@ TEST_F(BackupPhoneTest, APhoneWithoutFileSystemLeavesTheAreaIncomplete) {
   const std::optional<Manifest> manifest = ReadManifest(result.archive_folder);
   ASSERT_TRUE(manifest);
   EXPECT_FALSE(manifest->Complete());
-  for (const ArchiveEntry& entry : manifest->entries) EXPECT_NE(entry.area, "files") << entry.path;
+  EXPECT_TRUE(test::ArchivedFiles(result.archive_folder, "files").empty());
 }
 
 TEST_F(BackupPhoneTest, AnArchiveOfAnotherPhoneIsLeftAlone) {

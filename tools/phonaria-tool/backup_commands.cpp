@@ -78,6 +78,8 @@ int RunBackupCommand(PhoneLink& link, const std::vector<std::string>& args) {
                  what, folder.c_str());
     return kIncomplete;
   };
+  // Pictures without a PNG copy do not fail the backup; they are named all the same.
+  for (const std::string& path : result.not_converted) std::fprintf(stderr, "not converted: %s\n", path.c_str());
   switch (result.outcome) {
     case BackupOutcome::kComplete:
       std::printf("%s\n", folder.c_str());
