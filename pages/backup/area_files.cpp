@@ -42,6 +42,16 @@ bool WriteArchiveFile(BackupSession& session, ArchiveEntry entry, std::span<cons
   return session.Commit();
 }
 
+ArchiveFileWrite PutArchiveFile(BackupSession& session, const std::string& area, const std::string& path,
+                                std::span<const std::uint8_t> bytes) {
+  const ArchiveEntry* held = session.manifest.Find(path);
+  if (held && held->area == area && ArchiveHolds(session, path, bytes)) return ArchiveFileWrite::kKept;
+  ArchiveEntry entry;
+  entry.area = area;
+  entry.path = path;
+  return WriteArchiveFile(session, std::move(entry), bytes) ? ArchiveFileWrite::kWritten : ArchiveFileWrite::kFailed;
+}
+
 bool DropOtherEntries(BackupSession& session, const std::string& area, const std::set<std::string>& keep) {
   std::vector<ArchiveEntry> entries;
   bool dropped = false;

@@ -24,6 +24,18 @@ bool ArchiveHasWhole(const BackupSession& session, const std::string& path);
 // file or the manifest cannot be written.
 bool WriteArchiveFile(BackupSession& session, ArchiveEntry entry, std::span<const std::uint8_t> bytes);
 
+enum class ArchiveFileWrite {
+  kWritten,
+  kKept,    // the archive holds these bytes under this path already
+  kFailed,  // the file or the manifest could not be written
+};
+
+// A file an area makes itself (a list, an export) at `path` of `area`: written as
+// WriteArchiveFile does, or left as it is when the archive already holds exactly these bytes,
+// so an update run rewrites only what changed.
+ArchiveFileWrite PutArchiveFile(BackupSession& session, const std::string& area, const std::string& path,
+                                std::span<const std::uint8_t> bytes);
+
 // Removes from the manifest (and from disk) every entry of `area` whose path is not in
 // `keep`, then commits the manifest. False when the manifest cannot be written.
 bool DropOtherEntries(BackupSession& session, const std::string& area, const std::set<std::string>& keep);

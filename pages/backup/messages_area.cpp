@@ -13,7 +13,7 @@
 #include "formats/sms_export_records.h"
 #include "formats/sms_list_file.h"
 #include "formats/vcard_numbers.h"
-#include "pages/backup/archive_file.h"
+#include "pages/backup/area_files.h"
 #include "pages/backup/archive_names.h"
 #include "pages/sms/sms_list.h"
 #include "phone/phone_link.h"
