@@ -25,6 +25,7 @@ class RestoreToolTest : public ::testing::Test {
     ASSERT_NE(bin, nullptr);
     tool_ = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
     ASSERT_TRUE(test::RequireProgram(tool_));
+    ASSERT_TRUE(test::RequireProgram("script"));
     dir_ = test::FolderWithImageCopy("restore-tool", "test-small");
     ASSERT_FALSE(dir_.empty());
   }
@@ -33,12 +34,18 @@ class RestoreToolTest : public ::testing::Test {
     std::error_code error;
     fs::remove_all(dir_, error);
   }
-  // Exit status; standard output and error together in `output`. No terminal on input.
-  int OnPhone(const std::string& arguments, std::string* output) {
-    return test::RunShell("XDG_CONFIG_HOME=/nonexistent ASAN_OPTIONS=detect_leaks=0 " + test::ShellQuote(tool_) +
-                              " --device " + test::ShellQuote(phone_->device_path()) + " " + arguments +
-                              " </dev/null 2>&1",
-                          output);
+  // Exit status; standard output and error together in `output`. Without `typed` no terminal
+  // is on input; with it, the tool runs on a terminal (script(1)) where `typed` is typed.
+  int OnPhone(const std::string& arguments, std::string* output, const std::string& typed = "") {
+    const std::string command = "XDG_CONFIG_HOME=/nonexistent ASAN_OPTIONS=detect_leaks=0 " + test::ShellQuote(tool_) +
+                                " --device " + test::ShellQuote(phone_->device_path()) + " " + arguments;
+    if (typed.empty()) return test::RunShell(command + " </dev/null 2>&1", output);
+    const int status = test::RunShell("printf '%s\\n' " + test::ShellQuote(typed) + " | script -qec " +
+                                          test::ShellQuote(command) + " /dev/null 2>&1",
+                                      output);
+    // The terminal ends its lines with CR LF.
+    std::erase(*output, '\r');
+    return status;
   }
   void StartPhone(const fs::path& image) {
     phonesim::Options options;
@@ -82,23 +89,29 @@ TEST_F(RestoreToolTest, PlanQuestionAndExitStatuses) {
   struct Case {
     const char* name;
     std::string arguments;  // after the archive folder
+    std::string typed;      // the answer typed on a terminal; "" runs without one
     std::function<void(const fs::path& blank, const std::string& archive)> prepare;
     int status;
     std::vector<std::string> said;
     std::set<std::string> on_phone;
   };
   const std::vector<Case> cases = {
-      {"no terminal, no --yes", "", nullptr, 1,
+      {"no terminal, no --yes", "", "", nullptr, 1,
        {"files: 2 to write\n", "  " + a + ", to a free place\n", "  " + t + ", to a free place\n",
         "phonaria-tool: no terminal to ask on: give --yes to write this to the phone\n"},
        {}},
-      {"--yes", "--yes", nullptr, 0,
+      {"yes on the terminal", "", "y", nullptr, 0,
+       {"files: 2 to write\n", "Write this to the phone? [y/N] ", "files: 2 written, 0 refused\n"}, both},
+      {"no on the terminal", "", "n", nullptr, 1,
+       {"files: 2 to write\n", "Write this to the phone? [y/N] ", "phonaria-tool: restore cancelled; nothing was written"},
+       {}},
+      {"--yes", "--yes", "", nullptr, 0,
        {"files: 2 to write\n", "files: 2 written, 0 refused\n", "  written: " + a + "\n", "  written: " + t + "\n",
         "files: 0/2 files, 0/", "restore complete: 2 items written\n"},
        both},
-      {"unknown area", "--only files,bogus --yes", nullptr, 1,
+      {"unknown area", "--only files,bogus --yes", "", nullptr, 1,
        {"phonaria-tool: unknown area 'bogus' (areas: files)\n"}, {}},
-      {"refused in part", "--only files --yes",
+      {"refused in part", "--only files --yes", "",
        // A folder of the file's name, not empty: the phone will not put a file in its place.
        [](const fs::path& blank, const std::string&) {
          fs::create_directories(blank / "files/Bitmap/a.bmp");
@@ -109,7 +122,7 @@ TEST_F(RestoreToolTest, PlanQuestionAndExitStatuses) {
         "  written: " + t + "\n", "  refused: " + a + ": the phone refused it\n",
         "phonaria-tool: the phone refused some items; 1 items were written (listed above)\n"},
        {"Bitmap/a.bmp/inner.txt", "Ringing tone/铃声.mid"}},
-      {"damaged archive", "--yes",
+      {"damaged archive", "--yes", "",
        [](const fs::path&, const std::string& copy) { std::ofstream(copy + "files/Bitmap/a.bmp", std::ios::app) << "x"; },
        1, {"damaged: files/Bitmap/a.bmp\n", "is damaged: nothing was written\n"}, {}},
   };
@@ -122,7 +135,7 @@ TEST_F(RestoreToolTest, PlanQuestionAndExitStatuses) {
     fs::copy(archive, copy, fs::copy_options::recursive);
     if (c.prepare) c.prepare(blank, copy);
     StartPhone(blank);
-    EXPECT_EQ(OnPhone("restore " + test::ShellQuote(copy) + " " + c.arguments, &output), c.status) << output;
+    EXPECT_EQ(OnPhone("restore " + test::ShellQuote(copy) + " " + c.arguments, &output, c.typed), c.status) << output;
     for (const std::string& text : c.said) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
     ASSERT_TRUE(phone_->Settle());
     EXPECT_EQ(FilesOf(blank), c.on_phone) << output;

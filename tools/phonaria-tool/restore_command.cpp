@@ -166,8 +166,12 @@ int RunRestoreCommand(PhoneLink& link, const std::vector<std::string>& args) {
   std::fflush(stdout);
   // What was written stays written: a run that stopped after writing something is partial.
   auto stopped = [&](const char* why) {
+    if (written == 0) {
+      std::fprintf(stderr, "phonaria-tool: %s; nothing was written\n", why);
+      return kFailed;
+    }
     std::fprintf(stderr, "phonaria-tool: %s; %zu items were written (listed above)\n", why, written);
-    return written > 0 ? kIncomplete : kFailed;
+    return kIncomplete;
   };
   switch (result.outcome) {
     case RestoreOutcome::kComplete:
