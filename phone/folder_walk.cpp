@@ -27,4 +27,31 @@ bool VisitSubfolder(PhoneLink& link, const std::string& name, const std::functio
   });
 }
 
+bool FolderCursor::MoveTo(const std::vector<std::string>& folders, bool create) {
+  if (!at_root_known_) {
+    if (!link_.ChangeFolder("\\", false)) return false;
+    at_root_known_ = true;
+    path_.clear();
+  }
+  std::size_t common = 0;
+  while (common < path_.size() && common < folders.size() && path_[common] == folders[common]) ++common;
+  while (path_.size() > common) {
+    if (!link_.LeaveFolder()) return Lost();
+    path_.pop_back();
+  }
+  for (std::size_t i = common; i < folders.size(); ++i) {
+    // A folder is made as an upload makes it; a name holding a backslash would make two.
+    const bool entered = create ? folders[i].find('\\') == std::string::npos && link_.ChangeFolder(folders[i], true)
+                                : link_.EnterFolder(folders[i]);
+    if (!entered) return Lost();
+    path_.push_back(folders[i]);
+  }
+  return true;
+}
+
+bool FolderCursor::Lost() {
+  at_root_known_ = false;
+  return false;
+}
+
 }  // namespace phonaria

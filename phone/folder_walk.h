@@ -1,5 +1,5 @@
 // Walking the phone's folders on any link, and reading one phone file whole: the steps the
-// file manager's transfers and the backup share.
+// file manager's transfers, the backup and the restore share.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +36,22 @@ bool VisitSubfolder(PhoneLink& link, const std::string& name, const std::functio
 // entered or listed, `inside` fails, or the way back failed.
 bool InsideSubfolder(PhoneLink& link, const std::string& name,
                      const std::function<bool(const FolderEntryList& listing)>& inside);
+
+// Moves the link between folders given by their whole names from the root, one level at a
+// time, leaving and entering only what differs from where it stands. A step that fails makes
+// the next move start from the root again.
+class FolderCursor {
+ public:
+  explicit FolderCursor(PhoneLink& link) : link_(link) {}
+  // With `create`, folders that are missing are made on the way, as an upload makes them;
+  // a name holding a backslash is then refused.
+  bool MoveTo(const std::vector<std::string>& folders, bool create = false);
+
+ private:
+  bool Lost();
+  PhoneLink& link_;
+  bool at_root_known_ = false;
+  std::vector<std::string> path_;
+};
 
 }  // namespace phonaria

@@ -40,14 +40,6 @@ struct WalkedFile {
   }
 };
 
-std::string ListedTime(const SystemTime& t) {
-  if (!t.IsSet()) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
-  return text;
-}
-
 // Adds the files of a listing, and of the folders below it, to `files`. The link is in the
 // listed folder and is back there at the end. A folder that cannot be walked ends the walk
 // with its phone path in `failed`.
@@ -75,39 +67,6 @@ bool Collect(PhoneLink& link, const FolderEntryList& listing, std::vector<std::s
   return true;
 }
 
-// Moves the link between the walked folders by their whole names, one level at a time.
-class FolderCursor {
- public:
-  explicit FolderCursor(PhoneLink& link) : link_(link) {}
-  bool MoveTo(const std::vector<std::string>& folders) {
-    if (!at_root_known_) {
-      if (!link_.ChangeFolder("\\", false)) return false;
-      at_root_known_ = true;
-      path_.clear();
-    }
-    std::size_t common = 0;
-    while (common < path_.size() && common < folders.size() && path_[common] == folders[common]) ++common;
-    while (path_.size() > common) {
-      if (!link_.LeaveFolder()) return Lost();
-      path_.pop_back();
-    }
-    for (std::size_t i = common; i < folders.size(); ++i) {
-      if (!link_.EnterFolder(folders[i])) return Lost();
-      path_.push_back(folders[i]);
-    }
-    return true;
-  }
-
- private:
-  bool Lost() {
-    at_root_known_ = false;
-    return false;
-  }
-  PhoneLink& link_;
-  bool at_root_known_ = false;
-  std::vector<std::string> path_;
-};
-
 bool LocalFileHasSize(const std::string& path, long long size) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
@@ -115,6 +74,14 @@ bool LocalFileHasSize(const std::string& path, long long size) {
 }
 
 }  // namespace
+
+std::string PhoneTimeText(const SystemTime& t) {
+  if (!t.IsSet()) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return text;
+}
 
 AreaResult FileSystemArea::Run(BackupSession& session) {
   AreaResult result;
@@ -146,7 +113,7 @@ AreaResult FileSystemArea::Run(BackupSession& session) {
     // By the archive path, unique per file even where a "\" inside phone names makes two
     // phone paths read alike.
     const ArchiveEntry* entry = session.manifest.Find(file.LocalPath(area));
-    const std::string listed_time = ListedTime(file.entry.modified);
+    const std::string listed_time = PhoneTimeText(file.entry.modified);
     const bool listed = file.entry.size >= 0 || !listed_time.empty();
     if (entry && listed && entry->area == area && entry->phone_path == file.PhonePath() &&
         entry->phone_size == file.entry.size &&
@@ -206,7 +173,7 @@ AreaResult FileSystemArea::Run(BackupSession& session) {
       entry.sha256 = Sha256Hex(*bytes);
       entry.phone_path = file->PhonePath();
       entry.phone_size = file->entry.size;
-      entry.phone_time = ListedTime(file->entry.modified);
+      entry.phone_time = PhoneTimeText(file->entry.modified);
       const std::string local = session.folder + entry.path;
       std::error_code error;
       fs::create_directories(fs::path(local).parent_path(), error);

@@ -2,7 +2,10 @@
 // archive, each file under a safe local name, with its phone path in the manifest.
 #pragma once
 
+#include <string>
+
 #include "pages/backup/backup_session.h"
+#include "phone/folder_entry.h"
 
 namespace phonaria {
 
@@ -14,5 +17,8 @@ class FileSystemArea : public BackupArea {
   // phone leave the manifest and the archive.
   AreaResult Run(BackupSession& session) override;
 };
+
+// A listed time as the manifest's phone_time ("YYYY-MM-DD hh:mm:ss"), "" when none was listed.
+std::string PhoneTimeText(const SystemTime& listed);
 
 }  // namespace phonaria

@@ -37,16 +37,6 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-PhoneIdentity ReadIdentity(PhoneLink& link) {
-  PhoneIdentity phone;
-  phone.manufacturer = link.ReadManufacturer().value_or("");
-  phone.model = link.ReadModel().value_or("");
-  phone.revision = link.ReadRevision().value_or("");
-  phone.imei = link.ReadSerialNumber().value_or("");
-  phone.imsi = link.ReadSubscriberId().value_or("");
-  return phone;
-}
-
 BackupOutcome Outcome(AreaOutcome outcome) {
   switch (outcome) {
     case AreaOutcome::kComplete: return BackupOutcome::kComplete;
@@ -60,9 +50,19 @@ BackupOutcome Outcome(AreaOutcome outcome) {
 
 }  // namespace
 
+PhoneIdentity ReadPhoneIdentity(PhoneLink& link) {
+  PhoneIdentity phone;
+  phone.manufacturer = link.ReadManufacturer().value_or("");
+  phone.model = link.ReadModel().value_or("");
+  phone.revision = link.ReadRevision().value_or("");
+  phone.imei = link.ReadSerialNumber().value_or("");
+  phone.imsi = link.ReadSubscriberId().value_or("");
+  return phone;
+}
+
 BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProgress* progress) {
   BackupResult result;
-  const PhoneIdentity phone = ReadIdentity(link);
+  const PhoneIdentity phone = ReadPhoneIdentity(link);
   if (phone.model.empty() && phone.imei.empty()) {
     result.outcome = link.IsOpen() ? BackupOutcome::kNoIdentity : BackupOutcome::kLinkLost;
     return result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/date_time.h"
+#include "pages/backup/archive_manifest.h"
 #include "pages/backup/backup_progress.h"
 
 namespace phonaria {
@@ -42,6 +43,10 @@ struct BackupResult {
 };
 
 BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProgress* progress);
+
+// The phone's answers to its identity queries (empty where it gave none); a backup keeps them
+// in the manifest, a restore reads them before it plans.
+PhoneIdentity ReadPhoneIdentity(PhoneLink& link);
 
 // The data folder's "Backup/": where archives go when no folder is given.
 std::string DefaultBackupFolder();

@@ -1,7 +1,5 @@
 // phonaria-tool's archive commands: "backup DIR" on the program's phone link, with a progress
 // line per area on stderr, and "archive verify DIR" without a phone.
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,69 +7,20 @@
 #include "pages/backup/archive_verify.h"
 #include "pages/backup/phone_backup.h"
 #include "tools/phonaria-tool/commands.h"
+#include "tools/phonaria-tool/progress_lines.h"
 
 namespace phonaria::tool {
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
-
-std::string Duration(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  return text;
-}
-
-// "files: 3/12 files, 20480/81920 bytes, 2.1 KB/s, 0:29 left", at most once a second and
-// once at each area's start and end.
-class ProgressLines : public BackupProgress {
- public:
-  void AreaStarted(const BackupStatus& status) override {
-    start_ = Clock::now();
-    last_ = start_;
-    Print(status);
-  }
-  void Update(const BackupStatus& status) override {
-    if (Clock::now() - last_ >= std::chrono::seconds(1)) Print(status);
-  }
-  void AreaFinished(const BackupStatus& status) override { Print(status); }
-  bool CancelRequested() override { return interrupted != 0; }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  void Print(const BackupStatus& status) {
-    last_ = Clock::now();
-    const double seconds = std::chrono::duration<double>(last_ - start_).count();
-    std::string rate = "-", left = "-";
-    if (seconds > 0.05 && status.bytes_done > 0) {
-      const double per_second = static_cast<double>(status.bytes_done) / seconds;
-      rate = std::to_string(static_cast<long long>(per_second)) + " B/s";
-      left = Duration(static_cast<double>(status.bytes_total - status.bytes_done) / per_second);
-    } else if (status.bytes_done >= status.bytes_total) {
-      left = "0:00";
-    }
-    std::fprintf(stderr, "%s: %d/%d files, %lld/%lld bytes, %s, %s left, %s elapsed\n", status.area.c_str(),
-                 status.files_done, status.files_total, status.bytes_done, status.bytes_total, rate.c_str(),
-                 left.c_str(), Duration(seconds).c_str());
-  }
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point last_ = start_;
-};
-
-}  // namespace
 
 int RunBackupCommand(PhoneLink& link, const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fputs("phonaria-tool: usage: backup DIR\n", stderr);
     return kFailed;
   }
-  interrupted = 0;
-  auto previous = std::signal(SIGINT, OnInterrupt);
-  ProgressLines progress;
-  const BackupResult result = RunBackup(link, {args[1], LocalNow()}, &progress);
-  std::signal(SIGINT, previous);
+  BackupResult result;
+  {
+    ProgressLines progress;
+    result = RunBackup(link, {args[1], LocalNow()}, &progress);
+  }
   const std::string& folder = result.archive_folder;
   auto resumable = [&](const char* what) {
     std::fprintf(stderr, "phonaria-tool: %s; the archive %s is incomplete: run the same backup again to resume\n",

@@ -13,7 +13,7 @@ void PrintUsage() {
       "usage: phonaria-tool [--device PATH | --port N] [--baud N] [--no-bfb] COMMAND ...\n"
       "phone:   info | pb list SM|ME | sms list SM|ME | fs ls|get|put|rm|mv|mkdir|mem ...\n"
       "         obj get|put bmp|mid|vcs INDEX FILE\n"
-      "         backup DIR\n"
+      "         backup DIR | restore DIR [--only AREA,...] [--yes]\n"
       "archive: archive verify DIR\n"
       "formats: pdu decode HEX | pdu encode --number N --text T [--report] [--validity 0-4] [--flash]\n"
       "         sms-file read FILE | vcard read FILE | vcal read FILE | csv read FILE\n"

@@ -1,4 +1,4 @@
-// phonaria-tool's phone commands: info, pb, sms, fs, obj (and backup, in backup_commands.cpp) on the program's phone link.
+// phonaria-tool's phone commands: info, pb, sms, fs, obj (and backup, in backup_commands.cpp, and restore, in restore_command.cpp) on the program's phone link.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -272,7 +272,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
   if (args.empty()) return i == 0 ? kNotMine : Fail("missing command");
   const std::string& command = args[0];
   if (command != "info" && command != "pb" && command != "sms" && command != "fs" &&
-      command != "obj" && command != "backup")
+      command != "obj" && command != "backup" && command != "restore")
     return i == 0 ? kNotMine : Fail("unknown command '" + command + "'");
 
   if (command == "pb" || command == "sms") {
@@ -284,6 +284,8 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     return Fail("usage: info");
   } else if (command == "backup" && args.size() != 2) {
     return Fail("usage: backup DIR");
+  } else if (command == "restore") {
+    if (const std::string problem = RestoreArgumentsProblem(args); !problem.empty()) return Fail(problem);
   }
 
   if (device) {
@@ -312,6 +314,7 @@ int RunPhoneCommand(const std::vector<std::string>& all) {
     else if (command == "sms") status = SmsList(*link, args[2]);
     else if (command == "fs") status = FileCommand(*link, args);
     else if (command == "backup") status = RunBackupCommand(*link, args);
+    else if (command == "restore") status = RunRestoreCommand(*link, args);
     else status = ObjectCommand(*link, args);
   }
   SetLinkHost(nullptr);
