@@ -6,7 +6,10 @@
 
 #include "pages/backup/archive_manifest.h"
 #include "pages/backup/archive_verify.h"
+#include "pages/backup/calendar_restore.h"
 #include "pages/backup/files_restore.h"
+#include "pages/backup/messages_restore.h"
+#include "pages/backup/objects_restore.h"
 #include "pages/backup/phone_backup.h"
 #include "phone/phone_link.h"
 
@@ -19,6 +22,9 @@ namespace {
 std::vector<std::unique_ptr<RestoreArea>> MakeRestoreAreas() {
   std::vector<std::unique_ptr<RestoreArea>> areas;
   areas.push_back(std::make_unique<FilesRestore>());
+  areas.push_back(std::make_unique<ObjectsRestore>());
+  areas.push_back(std::make_unique<CalendarRestore>());
+  areas.push_back(std::make_unique<MessagesRestore>());
   return areas;
 }
 
