@@ -48,6 +48,11 @@ bool Server::Start(std::string* error) {
     image_.sms["SM"].capacity = 30;
     image_.sms["ME"].capacity = 100;
   }
+  // The phone always has its address-book and calendar folders, also when empty.
+  FileNode* telecom = FileTree::Find(image_.files.root(), "telecom");
+  if (!telecom) telecom = FileTree::AddChild(image_.files.root(), "telecom", true);
+  for (const char* folder : {"pb", "cal"})
+    if (!FileTree::Find(telecom, folder)) FileTree::AddChild(telecom, folder, true);
   for (const std::string& f : options_.faults)
     if (!faults_.Add(f)) {
       *error = "bad fault " + f;

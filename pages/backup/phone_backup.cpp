@@ -11,6 +11,7 @@
 #include "pages/backup/archive_manifest.h"
 #include "pages/backup/archive_names.h"
 #include "pages/backup/backup_session.h"
+#include "pages/backup/contacts_area.h"
 #include "pages/backup/file_system_area.h"
 #include "phone/phone_link.h"
 
@@ -97,6 +98,7 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
   // The areas of the archive, in the order they are read.
   std::vector<std::unique_ptr<BackupArea>> areas;
   areas.push_back(std::make_unique<FileSystemArea>());
+  areas.push_back(std::make_unique<ContactsArea>());
 
   BackupSession session{link, result.archive_folder, manifest, progress};
   for (const auto& area : areas) manifest.areas[std::string(area->name())].complete = false;

@@ -45,6 +45,15 @@ std::map<std::string, std::string> ImageFiles(const fs::path& image) {
   return files;
 }
 
+// The address book's cards of an image: the contacts area reads each by name too.
+std::size_t ImageCards(const fs::path& image) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(image / "files/telecom/pb", error))
+    if (entry.is_regular_file() && entry.path().extension() == ".vcf") ++count;
+  return count;
+}
+
 struct Counting : BackupProgress {
   void AreaStarted(const BackupStatus& status) override { started.push_back(status); }
   void Update(const BackupStatus& status) override {
@@ -111,15 +120,15 @@ class BackupPhoneTest : public test::PhoneOnImageCopyTest {
   }
 
   // Every phone file of the image is in the archive with the same bytes, and the
-  // manifest lists exactly those.
+  // manifest's "files" area lists exactly those.
   void ExpectArchiveHoldsImage(const std::string& archive) {
     const std::optional<Manifest> manifest = ReadManifest(archive);
     ASSERT_TRUE(manifest);
     const std::map<std::string, std::string> image = ImageFiles(dir_ / "image");
     std::map<std::string, std::string> archived;
     for (const ArchiveEntry& entry : manifest->entries) {
-      EXPECT_EQ(entry.area, "files");
-      EXPECT_EQ(entry.path.rfind("files/", 0), 0u) << entry.path;
+      EXPECT_EQ(entry.area == "files", entry.path.rfind("files/", 0) == 0) << entry.path;
+      if (entry.area != "files") continue;
       archived[entry.phone_path] = ReadAll(archive + entry.path);
     }
     EXPECT_EQ(archived, image);
@@ -142,15 +151,16 @@ TEST_P(EveryImage, BacksUpEveryFileByteForByteThenReadsNothingAgain) {
   EXPECT_EQ(fs::path(first.archive_folder).parent_path().parent_path(), dir_ / "backups");
   ExpectArchiveHoldsImage(first.archive_folder);
   const std::size_t files = ImageFiles(dir_ / "image").size();
-  EXPECT_EQ(first.files_read, static_cast<int>(files));
-  EXPECT_EQ(FileRequests(), static_cast<int>(files));
+  const std::size_t cards = ImageCards(dir_ / "image");
+  EXPECT_EQ(first.files_read, static_cast<int>(files + cards));
+  EXPECT_EQ(FileRequests(), static_cast<int>(files + cards));
   EXPECT_TRUE(VerifyArchive(first.archive_folder).Intact());
 
   const BackupResult second = Backup();
   ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(second.archive_folder, first.archive_folder);
   EXPECT_EQ(second.files_read, 0);
-  EXPECT_EQ(second.files_kept, static_cast<int>(files));
+  EXPECT_EQ(second.files_kept, static_cast<int>(files + cards));
   EXPECT_EQ(FileRequests(), 0);
   ExpectArchiveHoldsImage(second.archive_folder);
 }
@@ -185,7 +195,7 @@ TEST_F(BackupPhoneTest, AnUnpluggedPhoneLeavesAnArchiveTheNextRunCompletes) {
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.archive_folder, cut.archive_folder);
   EXPECT_EQ(resumed.files_kept, static_cast<int>(partial->entries.size()));
-  EXPECT_EQ(FileRequests(), static_cast<int>(files - partial->entries.size()));
+  EXPECT_EQ(FileRequests(), static_cast<int>(files + ImageCards(dir_ / "image") - partial->entries.size()));
   ExpectArchiveHoldsImage(resumed.archive_folder);
 }
 
@@ -205,7 +215,8 @@ TEST_F(BackupPhoneTest, CancelledBetweenFilesAndResumed) {
   const BackupResult resumed = Backup(&again);
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.files_kept, 3);
-  ASSERT_EQ(again.finished.size(), 1u);
+  ASSERT_EQ(again.finished.size(), 2u);
+  EXPECT_EQ(again.finished[0].area, "files");
   EXPECT_EQ(again.finished[0].bytes_done, again.finished[0].bytes_total);
   ExpectArchiveHoldsImage(resumed.archive_folder);
 }
@@ -281,7 +292,7 @@ TEST_F(BackupPhoneTest, APhoneWithoutFileSystemLeavesTheAreaIncomplete) {
   const std::optional<Manifest> manifest = ReadManifest(result.archive_folder);
   ASSERT_TRUE(manifest);
   EXPECT_FALSE(manifest->Complete());
-  EXPECT_TRUE(manifest->entries.empty());
+  for (const ArchiveEntry& entry : manifest->entries) EXPECT_NE(entry.area, "files") << entry.path;
 }
 
 TEST_F(BackupPhoneTest, AnArchiveOfAnotherPhoneIsLeftAlone) {
