@@ -35,6 +35,13 @@ std::string ListedTime(const SystemTime& t) {
   return text;
 }
 
+// A manifest entry of the archive file at `path`, to be filled in.
+ArchiveEntry ArchivePath(std::string_view path) {
+  ArchiveEntry entry;
+  entry.path = std::string(path);
+  return entry;
+}
+
 // A card of the address book as this run has it: read now, or kept from the archive.
 struct Card {
   std::string phone_name;
@@ -227,20 +234,20 @@ class AreaRun {
 
   // The phonebook files of the storages read whole, and the vCard file of everything read.
   bool WriteDerived() {
-    if (sim_read_ && !Store({.path = std::string(kSimPhonebookPath)}, WriteContactsCsv(sim_, kContactPhonebook)))
+    if (sim_read_ && !Store(ArchivePath(kSimPhonebookPath), WriteContactsCsv(sim_, kContactPhonebook)))
       return false;
     if (phone_read_ &&
-        !Store({.path = std::string(kPhonePhonebookPath)}, WriteContactsCsv(phone_, kContactPhonebook)))
+        !Store(ArchivePath(kPhonePhonebookPath), WriteContactsCsv(phone_, kContactPhonebook)))
       return false;
     if (sim_read_ && phone_read_ &&
-        !Store({.path = std::string(kPhonebookPositionsPath)}, PhonebookPositionsText(sim_positions_, phone_positions_)))
+        !Store(ArchivePath(kPhonebookPositionsPath), PhonebookPositionsText(sim_positions_, phone_positions_)))
       return false;
     if (!result_.unreadable.empty()) return true;  // an export of part of the contacts would pass for all
     std::vector<ContactRecord> all;
     for (Card& card : cards_) all.push_back(CardRecord(card.text, card.phone_name));
     all.insert(all.end(), sim_.begin(), sim_.end());
     all.insert(all.end(), phone_.begin(), phone_.end());
-    return Store({.path = std::string(kAllContactsPath)}, WriteVCards(all));
+    return Store(ArchivePath(kAllContactsPath), WriteVCards(all));
   }
 
   // Entries of the area this run did not make (cards gone from the phone, a model that lost
