@@ -1,7 +1,7 @@
 // The archive's contacts against phonesim: every card byte for byte and every phonebook entry
 // at its position, the vCard export read back by python3-vobject, an update run that writes
 // nothing, both restore areas onto a blank phone read back from it, refused entries named,
-// and the models without an address book or without OBEX.
+// an unplugged phone, and the models without an address book or without OBEX.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,6 +327,69 @@ TEST_F(ContactsAreaTest, AModemBacksUpItsPhonebooksOnlyAndHasNoAddressBookToRest
   const RestorePlan plan = cards.Plan(session);
   EXPECT_FALSE(plan.supported);
   EXPECT_EQ(plan.skipped_because, "this phone has no address book");
+}
+
+TEST_F(ContactsAreaTest, CardsRestoreOntoAPhoneWithoutObexAsNumberedObjects) {
+  Start("demo-s55");
+  ASSERT_FALSE(Backup().archive_folder.empty());
+  const std::map<std::string, std::string> image = ImageCards(dir_ / "image");
+  StopPhone();
+  phonesim::Options options;
+  options.model = "S35";
+  phone_ = test::StartPhoneOn(link_, options);
+  ASSERT_TRUE(phone_);
+  ASSERT_TRUE(link_.ReadModel());
+  AddressBookRestore cards;
+  const auto [plan, result] = Restore(cards);
+  ASSERT_TRUE(plan.supported);
+  EXPECT_EQ(result.outcome, RestoreAreaOutcome::kComplete);
+  EXPECT_EQ(result.written.size(), image.size());
+  for (const auto& [name, text] : image) {
+    const auto held = link_.ReadContactObject(std::stoi(name));
+    ASSERT_TRUE(held) << name;
+    EXPECT_EQ(std::string(held->begin(), held->end()), text) << name;
+  }
+}
+
+// Counts the cards read and runs `then` once `after` of them are.
+struct AfterCards : BackupProgress {
+  void AreaStarted(const BackupStatus&) override {}
+  void Update(const BackupStatus& status) override {
+    if (status.area == "contacts" && status.current.empty() && status.files_done == after && then) {
+      then();
+      then = nullptr;
+    }
+  }
+  void AreaFinished(const BackupStatus&) override {}
+  bool CancelRequested() override { return false; }
+  int after = 0;
+  std::function<void()> then;
+};
+
+TEST_F(ContactsAreaTest, AnUnpluggedPhoneLeavesWholeFilesAndTheNextRunCompletes) {
+  Start("demo-s55");
+  ASSERT_TRUE(link_.ReadModel());
+  const std::string folder = (dir_ / "archive").string() + "/";
+  fs::create_directories(folder);
+  Manifest manifest;
+  AfterCards unplug;
+  unplug.after = 1;
+  unplug.then = [this] { ASSERT_TRUE(phone_->AddFault("drop:0")); };
+  BackupSession cut{link_, folder, manifest, &unplug};
+  EXPECT_EQ(ContactsArea().Run(cut).outcome, AreaOutcome::kLinkLost);
+  ASSERT_EQ(manifest.entries.size(), 1u);
+  EXPECT_EQ(ReadManifest(folder)->entries, manifest.entries);
+
+  phone_->ClearFaults();
+  link_.Close(true);
+  ASSERT_TRUE(link_.OpenDevice(phone_->device_path(), false, 115200, 0));
+  ASSERT_TRUE(link_.ReadModel());
+  BackupSession again{link_, folder, manifest, nullptr};
+  const AreaResult resumed = ContactsArea().Run(again);
+  EXPECT_EQ(resumed.outcome, AreaOutcome::kComplete);
+  EXPECT_EQ(resumed.files_kept, 1);
+  EXPECT_EQ(resumed.files_read, 2);
+  EXPECT_TRUE(VerifyArchive(folder).Intact());
 }
 
 // How long the area alone takes on demo-s55 at 115200 with the line's pace: a first run
