@@ -78,7 +78,6 @@ class AreaRun {
     result_.outcome = outcome;
     return false;
   }
-  bool Failed() { return Stop(link_.IsOpen() ? AreaOutcome::kWriteFailed : AreaOutcome::kLinkLost); }
 
   bool LocalFileIntact(const ArchiveEntry& entry) const {
     if (!IsPlainRelativePath(entry.path)) return false;
@@ -182,7 +181,17 @@ class AreaRun {
   // that takes none (a plain GSM modem) has no address book.
   bool ReadCardObjects(BackupStatus& status) {
     const std::optional<int> last = link_.QueryObjectCount("vcf");
-    if (!last) return link_.IsOpen() || Stop(AreaOutcome::kLinkLost);
+    if (!last) {
+      if (!link_.IsOpen()) return Stop(AreaOutcome::kLinkLost);
+      // A phone whose cards the archive holds has an address book: this time it did not say
+      // how many numbers it takes, and the cards stay as they are.
+      for (const ArchiveEntry& entry : session_.manifest.entries)
+        if (entry.area == kContactsArea && entry.path.starts_with(kAddressBookFolder)) {
+          result_.unreadable.push_back("vcf");
+          break;
+        }
+      return true;
+    }
     status.files_total = *last + 1;
     Started(status);
     for (int index = 0; index <= *last; ++index) {
