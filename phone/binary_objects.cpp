@@ -21,6 +21,7 @@ struct KindSpelling {
 KindSpelling SpellingOf(BinaryObjectKind kind) {
   switch (kind) {
     case BinaryObjectKind::kCalendar: return {"VCS", "VCS"};
+    case BinaryObjectKind::kAddressBook: return {"VCF", "vcf"};
     case BinaryObjectKind::kBitmap: return {"BMP", "bmp"};
     case BinaryObjectKind::kMelody: return {"MID", "mid"};
   }

@@ -1,5 +1,5 @@
-// The numbered binary objects of the phone (calendar entries, bitmaps,
-// melodies), read with "AT^SBNR" and written with "AT^SBNW" as hex text.
+// The numbered binary objects of the phone (calendar entries, address-book
+// cards, bitmaps, melodies), read with "AT^SBNR" and written with "AT^SBNW" as hex text.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace phonaria {
 
-enum class BinaryObjectKind { kCalendar, kBitmap, kMelody };
+enum class BinaryObjectKind { kCalendar, kAddressBook, kBitmap, kMelody };
 
 // One AT command in whatever mode the link is in (PhoneLink::Command): the
 // answer used, or nullopt when the command failed.

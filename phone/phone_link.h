@@ -177,6 +177,9 @@ class PhoneLink {
     std::string text;  // kEntry only
   };
   CalendarSlot ReadCalendarSlot(int index);
+  // An address-book card by number, on phones without OBEX: nullopt when the command
+  // failed, empty for a free number.
+  std::optional<std::vector<std::uint8_t>> ReadContactObject(int index);
   // Bitmaps and melodies: nullopt when the command failed; empty when the
   // answer was malformed or held no object. A bitmap part that does not fit
   // in what is left of `capacity` ends the read with the parts before it.
@@ -184,6 +187,7 @@ class PhoneLink {
   std::optional<std::vector<std::uint8_t>> ReadMelodyObject(int index);
   // Writes in parts of 176 bytes (no bytes at all fail); nullopt deletes the object.
   bool WriteCalendarObject(int index, std::optional<std::span<const std::uint8_t>> data);
+  bool WriteContactObject(int index, std::optional<std::span<const std::uint8_t>> data);
   bool WriteBitmapObject(int index, std::optional<std::span<const std::uint8_t>> data,
                          const TransferProgress& progress);
   bool WriteMelodyObject(int index, std::optional<std::span<const std::uint8_t>> data,

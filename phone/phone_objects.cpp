@@ -1,4 +1,5 @@
-// PhoneLink: the numbered binary objects (calendar entries, bitmaps, melodies).
+// PhoneLink: the numbered binary objects (calendar entries, address-book cards, bitmaps,
+// melodies).
 #include "phone/phone_link.h"
 
 #include "formats/byte_view.h"
@@ -18,6 +19,10 @@ PhoneLink::CalendarSlot PhoneLink::ReadCalendarSlot(int index) {
   return {CalendarSlot::State::kEntry, std::string(TextOf(*bytes))};
 }
 
+std::optional<std::vector<std::uint8_t>> PhoneLink::ReadContactObject(int index) {
+  return objects_.Read(BinaryObjectKind::kAddressBook, index);
+}
+
 std::optional<std::vector<std::uint8_t>> PhoneLink::ReadBitmapObject(int index, std::size_t capacity) {
   return objects_.Read(BinaryObjectKind::kBitmap, index, capacity);
 }
@@ -28,6 +33,10 @@ std::optional<std::vector<std::uint8_t>> PhoneLink::ReadMelodyObject(int index) 
 
 bool PhoneLink::WriteCalendarObject(int index, std::optional<std::span<const std::uint8_t>> data) {
   return objects_.Write(BinaryObjectKind::kCalendar, index, data, nullptr);
+}
+
+bool PhoneLink::WriteContactObject(int index, std::optional<std::span<const std::uint8_t>> data) {
+  return objects_.Write(BinaryObjectKind::kAddressBook, index, data, nullptr);
 }
 
 bool PhoneLink::WriteBitmapObject(int index, std::optional<std::span<const std::uint8_t>> data,

@@ -13,6 +13,7 @@
 #include "formats/icalendar_export.h"
 #include "pages/backup/area_files.h"
 #include "pages/backup/archive_names.h"
+#include "pages/backup/file_system_area.h"
 #include "pages/vcalendar/calendar_sync.h"
 #include "phone/folder_walk.h"
 #include "phone/phone_link.h"
@@ -33,14 +34,6 @@ std::optional<int> SlotOfName(std::string_view name) {
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || slot < 0) return std::nullopt;
   if (std::to_string(slot) + ".vcs" != name) return std::nullopt;
   return slot;
-}
-
-std::string ListedTime(const SystemTime& t) {
-  if (!t.IsSet()) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
-  return text;
 }
 
 // The archive's first run, in UTC: the same on every run, so an unchanged calendar gives
@@ -156,7 +149,7 @@ bool CalendarRun::ReadFiles() {
     entry.path = kEntriesFolder + local[i];
     entry.phone_path = folder + "\\" + file.name;
     entry.phone_size = file.size;
-    entry.phone_time = ListedTime(file.modified);
+    entry.phone_time = PhoneTimeText(file.modified);
     // Listed as before, and whole in the archive: not read again.
     const ArchiveEntry* before = session_.manifest.Find(entry.path);
     const bool listed = file.size >= 0 || !entry.phone_time.empty();

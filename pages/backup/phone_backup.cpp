@@ -12,6 +12,7 @@
 #include "pages/backup/archive_names.h"
 #include "pages/backup/backup_session.h"
 #include "pages/backup/calendar_area.h"
+#include "pages/backup/contacts_area.h"
 #include "pages/backup/file_system_area.h"
 #include "pages/backup/messages_area.h"
 #include "pages/backup/objects_area.h"
@@ -103,6 +104,7 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
   std::vector<std::unique_ptr<BackupArea>> areas;
   areas.push_back(std::make_unique<FileSystemArea>());
   areas.push_back(std::make_unique<ObjectsArea>());
+  areas.push_back(std::make_unique<ContactsArea>());
   areas.push_back(std::make_unique<CalendarArea>());
   areas.push_back(std::make_unique<MessagesArea>());
   // Made from what the archive holds by now.

@@ -7,6 +7,7 @@
 #include "pages/backup/archive_manifest.h"
 #include "pages/backup/archive_verify.h"
 #include "pages/backup/calendar_restore.h"
+#include "pages/backup/contacts_restore.h"
 #include "pages/backup/files_restore.h"
 #include "pages/backup/messages_restore.h"
 #include "pages/backup/objects_restore.h"
@@ -23,6 +24,8 @@ std::vector<std::unique_ptr<RestoreArea>> MakeRestoreAreas() {
   std::vector<std::unique_ptr<RestoreArea>> areas;
   areas.push_back(std::make_unique<FilesRestore>());
   areas.push_back(std::make_unique<ObjectsRestore>());
+  areas.push_back(std::make_unique<AddressBookRestore>());
+  areas.push_back(std::make_unique<PhonebooksRestore>());
   areas.push_back(std::make_unique<CalendarRestore>());
   areas.push_back(std::make_unique<MessagesRestore>());
   return areas;

@@ -6,6 +6,7 @@
 #include "formats/ascii_case.h"
 #include "formats/byte_view.h"
 #include "formats/number_key.h"
+#include "pages/contacts/phone_contacts.h"
 #include "pages/list_sync/list_sync.h"
 #include "phone/phone_link.h"
 
@@ -17,9 +18,6 @@ std::string_view Extension(int kind) { return kind == kContactAddressBook ? ".vc
 
 // The position a phonebook id ("%i.pb") names; 0 when it names none.
 int PositionOf(std::string_view id) { return LeadingNumber(id).value_or(0); }
-
-// The storage of a phonebook entry, as the phone names it.
-std::string_view PhonebookStorage(const ContactRecord& record) { return record.IsOnSim() ? "SM" : "ME"; }
 
 // The same contact on both sides: the fields its kind carries, letter case aside.
 bool SameContent(const ContactRecord& a, const ContactRecord& b) {
@@ -42,16 +40,14 @@ void ContactStore::LoadLocal() {
 
 bool ContactStore::WriteOnPhone(const ContactRecord& record, const std::string& id, const std::string& text,
                                 PhoneLink& link) const {
-  if (record.kind == kContactAddressBook) return link.PutFile(id, BytesOf(text), {});
-  const int position = PositionOf(id);
-  if (position < 1 || !link.SelectPhonebook(PhonebookStorage(record))) return false;
-  return link.WritePhonebookEntry(position, record.vip == 1 ? record.name + "!" : record.name, record.homePhone);
+  if (record.kind == kContactAddressBook) return WritePhoneCard(link, id, BytesOf(text));
+  return WritePhonebookRecord(link, record, PositionOf(id));
 }
 
 bool ContactStore::DeleteOnPhone(const ContactRecord& record, PhoneLink& link) const {
   if (record.kind == kContactAddressBook) return link.DeleteFile(record.phoneId);
   const int position = PositionOf(record.phoneId);
-  return position >= 1 && link.SelectPhonebook(PhonebookStorage(record)) &&
+  return position >= 1 && link.SelectPhonebook(PhonebookStorageOf(record)) &&
          link.WritePhonebookEntry(position, std::nullopt, "");
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kContactFileLimit = 1024;
 
 void ReadAddressBook(ContactStore& store, PhoneLink& link, PhoneReadState& read) {
-  std::optional<FolderEntryList> entries = link.ListFolder(".vcf", false);
+  std::optional<FolderEntryList> entries = ListPhoneCards(link);
   if (!entries) {
     SetStatusText("读取通讯录信息失败");
     return;
@@ -26,15 +26,8 @@ void ReadAddressBook(ContactStore& store, PhoneLink& link, PhoneReadState& read)
   for (int i = 0; i < count; ++i) {
     const std::string& name = (*entries)[static_cast<std::size_t>(i)].name;
     SetStatusText("读取通讯录(第" + std::to_string(i + 1) + "/" + std::to_string(count) + "条)...");
-    std::optional<std::string> text = link.ReadContactFile(name);
-    // A file that cannot be read or parsed still holds its name on the phone: it enters as
-    // an invalid record, so that no new contact is written over it.
-    ContactRecord record = text ? ContactRecord::Parse(*text, kContactAddressBook) : ContactRecord{};
-    if (!text) record.valid = false;
+    ContactRecord record = CardRecord(link.ReadContactFile(name), name);
     if (record.valid) ++taken;
-    record.kind = kContactAddressBook;
-    record.presence = OnPhone;
-    record.phoneId = name;
     store.MergeFromPhone(std::move(record));
   }
   SetStatusText("从手机读出共" + std::to_string(taken) + "/" + std::to_string(count) + "个通讯录");
@@ -43,32 +36,13 @@ void ReadAddressBook(ContactStore& store, PhoneLink& link, PhoneReadState& read)
 
 // One phonebook storage; true when every position was read.
 bool ReadStorage(ContactStore& store, PhoneLink& link, std::string_view storage, std::string_view location) {
-  if (!link.SelectPhonebook(storage)) return false;
-  std::optional<StorageStatus> status = link.ReadPhonebookStatus();
-  if (!status) return false;
-  if (status->used <= 0 || status->total <= 0) return true;
-  int taken = 0;
-  for (int position = 1; position <= status->total; ++position) {
-    SetStatusText("读取" + std::string(location) + "电话簿(第" + std::to_string(position) + "/" +
-                  std::to_string(status->total) + "条)...");
-    PhonebookSlot slot = link.ReadPhonebookEntry(position);
-    if (slot.state == PhonebookSlot::State::kFailed) return false;
-    if (slot.state == PhonebookSlot::State::kEmpty) continue;
-    ContactRecord record;
-    record.kind = kContactPhonebook;
-    record.name = std::move(slot.name);
-    if (record.name.ends_with('!')) {
-      record.name.pop_back();
-      record.vip = 1;
-    }
-    record.homePhone = std::move(slot.number);
-    record.location = std::string(location);
-    record.presence = OnPhone;
-    record.phoneId = std::to_string(position) + ".pb";
-    store.MergeFromPhone(std::move(record));
-    if (++taken == status->used) break;
-  }
-  return true;
+  return ReadPhonebookStorage(
+      link, storage,
+      [location](int position, int total) {
+        SetStatusText("读取" + std::string(location) + "电话簿(第" + std::to_string(position) + "/" +
+                      std::to_string(total) + "条)...");
+      },
+      [&](PhonebookPosition position) { store.MergeFromPhone(PhonebookRecord(std::move(position), location)); });
 }
 
 }  // namespace

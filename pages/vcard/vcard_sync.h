@@ -7,6 +7,7 @@
 
 #include "formats/contact_record.h"
 #include "pages/contacts/contact_store.h"
+#include "pages/contacts/phone_contacts.h"
 
 namespace phonaria {
 
@@ -32,9 +33,6 @@ struct PhoneReadState {
     else phone_memory = sim_card = false;
   }
 };
-
-// The phone's contact folder, made current for the address book's files.
-inline constexpr std::string_view kContactFolder = "\\telecom\\pb";
 
 // For the address book: the contact folder made current ("访问通讯录失败" when it cannot
 // be). The phonebook needs nothing. False when the phone side cannot be reached.

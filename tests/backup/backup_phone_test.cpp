@@ -49,6 +49,15 @@ std::map<std::string, std::string> ImageFiles(const fs::path& image) {
   return files;
 }
 
+// The address book's cards of an image: the contacts area reads each by name too.
+std::size_t ImageCards(const fs::path& image) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(image / "files/telecom/pb", error))
+    if (entry.is_regular_file() && entry.path().extension() == ".vcf") ++count;
+  return count;
+}
+
 struct Counting : BackupProgress {
   void AreaStarted(const BackupStatus& status) override { started.push_back(status); }
   void Update(const BackupStatus& status) override {
@@ -127,8 +136,8 @@ class BackupPhoneTest : public test::PhoneOnImageCopyTest {
     const std::map<std::string, std::string> image = ImageFiles(dir_ / "image");
     std::map<std::string, std::string> archived;
     for (const ArchiveEntry& entry : manifest->entries) {
+      EXPECT_EQ(entry.area == "files", entry.path.rfind("files/", 0) == 0) << entry.path;
       if (entry.area != "files") continue;
-      EXPECT_EQ(entry.path.rfind("files/", 0), 0u) << entry.path;
       archived[entry.phone_path] = ReadAll(archive + entry.path);
     }
     EXPECT_EQ(archived, image);
@@ -151,16 +160,17 @@ TEST_P(EveryImage, BacksUpEveryFileByteForByteThenReadsNothingAgain) {
   EXPECT_EQ(fs::path(first.archive_folder).parent_path().parent_path(), dir_ / "backups");
   ExpectArchiveHoldsImage(first.archive_folder);
   const std::size_t files = ImageFiles(dir_ / "image").size();
-  EXPECT_EQ(first.files_read, static_cast<int>(files + ObjectsAndEntries()) + kMessageFiles);
-  // The calendar's entries are files of the phone too.
-  EXPECT_EQ(FileRequests(), static_cast<int>(files + test::ImageCalendar(dir_ / "image").size()));
+  const std::size_t cards = ImageCards(dir_ / "image");
+  EXPECT_EQ(first.files_read, static_cast<int>(files + cards + ObjectsAndEntries()) + kMessageFiles);
+  // The address book's cards and the calendar's entries are files of the phone too.
+  EXPECT_EQ(FileRequests(), static_cast<int>(files + cards + test::ImageCalendar(dir_ / "image").size()));
   EXPECT_TRUE(VerifyArchive(first.archive_folder).Intact());
 
   const BackupResult second = Backup();
   ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(second.archive_folder, first.archive_folder);
   EXPECT_EQ(second.files_read, 0);
-  EXPECT_EQ(second.files_kept, static_cast<int>(files + ObjectsAndEntries()) + kMessageFiles);
+  EXPECT_EQ(second.files_kept, static_cast<int>(files + cards + ObjectsAndEntries()) + kMessageFiles);
   EXPECT_EQ(FileRequests(), 0);
   ExpectArchiveHoldsImage(second.archive_folder);
 }
@@ -195,8 +205,8 @@ TEST_F(BackupPhoneTest, AnUnpluggedPhoneLeavesAnArchiveTheNextRunCompletes) {
   ASSERT_EQ(resumed.outcome, BackupOutcome::kComplete);
   EXPECT_EQ(resumed.archive_folder, cut.archive_folder);
   EXPECT_EQ(resumed.files_kept, static_cast<int>(partial->entries.size()));
-  EXPECT_EQ(FileRequests(),
-            static_cast<int>(files - partial->entries.size() + test::ImageCalendar(dir_ / "image").size()));
+  EXPECT_EQ(FileRequests(), static_cast<int>(files + ImageCards(dir_ / "image") - partial->entries.size() +
+                                             test::ImageCalendar(dir_ / "image").size()));
   ExpectArchiveHoldsImage(resumed.archive_folder);
 }
 

@@ -14,9 +14,7 @@
 #include <sstream>
 
 #include "formats/byte_view.h"
-#include "formats/contact_record.h"
 #include "formats/sms_list_file.h"
-#include "formats/vcard_export.h"
 #include "pages/backup/archive_verify.h"
 #include "pages/backup/messages_area.h"
 #include "pages/backup/messages_restore.h"
@@ -198,21 +196,6 @@ TEST_F(MessagesAreaTest, AnUpdateRunAtTheThrottledLineIsCheap) {
 // Long enough for the export to fold its name line, with characters it escapes.
 constexpr char kFoldedName[] = "Jörg Groß, \"Büro\"; Abteilung für sehr lange Namen im Adressbuch des Telefons";
 
-// The program's vCard export of two contacts whose numbers are written in another form than
-// the messages' senders.
-std::string ContactsExport() {
-  ContactRecord zhang;
-  zhang.kind = kContactPhonebook;
-  zhang.name = "张三";
-  zhang.homePhone = "013912345678";
-  zhang.location = "SIM卡";
-  ContactRecord joerg;
-  joerg.kind = kContactAddressBook;
-  joerg.name = kFoldedName;
-  joerg.mobilePhone = "01701234567";
-  return WriteVCards(std::vector<ContactRecord>{zhang, joerg});
-}
-
 TEST_F(MessagesAreaTest, ExportsReadBackWithLinkedPartsJoinedAndSendersNamed) {
   Start("test-sms");
   DateTime now;
@@ -226,13 +209,26 @@ TEST_F(MessagesAreaTest, ExportsReadBackWithLinkedPartsJoinedAndSendersNamed) {
   const std::string unnamed = ReadAll(archive + kMessagesXmlPath);
   EXPECT_EQ(unnamed.find("张三"), std::string::npos);
 
-  // The contacts area's file appears: the next run names the senders, the lists stay.
-  fs::create_directories(archive + "contacts");
-  std::ofstream(archive + kContactsVCardPath, std::ios::binary) << ContactsExport();
+  // Two contacts whose numbers are written in another form than the messages' senders join
+  // the phone: the next run names the senders from the contacts area's export, the lists stay.
+  auto hash_of = [&](const char* path) {
+    const Manifest manifest = ReadManifest(archive).value_or(Manifest{});
+    const ArchiveEntry* entry = manifest.Find(path);
+    return entry ? entry->sha256 : std::string();
+  };
+  const std::string sim_list = hash_of(kSimMessagesPath), phone_list = hash_of(kPhoneMessagesPath);
+  const std::string xml_before = hash_of(kMessagesXmlPath);
+  Restart([](const fs::path& image) {
+    std::ofstream(image / "phonebook/SM.txt", std::ios::binary) << "1\t013912345678\t129\t张三\n";
+    std::ofstream(image / "phonebook/ME.txt", std::ios::binary) << "1\t01701234567\t129\t" << kFoldedName << "\n";
+  });
   const BackupResult second = RunBackup(link_, {archive, now}, nullptr);
   ASSERT_EQ(second.outcome, BackupOutcome::kComplete);
-  EXPECT_EQ(second.files_read, 2);  // the XML and the CSV
-  EXPECT_TRUE(VerifyArchive(archive).extra == std::vector<std::string>{kContactsVCardPath});
+  EXPECT_EQ(hash_of(kSimMessagesPath), sim_list);
+  EXPECT_EQ(hash_of(kPhoneMessagesPath), phone_list);
+  EXPECT_NE(hash_of(kMessagesXmlPath), xml_before);
+  EXPECT_TRUE(VerifyArchive(archive).Intact());
+  EXPECT_NE(ReadAll(archive + kContactsVCardPath).find("\r\n "), std::string::npos);  // the long name folded
 
   const std::string xml = ReadAll(archive + kMessagesXmlPath);
   EXPECT_TRUE(test::XmllintAccepts(xml));

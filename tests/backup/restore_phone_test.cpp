@@ -4,6 +4,7 @@
 // says exactly what it wrote; unknown areas are refused and areas a model lacks are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "formats/ascii_control.h"
+#include "formats/sms_list_file.h"
 #include "pages/backup/archive_manifest.h"
 #include "pages/backup/phone_backup.h"
 #include "pages/backup/phone_restore.h"
@@ -23,10 +25,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Archive entries an area cannot bring back identical by the nature of what it holds (say, an
-// export stamped with the time of the run); an area that has such entries names them here.
-// None so far.
-bool DiffersAfterRestoreByDesign(const ArchiveEntry& /*entry*/) { return false; }
+// Archive entries an area cannot bring back identical by the nature of what it holds; an area
+// that has such entries names them here. Messages: the SIM's go back into phone storage, so
+// the two storages' lists differ while the messages they hold together do not (compared by
+// MessagesOf below).
+bool DiffersAfterRestoreByDesign(const ArchiveEntry& entry) {
+  return entry.path == "messages/sim.sml" || entry.path == "messages/phone.sml";
+}
+
+// Phonebook entries an image gave the phone that the phone takes from no host (a SIM name
+// over 14 characters, a phone-memory name over 30, a number with other characters than
+// digits, "+", "*", "#", "p" and "w" or over 20 long): a restore names them as refused.
+std::size_t PhonebookEntriesNoHostWrites(const fs::path& image) {
+  std::size_t count = 0;
+  for (const auto& [book, name_limit] : {std::pair{"SM", 14}, std::pair{"ME", 30}}) {
+    std::ifstream in(image / "phonebook" / (std::string(book) + ".txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> fields;
+      for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      if (fields.size() < 4) continue;
+      const std::string& number = fields[1];
+      const bool number_taken = number.size() <= 20 && std::all_of(number.begin(), number.end(), [](char c) {
+        return (c >= '0' && c <= '9') || std::string_view("+*#pPwW").find(c) != std::string_view::npos;
+      });
+      const auto characters = std::count_if(fields[3].begin(), fields[3].end(),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+      count += !number_taken || characters > name_limit;
+    }
+  }
+  return count;
+}
+
+// The archive files made from the phonebooks: they differ after a restore whose phone refused
+// some of their entries.
+bool MadeFromPhonebooks(const ArchiveEntry& entry) {
+  return entry.path == "contacts/sim-phonebook.csv" || entry.path == "contacts/phone-phonebook.csv" ||
+         entry.path == "contacts/phonebook-positions.txt" || entry.path == "contacts/contacts.vcf";
+}
+
+// Every message of both storages' lists of an archive, as PDU and status, in one sorted list.
+std::vector<std::pair<std::vector<std::uint8_t>, int>> MessagesOf(const std::string& archive) {
+  std::vector<std::pair<std::vector<std::uint8_t>, int>> messages;
+  for (const char* list : {"messages/sim.sml", "messages/phone.sml"}) {
+    std::ifstream in(archive + list, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SmsListFile file;
+    if (!bytes.empty()) {
+      EXPECT_TRUE(ReadSmsListFile(bytes, file)) << list;
+    }
+    for (const SmsMessage& message : file.messages) messages.emplace_back(message.pdu, message.status);
+  }
+  std::sort(messages.begin(), messages.end());
+  return messages;
+}
 
 // Files whose phone name holds a control character: the image gave them to the phone, but the
 // phone takes no such name from a host, so a restore names them as refused.
@@ -97,7 +154,13 @@ class RestorePhoneTest : public test::PhoneOnImageCopyTest {
   Manifest BackUpPhoneAgain(const std::string& into) {
     const BackupResult done = RunBackup(link_, {(dir_ / into).string(), Today()}, nullptr);
     EXPECT_TRUE(done.outcome == BackupOutcome::kComplete || done.outcome == BackupOutcome::kIncomplete);
+    last_backup_ = done.archive_folder;
     return ReadManifest(done.archive_folder).value_or(Manifest{});
+  }
+
+  // Every archive file of what the phone holds now, as BackUpPhoneAgain finds it.
+  ArchiveHashes PhoneContent(const std::string& into) {
+    return HashesOf(BackUpPhoneAgain(into), [](const ArchiveEntry&) { return false; });
   }
 
   RestoreResult Restore(const std::string& archive, std::vector<std::string> areas = {},
@@ -123,6 +186,7 @@ class RestorePhoneTest : public test::PhoneOnImageCopyTest {
 
   int confirmations_ = 0;
   std::vector<AreaPlan> plans_;
+  std::string last_backup_;  // the archive folder BackUpPhoneAgain made last
 };
 
 class RoundTrip : public RestorePhoneTest, public ::testing::WithParamInterface<const char*> {};
@@ -137,26 +201,52 @@ TEST_P(RoundTrip, BackupRestoreOntoABlankPhoneAndBackupAgainGiveTheSameArchive) 
   const RestoreResult restored = Restore(first);
   std::size_t refusable = 0;
   for (const ArchiveEntry& entry : before.entries) refusable += PhoneTakesNoSuchName(entry);
+  const std::size_t refusable_entries = PhonebookEntriesNoHostWrites(dir_ / "image");
+  refusable += refusable_entries;
   EXPECT_EQ(restored.outcome, refusable ? RestoreOutcome::kRefused : RestoreOutcome::kComplete);
   ASSERT_EQ(confirmations_, 1);
   ASSERT_EQ(plans_.size(), RestoreAreaNames().size());
   std::size_t refused = 0;
-  for (const AreaRestoreReport& report : restored.areas) refused += report.result.refused.size();
-  EXPECT_EQ(refused, refusable);
+  std::string refused_items;
+  for (const AreaRestoreReport& report : restored.areas) {
+    refused += report.result.refused.size();
+    for (const std::string& item : report.result.refused) refused_items += report.area + ": " + item + "\n";
+  }
+  EXPECT_EQ(refused, refusable) << refused_items;
   // Nothing was on the blank phone to be replaced.
   for (const AreaPlan& area : plans_)
     for (const RestoreItem& item : area.plan.items) EXPECT_EQ(item.replaces, "") << item.what;
 
   const Manifest after = BackUpPhoneAgain("second");
-  ArchiveHashes expected = HashesOf(before, [](const ArchiveEntry& e) {
-    return DiffersAfterRestoreByDesign(e) || PhoneTakesNoSuchName(e);
-  });
-  ArchiveHashes found = HashesOf(after, DiffersAfterRestoreByDesign);
+  auto differs = [&](const ArchiveEntry& e) {
+    return DiffersAfterRestoreByDesign(e) || (refusable_entries > 0 && MadeFromPhonebooks(e));
+  };
+  // A refused file is missing after the restore, and with it what the archive made from it
+  // ("pictures/<name>.png", "ringtones/<name>" for "files/<name>").
+  std::set<std::string> refused_sources;
+  for (const ArchiveEntry& e : before.entries)
+    if (PhoneTakesNoSuchName(e)) refused_sources.insert(fs::path(e.path.substr(6)).replace_extension().string());
+  auto made_from_refused = [&](const ArchiveEntry& e) {
+    const std::size_t slash = e.path.find('/');
+    return (e.area == "pictures" || e.area == "ringtones") &&
+           refused_sources.count(fs::path(e.path.substr(slash + 1)).replace_extension().string()) > 0;
+  };
+  ArchiveHashes expected = HashesOf(
+      before, [&](const ArchiveEntry& e) { return differs(e) || PhoneTakesNoSuchName(e) || made_from_refused(e); });
+  ArchiveHashes found = HashesOf(after, differs);
   // Only the areas both archives hold are compared.
   std::erase_if(expected, [&](const auto& area) { return !found.count(area.first); });
   std::erase_if(found, [&](const auto& area) { return !expected.count(area.first); });
   EXPECT_FALSE(expected.empty());
-  EXPECT_EQ(found, expected);
+  std::string differing;
+  for (const auto& [area, files] : expected)
+    for (const auto& [path, sha256] : files)
+      if (found[area].count(path) == 0 || found[area][path] != sha256) differing += "before only or changed: " + path + "\n";
+  for (const auto& [area, files] : found)
+    for (const auto& [path, sha256] : files)
+      if (expected[area].count(path) == 0) differing += "after only: " + path + "\n";
+  EXPECT_EQ(differing, "");
+  EXPECT_EQ(MessagesOf(last_backup_), MessagesOf(first));
   RecordProperty("seconds", std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()));
 }
 
@@ -221,13 +311,14 @@ TEST_F(RestorePhoneTest, ADamagedArchiveOrADeclinedQuestionWritesNothing) {
     }
     fs::remove_all(dir_ / "blank");
     StartBlankPhone();
+    const ArchiveHashes blank = PhoneContent(std::string(c.name) + "-before");
     confirmations_ = 0;
     const RestoreResult result = Restore(target, {}, nullptr, c.answer);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(confirmations_, c.confirmations);
     EXPECT_EQ(result.damaged, c.damage ? std::vector<std::string>{"files/Bitmap/a.bmp"} : std::vector<std::string>{});
     EXPECT_TRUE(result.areas.empty());
-    EXPECT_TRUE(BackUpPhoneAgain(std::string(c.name) + "-after").entries.empty());
+    EXPECT_EQ(PhoneContent(std::string(c.name) + "-after"), blank);
     StopPhone();
   }
 }
@@ -254,6 +345,7 @@ TEST_F(RestorePhoneTest, ARestoreCutByAnUnpluggedPhoneNamesExactlyTheFilesThePho
   const Manifest held = BackUpPhoneAgain("after");
   std::set<std::string> on_phone, said;
   for (const ArchiveEntry& entry : held.entries) {
+    if (entry.area != "files") continue;  // the cut came within the first area
     on_phone.insert(entry.phone_path + " (" + std::to_string(entry.size) + " bytes)");
     const ArchiveEntry* source = manifest.FindPhoneFile("files", entry.phone_path);
     ASSERT_TRUE(source) << entry.phone_path;
@@ -267,10 +359,11 @@ TEST_F(RestorePhoneTest, AnUnknownAreaIsRefusedBeforeThePhoneIsAsked) {
   const std::string archive = BackUpImage("test-small");
   ASSERT_FALSE(archive.empty());
   StartBlankPhone();
+  const ArchiveHashes blank = PhoneContent("before");
   const RestoreResult result = Restore(archive, {"files", "address-books"});
   EXPECT_EQ(result.outcome, RestoreOutcome::kUnknownArea);
   EXPECT_EQ(confirmations_, 0);
-  EXPECT_TRUE(BackUpPhoneAgain("after").entries.empty());
+  EXPECT_EQ(PhoneContent("after"), blank);
 }
 
 TEST_F(RestorePhoneTest, AnAreaTheModelLacksIsSkippedWithItsReason) {

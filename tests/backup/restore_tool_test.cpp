@@ -60,7 +60,9 @@ class RestoreToolTest : public ::testing::Test {
     std::set<std::string> files;
     std::error_code error;
     for (fs::recursive_directory_iterator it(image / "files", error), end; !error && it != end; it.increment(error))
-      if (it->is_regular_file() && it->path().filename() != ".keep")
+      // The address book's and the calendar's own folder is not the files area's.
+      if (it->is_regular_file() && it->path().filename() != ".keep" &&
+          !it->path().lexically_relative(image / "files").generic_string().starts_with("telecom/"))
         files.insert(it->path().lexically_relative(image / "files").generic_string());
     return files;
   }
@@ -96,21 +98,22 @@ TEST_F(RestoreToolTest, PlanQuestionAndExitStatuses) {
     std::set<std::string> on_phone;
   };
   const std::vector<Case> cases = {
-      {"no terminal, no --yes", "", "", nullptr, 1,
+      // The files area alone, so that the counts are the files'.
+      {"no terminal, no --yes", "--only files", "", nullptr, 1,
        {"files: 2 to write\n", "  " + a + ", to a free place\n", "  " + t + ", to a free place\n",
         "phonaria-tool: no terminal to ask on: give --yes to write this to the phone\n"},
        {}},
-      {"yes on the terminal", "", "y", nullptr, 0,
+      {"yes on the terminal", "--only files", "y", nullptr, 0,
        {"files: 2 to write\n", "Write this to the phone? [y/N] ", "files: 2 written, 0 refused\n"}, both},
-      {"no on the terminal", "", "n", nullptr, 1,
+      {"no on the terminal", "--only files", "n", nullptr, 1,
        {"files: 2 to write\n", "Write this to the phone? [y/N] ", "phonaria-tool: restore cancelled; nothing was written"},
        {}},
-      {"--yes", "--yes", "", nullptr, 0,
+      {"--yes", "--only files --yes", "", nullptr, 0,
        {"files: 2 to write\n", "files: 2 written, 0 refused\n", "  written: " + a + "\n", "  written: " + t + "\n",
         "files: 0/2 files, 0/", "restore complete: 2 items written\n"},
        both},
       {"unknown area", "--only files,bogus --yes", "", nullptr, 1,
-       {"phonaria-tool: unknown area 'bogus' (areas: files)\n"}, {}},
+       {"phonaria-tool: unknown area 'bogus' (areas: files, objects, address-book, phonebooks, calendar, messages)\n"}, {}},
       {"refused in part", "--only files --yes", "",
        // A folder of the file's name, not empty: the phone will not put a file in its place.
        [](const fs::path& blank, const std::string&) {
