@@ -80,54 +80,24 @@ RestorePlan CalendarRestore::Plan(RestoreSession& session) {
 }
 
 RestoreAreaResult CalendarRestore::Run(RestoreSession& session, const RestorePlan& plan) {
-  RestoreAreaResult result;
   PhoneLink& link = session.link;
-  BackupStatus status;
-  status.area = std::string(name());
-  status.files_total = static_cast<int>(plan.items.size());
-  for (const RestoreItem& item : plan.items) status.bytes_total += item.bytes;
-  if (session.progress) session.progress->AreaStarted(status);
   // As the calendar page: files go into the calendar folder made current first.
-  bool folder_open = link.ExtensionDisabled || plan.items.empty() || link.ChangeFolder(kCalendarFolder, false);
+  const bool folder_open = link.ExtensionDisabled || plan.items.empty() || link.ChangeFolder(kCalendarFolder, false);
   if (!folder_open && !link.IsOpen()) {
-    result.outcome = RestoreAreaOutcome::kLinkLost;
-    return result;
+    RestoreAreaResult lost;
+    lost.outcome = RestoreAreaOutcome::kLinkLost;
+    return lost;
   }
-  for (const ArchivedEntry& archived : ArchivedEntries(session.manifest)) {
-    if (!Planned(plan, archived.what)) continue;
-    if (session.Cancelled()) {
-      result.outcome = RestoreAreaOutcome::kCancelled;
-      return result;
-    }
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadListedFile(session, archived.entry->path);
-    if (!bytes || bytes->empty()) {
-      result.outcome = RestoreAreaOutcome::kArchiveUnreadable;
-      return result;
-    }
-    status.current = archived.what;
-    if (session.progress) session.progress->Update(status);
-    if (!folder_open) {
-      result.refused.push_back(archived.what + ": the phone's calendar folder cannot be opened");
-      continue;
-    }
-    const bool written = link.ExtensionDisabled ? link.WriteCalendarObject(archived.slot, *bytes)
-                                                : link.PutFile(FileName(archived.slot), *bytes, {});
-    if (written) {
-      result.written.push_back(archived.what);
-    } else if (!link.IsOpen()) {
-      result.outcome = RestoreAreaOutcome::kLinkLost;
-      return result;
-    } else {
-      result.refused.push_back(archived.what + ": the phone refused it");
-    }
-    ++status.files_done;
-    status.bytes_done += static_cast<long long>(bytes->size());
-    status.current.clear();
-    if (session.progress) session.progress->Update(status);
-  }
-  if (session.progress) session.progress->AreaFinished(status);
-  result.outcome = result.refused.empty() ? RestoreAreaOutcome::kComplete : RestoreAreaOutcome::kRefused;
-  return result;
+  const std::vector<ArchivedEntry> entries = ArchivedEntries(session.manifest);
+  std::vector<ArchivedItem> items;
+  for (const ArchivedEntry& archived : entries) items.push_back({archived.what, archived.entry->path});
+  return WritePlannedItems(
+      session, plan, name(), items,
+      [&](std::size_t i, std::span<const std::uint8_t> bytes) {
+        return link.ExtensionDisabled ? link.WriteCalendarObject(entries[i].slot, bytes)
+                                      : link.PutFile(FileName(entries[i].slot), bytes, {});
+      },
+      folder_open ? "" : "the phone's calendar folder cannot be opened");
 }
 
 }  // namespace phonaria

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 
+#include "app/util/files.h"
+#include "formats/byte_view.h"
 #include "pages/backup/archive_names.h"
+#include "pages/backup/area_files.h"
 #include "pages/backup/objects_area.h"
 
 namespace phonaria {
@@ -44,6 +48,61 @@ bool NoOlderThan(const std::string& derived, const std::string& source) {
 void MarkCurrent(const std::string& derived) {
   std::error_code error;
   fs::last_write_time(derived, fs::file_time_type::clock::now(), error);
+}
+
+AreaResult MakeDerivedArea(BackupSession& session, const std::string& area,
+                           const std::function<std::optional<DerivedCopy>(const DerivedSource&)>& copy_of) {
+  AreaResult result;
+  const std::vector<DerivedSource> sources = DerivedSources(session.manifest);
+  BackupStatus status;
+  status.area = area;
+  status.files_total = static_cast<int>(sources.size());
+  if (session.progress) session.progress->AreaStarted(status);
+
+  std::set<std::string> made;
+  for (const DerivedSource& source : sources) {
+    if (session.Cancelled()) {
+      result.outcome = AreaOutcome::kCancelled;
+      return result;
+    }
+    const std::optional<DerivedCopy> copy = copy_of(source);
+    if (!copy) continue;
+    if (copy->current) {
+      made.insert(copy->target);
+      continue;
+    }
+    status.current = source.entry.path;
+    if (session.progress) session.progress->Update(status);
+    const std::optional<std::string> bytes = ReadFileCapped(session.folder + source.entry.path);
+    const std::optional<std::vector<std::uint8_t>> derived = bytes ? copy->make(BytesOf(*bytes)) : std::nullopt;
+    if (!derived) {
+      result.not_converted.push_back(source.entry.path);
+    } else {
+      made.insert(copy->target);
+      // Written again only when the bytes differ; the time then says it is current.
+      if (ArchiveHolds(session, copy->target, *derived)) {
+        MarkCurrent(session.folder + copy->target);
+      } else {
+        ArchiveEntry entry;
+        entry.area = area;
+        entry.path = copy->target;
+        if (!WriteArchiveFile(session, std::move(entry), *derived)) {
+          result.outcome = AreaOutcome::kWriteFailed;
+          return result;
+        }
+      }
+    }
+    ++status.files_done;
+    status.current.clear();
+    if (session.progress) session.progress->Update(status);
+  }
+  if (!DropOtherEntries(session, area, made)) {
+    result.outcome = AreaOutcome::kWriteFailed;
+    return result;
+  }
+  status.files_done = status.files_total;
+  if (session.progress) session.progress->AreaFinished(status);
+  return result;
 }
 
 }  // namespace phonaria

@@ -2,6 +2,10 @@
 // and "objects" areas hold, and the place a derived copy of each takes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +34,20 @@ bool NoOlderThan(const std::string& derived, const std::string& source);
 
 // Gives `derived` the time now: a copy found unchanged is as current as its source.
 void MarkCurrent(const std::string& derived);
+
+// What a derived area makes of one source.
+struct DerivedCopy {
+  std::string target;    // its archive path
+  bool current = false;  // the archive's copy there is of the source as it is now
+  // The copy's bytes from the source's; nullopt when it cannot be made.
+  std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)> make;
+};
+
+// Runs a derived area: for every source `copy_of` gives a copy (nullopt: none of this area),
+// the copy is made unless current and written when its bytes differ from the archive's; a
+// source that cannot be read or made into a copy is named in `not_converted`; copies of
+// sources gone leave the archive. Cancel is checked between sources.
+AreaResult MakeDerivedArea(BackupSession& session, const std::string& area,
+                           const std::function<std::optional<DerivedCopy>(const DerivedSource&)>& copy_of);
 
 }  // namespace phonaria

@@ -56,45 +56,15 @@ RestorePlan ObjectsRestore::Plan(RestoreSession& session) {
 }
 
 RestoreAreaResult ObjectsRestore::Run(RestoreSession& session, const RestorePlan& plan) {
-  RestoreAreaResult result;
   PhoneLink& link = session.link;
-  BackupStatus status;
-  status.area = std::string(name());
-  status.files_total = static_cast<int>(plan.items.size());
-  for (const RestoreItem& item : plan.items) status.bytes_total += item.bytes;
-  if (session.progress) session.progress->AreaStarted(status);
-  for (const ArchivedSlot& archived : ArchivedSlots(session.manifest)) {
-    if (!Planned(plan, archived.what)) continue;
-    if (session.Cancelled()) {
-      result.outcome = RestoreAreaOutcome::kCancelled;
-      return result;
-    }
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadListedFile(session, archived.entry->path);
-    if (!bytes || bytes->empty()) {
-      result.outcome = RestoreAreaOutcome::kArchiveUnreadable;
-      return result;
-    }
-    status.current = archived.what;
-    if (session.progress) session.progress->Update(status);
-    const ObjectSlot& slot = archived.slot;
-    const bool written = slot.kind == BinaryObjectKind::kMelody ? link.WriteMelodyObject(slot.index, *bytes, {})
-                                                                : link.WriteBitmapObject(slot.index, *bytes, {});
-    if (written) {
-      result.written.push_back(archived.what);
-    } else if (!link.IsOpen()) {
-      result.outcome = RestoreAreaOutcome::kLinkLost;
-      return result;
-    } else {
-      result.refused.push_back(archived.what + ": the phone refused it");
-    }
-    ++status.files_done;
-    status.bytes_done += static_cast<long long>(bytes->size());
-    status.current.clear();
-    if (session.progress) session.progress->Update(status);
-  }
-  if (session.progress) session.progress->AreaFinished(status);
-  result.outcome = result.refused.empty() ? RestoreAreaOutcome::kComplete : RestoreAreaOutcome::kRefused;
-  return result;
+  const std::vector<ArchivedSlot> slots = ArchivedSlots(session.manifest);
+  std::vector<ArchivedItem> items;
+  for (const ArchivedSlot& archived : slots) items.push_back({archived.what, archived.entry->path});
+  return WritePlannedItems(session, plan, name(), items, [&](std::size_t i, std::span<const std::uint8_t> bytes) {
+    const ObjectSlot& slot = slots[i].slot;
+    return slot.kind == BinaryObjectKind::kMelody ? link.WriteMelodyObject(slot.index, bytes, {})
+                                                  : link.WriteBitmapObject(slot.index, bytes, {});
+  });
 }
 
 }  // namespace phonaria

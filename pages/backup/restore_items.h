@@ -2,9 +2,13 @@
 // only from files the manifest lists, and the figures shown while they are written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/backup/restore_session.h"
@@ -20,5 +24,22 @@ std::optional<std::vector<std::uint8_t>> ReadListedFile(const RestoreSession& se
 
 // True when the plan holds an item named `what`.
 bool Planned(const RestorePlan& plan, const std::string& what);
+
+// One archive file an area writes back as it is: what the plan calls it, its archive path.
+struct ArchivedItem {
+  std::string what;
+  std::string path;
+};
+
+// Writes the planned ones of `items` in turn through `write` (given the item's position in
+// `items` and its bytes; true when the phone took it), with the progress figures of `area`,
+// checking for cancel between items. An archive file that cannot be read ends the area as
+// unreadable; a failed write with the link gone ends it as lost; any other failed write is
+// refused ("<what>: the phone refused it") and the next item follows. A non-empty
+// `refuse_all` refuses every planned item with that reason without writing.
+RestoreAreaResult WritePlannedItems(RestoreSession& session, const RestorePlan& plan, std::string_view area,
+                                    const std::vector<ArchivedItem>& items,
+                                    const std::function<bool(std::size_t, std::span<const std::uint8_t>)>& write,
+                                    std::string_view refuse_all = {});
 
 }  // namespace phonaria
