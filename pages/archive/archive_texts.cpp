@@ -22,7 +22,7 @@ std::string Number(double value) {
   return text;
 }
 
-std::string Outcome(const BackupResult& result) {
+std::string OutcomeText(const BackupResult& result) {
   switch (result.outcome) {
     case BackupOutcome::kComplete: return "备份完成。";
     case BackupOutcome::kIncomplete: return "备份未完成: 有些项目无法读取。";
@@ -88,7 +88,7 @@ std::string VerifyLine(const VerifyReport& report) {
 }
 
 SummaryText BackupSummary(const BackupResult& result, const VerifyReport* verify) {
-  SummaryText text{Outcome(result), {}};
+  SummaryText text{OutcomeText(result), {}};
   if (!result.archive_folder.empty()) text.lines.push_back("备份目录: " + result.archive_folder);
   text.lines.push_back("读取: " + std::to_string(result.files_read) + " 个文件, " + SizeText(result.bytes_read));
   text.lines.push_back("已在备份中 (未再读取): " + std::to_string(result.files_kept) + " 个文件");

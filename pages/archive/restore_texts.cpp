@@ -6,7 +6,7 @@ namespace {
 
 std::string Heading(const std::string& area) { return "[" + AreaLabel(area) + "] "; }
 
-std::string Outcome(RestoreOutcome outcome) {
+std::string OutcomeText(RestoreOutcome outcome) {
   switch (outcome) {
     case RestoreOutcome::kComplete: return "恢复完成。";
     case RestoreOutcome::kRefused: return "恢复完成, 但手机拒绝了一些项目。";
@@ -53,7 +53,7 @@ std::vector<std::string> RestorePlanLines(const std::vector<AreaPlan>& plans) {
 }
 
 SummaryText RestoreSummary(const RestoreResult& result) {
-  SummaryText text{Outcome(result.outcome), {}};
+  SummaryText text{OutcomeText(result.outcome), {}};
   for (const std::string& path : result.damaged) text.lines.push_back("损坏或缺失: " + path);
   for (const AreaRestoreReport& area : result.areas) {
     const std::string heading = Heading(area.area);

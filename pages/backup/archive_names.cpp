@@ -94,4 +94,9 @@ bool IsPlainRelativePath(std::string_view path) {
   }
 }
 
+std::string FolderWithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 }  // namespace phonaria

@@ -28,4 +28,7 @@ std::vector<std::string> LocalNamesFor(const std::vector<std::string>& phone_nam
 // leading "/".
 bool IsPlainRelativePath(std::string_view path);
 
+// `folder` ending with "/", as the archive code joins names onto it.
+std::string FolderWithSlash(std::string folder);
+
 }  // namespace phonaria

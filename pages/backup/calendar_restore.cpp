@@ -13,7 +13,7 @@ namespace phonaria {
 
 namespace {
 
-struct ArchivedEntry {
+struct ArchivedCalendarEntry {
   int slot = 0;
   const ArchiveEntry* entry = nullptr;
   std::string what;
@@ -22,14 +22,14 @@ struct ArchivedEntry {
 std::string SlotLabel(int slot) { return "calendar entry " + std::to_string(slot); }
 std::string FileName(int slot) { return std::to_string(slot) + ".vcs"; }
 
-std::vector<ArchivedEntry> ArchivedEntries(const Manifest& manifest) {
-  std::vector<ArchivedEntry> entries;
+std::vector<ArchivedCalendarEntry> ArchivedCalendarEntries(const Manifest& manifest) {
+  std::vector<ArchivedCalendarEntry> entries;
   for (const ArchiveEntry& entry : manifest.entries) {
     if (entry.area != kCalendarArea) continue;
     if (std::optional<int> slot = CalendarSlotOfPath(entry.path))
       entries.push_back({*slot, &entry, SizedLabel(SlotLabel(*slot), entry.size)});
   }
-  std::sort(entries.begin(), entries.end(), [](const ArchivedEntry& a, const ArchivedEntry& b) { return a.slot < b.slot; });
+  std::sort(entries.begin(), entries.end(), [](const ArchivedCalendarEntry& a, const ArchivedCalendarEntry& b) { return a.slot < b.slot; });
   return entries;
 }
 
@@ -43,7 +43,7 @@ RestorePlan CalendarRestore::Plan(RestoreSession& session) {
     plan.skipped_because = link.IsOpen() ? "this model has no calendar" : "the phone does not answer";
     return plan;
   }
-  const std::vector<ArchivedEntry> entries = ArchivedEntries(session.manifest);
+  const std::vector<ArchivedCalendarEntry> entries = ArchivedCalendarEntries(session.manifest);
   plan.nothing_in_archive = entries.empty();
   if (entries.empty()) return plan;
 
@@ -57,7 +57,7 @@ RestorePlan CalendarRestore::Plan(RestoreSession& session) {
       for (const FolderEntry& file : *listing) (*files)[file.name] = file.size;
     }
   }
-  for (const ArchivedEntry& archived : entries) {
+  for (const ArchivedCalendarEntry& archived : entries) {
     RestoreItem item;
     item.what = archived.what;
     item.bytes = archived.entry->size;
@@ -88,9 +88,9 @@ RestoreAreaResult CalendarRestore::Run(RestoreSession& session, const RestorePla
     lost.outcome = RestoreAreaOutcome::kLinkLost;
     return lost;
   }
-  const std::vector<ArchivedEntry> entries = ArchivedEntries(session.manifest);
+  const std::vector<ArchivedCalendarEntry> entries = ArchivedCalendarEntries(session.manifest);
   std::vector<ArchivedItem> items;
-  for (const ArchivedEntry& archived : entries) items.push_back({archived.what, archived.entry->path});
+  for (const ArchivedCalendarEntry& archived : entries) items.push_back({archived.what, archived.entry->path});
   return WritePlannedItems(
       session, plan, name(), items,
       [&](std::size_t i, std::span<const std::uint8_t> bytes) {

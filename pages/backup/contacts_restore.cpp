@@ -11,6 +11,7 @@
 #include "formats/csv_contacts.h"
 #include "pages/backup/archive_names.h"
 #include "pages/backup/contacts_area.h"
+#include "pages/backup/restore_items.h"
 #include "pages/contacts/phone_contacts.h"
 #include "pages/list_sync/list_sync.h"
 #include "phone/phone_link.h"
@@ -123,10 +124,6 @@ std::string EntryWhat(const ArchivedStorage& storage, const ArchivedEntry& entry
   const std::string name = entry.record.vip == 1 ? entry.record.name + "!" : entry.record.name;
   return std::string(storage.label) + " " + std::to_string(entry.position) + ": " +
          EntryText(name, entry.record.homePhone);
-}
-
-bool Planned(const RestorePlan& plan, const std::string& what) {
-  return std::any_of(plan.items.begin(), plan.items.end(), [&](const RestoreItem& item) { return item.what == what; });
 }
 
 }  // namespace

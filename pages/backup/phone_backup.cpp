@@ -33,11 +33,6 @@ std::string IsoTime(const DateTime& t) {
   return text;
 }
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 BackupOutcome Outcome(AreaOutcome outcome) {
   switch (outcome) {
     case AreaOutcome::kComplete: return BackupOutcome::kComplete;
@@ -69,7 +64,7 @@ BackupResult RunBackup(PhoneLink& link, const BackupRequest& request, BackupProg
     return result;
   }
 
-  const std::string given = WithSlash(request.folder);
+  const std::string given = FolderWithSlash(request.folder);
   std::error_code error;
   result.archive_folder = fs::exists(given + kManifestFileName, error)
                               ? given

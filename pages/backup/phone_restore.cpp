@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pages/backup/archive_manifest.h"
+#include "pages/backup/archive_names.h"
 #include "pages/backup/archive_verify.h"
 #include "pages/backup/calendar_restore.h"
 #include "pages/backup/contacts_restore.h"
@@ -29,11 +30,6 @@ std::vector<std::unique_ptr<RestoreArea>> MakeRestoreAreas() {
   areas.push_back(std::make_unique<CalendarRestore>());
   areas.push_back(std::make_unique<MessagesRestore>());
   return areas;
-}
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
 }
 
 RestoreOutcome Outcome(RestoreAreaOutcome outcome) {
@@ -66,7 +62,7 @@ std::vector<std::string> RestoreAreaNames() {
 
 RestoreResult RunRestore(PhoneLink& link, const RestoreRequest& request, BackupProgress* progress) {
   RestoreResult result;
-  const std::string folder = WithSlash(request.folder);
+  const std::string folder = FolderWithSlash(request.folder);
   const std::optional<Manifest> manifest = ReadManifest(folder);
   if (!manifest) {
     result.outcome = RestoreOutcome::kNoArchive;

@@ -18,92 +18,15 @@
 #include "pages/backup/phone_backup.h"
 #include "pages/backup/phone_restore.h"
 #include "phone/phone_link.h"
+#include "tests/backup/round_trip_compare.h"
 #include "tests/support/sim_image.h"
 
 namespace phonaria {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Archive entries an area cannot bring back identical by the nature of what it holds; an area
-// that has such entries names them here. Messages: the SIM's go back into phone storage, so
-// the two storages' lists differ while the messages they hold together do not (compared by
-// MessagesOf below).
-bool DiffersAfterRestoreByDesign(const ArchiveEntry& entry) {
-  return entry.path == "messages/sim.sml" || entry.path == "messages/phone.sml";
-}
-
-// Phonebook entries an image gave the phone that the phone takes from no host (a SIM name
-// over 14 characters, a phone-memory name over 30, a number with other characters than
-// digits, "+", "*", "#", "p" and "w" or over 20 long): a restore names them as refused.
-std::size_t PhonebookEntriesNoHostWrites(const fs::path& image) {
-  std::size_t count = 0;
-  for (const auto& [book, name_limit] : {std::pair{"SM", 14}, std::pair{"ME", 30}}) {
-    std::ifstream in(image / "phonebook" / (std::string(book) + ".txt"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> fields;
-      for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-      }
-      if (fields.size() < 4) continue;
-      const std::string& number = fields[1];
-      const bool number_taken = number.size() <= 20 && std::all_of(number.begin(), number.end(), [](char c) {
-        return (c >= '0' && c <= '9') || std::string_view("+*#pPwW").find(c) != std::string_view::npos;
-      });
-      const auto characters = std::count_if(fields[3].begin(), fields[3].end(),
-                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-      count += !number_taken || characters > name_limit;
-    }
-  }
-  return count;
-}
-
-// The archive files made from the phonebooks: they differ after a restore whose phone refused
-// some of their entries.
-bool MadeFromPhonebooks(const ArchiveEntry& entry) {
-  return entry.path == "contacts/sim-phonebook.csv" || entry.path == "contacts/phone-phonebook.csv" ||
-         entry.path == "contacts/phonebook-positions.txt" || entry.path == "contacts/contacts.vcf";
-}
-
-// Every message of both storages' lists of an archive, as PDU and status, in one sorted list.
-std::vector<std::pair<std::vector<std::uint8_t>, int>> MessagesOf(const std::string& archive) {
-  std::vector<std::pair<std::vector<std::uint8_t>, int>> messages;
-  for (const char* list : {"messages/sim.sml", "messages/phone.sml"}) {
-    std::ifstream in(archive + list, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SmsListFile file;
-    if (!bytes.empty()) {
-      EXPECT_TRUE(ReadSmsListFile(bytes, file)) << list;
-    }
-    for (const SmsMessage& message : file.messages) messages.emplace_back(message.pdu, message.status);
-  }
-  std::sort(messages.begin(), messages.end());
-  return messages;
-}
-
-// Files whose phone name holds a control character: the image gave them to the phone, but the
-// phone takes no such name from a host, so a restore names them as refused.
-bool PhoneTakesNoSuchName(const ArchiveEntry& entry) {
-  if (entry.area != "files") return false;
-  for (char c : entry.phone_path)
-    if (IsAsciiControl(static_cast<unsigned char>(c))) return true;
-  return false;
-}
-
-// area -> archive path -> SHA-256, for the areas the manifest lists.
-using ArchiveHashes = std::map<std::string, std::map<std::string, std::string>>;
-
-ArchiveHashes HashesOf(const Manifest& manifest, const std::function<bool(const ArchiveEntry&)>& leave_out) {
-  ArchiveHashes hashes;
-  for (const auto& [area, state] : manifest.areas) hashes[area];
-  for (const ArchiveEntry& entry : manifest.entries)
-    if (!leave_out(entry)) hashes[entry.area][entry.path] = entry.sha256;
-  return hashes;
-}
+using test::ArchiveHashes;
+using test::HashesOf;
 
 struct Counting : BackupProgress {
   void AreaStarted(const BackupStatus&) override {}
@@ -195,14 +118,10 @@ TEST_P(RoundTrip, BackupRestoreOntoABlankPhoneAndBackupAgainGiveTheSameArchive) 
   const auto started = std::chrono::steady_clock::now();
   const std::string first = BackUpImage(GetParam());
   ASSERT_FALSE(first.empty());
-  const Manifest before = *ReadManifest(first);
   StartBlankPhone();
 
   const RestoreResult restored = Restore(first);
-  std::size_t refusable = 0;
-  for (const ArchiveEntry& entry : before.entries) refusable += PhoneTakesNoSuchName(entry);
-  const std::size_t refusable_entries = PhonebookEntriesNoHostWrites(dir_ / "image");
-  refusable += refusable_entries;
+  const std::size_t refusable = test::RefusableItems(first, dir_ / "image");
   EXPECT_EQ(restored.outcome, refusable ? RestoreOutcome::kRefused : RestoreOutcome::kComplete);
   ASSERT_EQ(confirmations_, 1);
   ASSERT_EQ(plans_.size(), RestoreAreaNames().size());
@@ -217,36 +136,8 @@ TEST_P(RoundTrip, BackupRestoreOntoABlankPhoneAndBackupAgainGiveTheSameArchive) 
   for (const AreaPlan& area : plans_)
     for (const RestoreItem& item : area.plan.items) EXPECT_EQ(item.replaces, "") << item.what;
 
-  const Manifest after = BackUpPhoneAgain("second");
-  auto differs = [&](const ArchiveEntry& e) {
-    return DiffersAfterRestoreByDesign(e) || (refusable_entries > 0 && MadeFromPhonebooks(e));
-  };
-  // A refused file is missing after the restore, and with it what the archive made from it
-  // ("pictures/<name>.png", "ringtones/<name>" for "files/<name>").
-  std::set<std::string> refused_sources;
-  for (const ArchiveEntry& e : before.entries)
-    if (PhoneTakesNoSuchName(e)) refused_sources.insert(fs::path(e.path.substr(6)).replace_extension().string());
-  auto made_from_refused = [&](const ArchiveEntry& e) {
-    const std::size_t slash = e.path.find('/');
-    return (e.area == "pictures" || e.area == "ringtones") &&
-           refused_sources.count(fs::path(e.path.substr(slash + 1)).replace_extension().string()) > 0;
-  };
-  ArchiveHashes expected = HashesOf(
-      before, [&](const ArchiveEntry& e) { return differs(e) || PhoneTakesNoSuchName(e) || made_from_refused(e); });
-  ArchiveHashes found = HashesOf(after, differs);
-  // Only the areas both archives hold are compared.
-  std::erase_if(expected, [&](const auto& area) { return !found.count(area.first); });
-  std::erase_if(found, [&](const auto& area) { return !expected.count(area.first); });
-  EXPECT_FALSE(expected.empty());
-  std::string differing;
-  for (const auto& [area, files] : expected)
-    for (const auto& [path, sha256] : files)
-      if (found[area].count(path) == 0 || found[area][path] != sha256) differing += "before only or changed: " + path + "\n";
-  for (const auto& [area, files] : found)
-    for (const auto& [path, sha256] : files)
-      if (expected[area].count(path) == 0) differing += "after only: " + path + "\n";
-  EXPECT_EQ(differing, "");
-  EXPECT_EQ(MessagesOf(last_backup_), MessagesOf(first));
+  BackUpPhoneAgain("second");
+  EXPECT_EQ(test::RoundTripDifferences(first, last_backup_, dir_ / "image"), "");
   RecordProperty("seconds", std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()));
 }
 

@@ -1,7 +1,9 @@
 // phonaria-tool's restore, run as a user runs it against phonesim: the plan, the one
-// question, --only, and the exit statuses of a whole, a partial and a refused restore.
+// question, --only, and the exit statuses of a whole, a partial and a refused restore; and
+// every shipped image through backup, restore onto a blank phone and backup again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <set>
 
 #include "pages/backup/archive_manifest.h"
+#include "tests/backup/round_trip_compare.h"
 #include "sim/embedded.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_image.h"
@@ -26,9 +29,10 @@ class RestoreToolTest : public ::testing::Test {
     tool_ = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
     ASSERT_TRUE(test::RequireProgram(tool_));
     ASSERT_TRUE(test::RequireProgram("script"));
-    dir_ = test::FolderWithImageCopy("restore-tool", "test-small");
+    dir_ = test::FolderWithImageCopy("restore-tool", image_name());
     ASSERT_FALSE(dir_.empty());
   }
+  virtual const char* image_name() const { return "test-small"; }
   void TearDown() override {
     phone_.reset();
     std::error_code error;
@@ -145,6 +149,46 @@ TEST_F(RestoreToolTest, PlanQuestionAndExitStatuses) {
     phone_.reset();
   }
 }
+
+class ToolRoundTrip : public RestoreToolTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* image_name() const override { return GetParam(); }
+  // The archive folder a backup made inside `into` (the only one there).
+  std::string BackUp(const fs::path& into) {
+    std::string output;
+    EXPECT_EQ(OnPhone("backup " + test::ShellQuote(into.string()), &output), 0) << output;
+    std::string archive;
+    for (const fs::directory_entry& entry : fs::directory_iterator(into)) archive = entry.path().string() + "/";
+    return archive;
+  }
+};
+
+TEST_P(ToolRoundTrip, BackupRestoreOntoABlankPhoneAndBackupAgainGiveTheSameArchive) {
+  StartPhone(dir_ / "image");
+  const std::string first = BackUp(dir_ / "first");
+  ASSERT_FALSE(first.empty());
+  phone_.reset();
+
+  const fs::path blank = dir_ / "blank";
+  fs::create_directories(blank);
+  fs::copy_file(dir_ / "image/phone.ini", blank / "phone.ini");
+  StartPhone(blank);
+  std::string output;
+  const int status = OnPhone("restore " + test::ShellQuote(first) + " --yes", &output);
+  // Only items the phone takes from no host are refused (status 3, each named).
+  EXPECT_EQ(status, test::RefusableItems(first, dir_ / "image") > 0 ? 3 : 0) << output;
+  const std::string second = BackUp(dir_ / "second");
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(test::RoundTripDifferences(first, second, dir_ / "image"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedImages, ToolRoundTrip,
+                         ::testing::Values("demo-s55", "test-small", "hostile", "contacts-edge", "test-sms"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace phonaria
