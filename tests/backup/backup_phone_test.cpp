@@ -17,6 +17,7 @@
 #include "tests/backup/backup_area_fixture.h"
 #include "tests/phone/sim_fixture.h"
 #include "tests/support/sim_image.h"
+#include "tests/support/file_text.h"
 
 namespace phonaria {
 namespace {
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 // The files the "messages" area writes on every phone: two list files, the XML and the CSV.
 constexpr int kMessageFiles = 4;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadAll;
 
 // The phone's files as its image holds them, by phone path ("\Misc\a.txt"): without the
 // store folder the phone hides from listings and the image's empty-folder markers.

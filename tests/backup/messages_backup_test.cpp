@@ -24,18 +24,14 @@
 #include "phone/sms_storage.h"
 #include "tests/formats-text/export_readback.h"
 #include "tests/support/sim_image.h"
+#include "tests/support/file_text.h"
 
 namespace phonaria {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadAll;
 
 struct HeldMessage {
   int status = 0;

@@ -14,18 +14,14 @@
 #include "sim/embedded.h"
 #include "tests/phone/sim_fixture.h"
 #include "tests/support/sim_image.h"
+#include "tests/support/file_text.h"
 
 namespace phonaria {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadAll;
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -10,6 +10,7 @@
 
 #include "tests/sim/sim_harness.h"
 #include "tests/support/run_program.h"
+#include "tests/support/file_text.h"
 
 namespace simtest {
 namespace {
@@ -26,12 +27,7 @@ int Shell(const std::string& command, std::string* output, const std::string& cw
                                   output);
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using phonaria::test::ReadAll;
 
 std::string RandomBytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);

@@ -10,6 +10,7 @@
 #include "pages/sms/sms_cell.h"
 #include "pages/sms/sms_files.h"
 #include "tests/sms/sms_message_builder.h"
+#include "tests/support/file_text.h"
 
 namespace phonaria {
 namespace {
@@ -19,12 +20,7 @@ using testing::At;
 using testing::Fields;
 using testing::Ucs2Deliver;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadAll;
 
 void WriteAll(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
