@@ -172,6 +172,7 @@ RestoreAreaResult AddressBookRestore::Run(RestoreSession& session, const Restore
     for (const RestoreItem& item : plan.items) result.refused.push_back(item.what + ": this phone has no address book");
     return result;
   }
+  ItemFigures figures(session, name(), plan);
   for (const ArchivedCard& card : ArchivedCards(session)) {
     if (session.Cancelled()) {
       result.outcome = RestoreAreaOutcome::kCancelled;
@@ -184,6 +185,7 @@ RestoreAreaResult AddressBookRestore::Run(RestoreSession& session, const Restore
       result.outcome = RestoreAreaOutcome::kArchiveUnreadable;
       return result;
     }
+    figures.Next(what, static_cast<long long>(text->size()));
     bool written = false;
     if (access == CardAccess::kFiles) {
       written = WritePhoneCard(link, card.phone_name, BytesOf(*text));
@@ -203,6 +205,7 @@ RestoreAreaResult AddressBookRestore::Run(RestoreSession& session, const Restore
     }
     result.written.push_back(what);
   }
+  figures.Finished();
   result.outcome = result.refused.empty() ? RestoreAreaOutcome::kComplete : RestoreAreaOutcome::kRefused;
   return result;
 }
@@ -247,6 +250,7 @@ RestoreAreaResult PhonebooksRestore::Run(RestoreSession& session, const RestoreP
     result.outcome = RestoreAreaOutcome::kArchiveUnreadable;
     return result;
   }
+  ItemFigures figures(session, name(), plan);
   for (const ArchivedStorage& storage : *storages) {
     std::optional<StorageStatus> status;
     if (!storage.entries.empty() && link.SelectPhonebook(storage.storage)) status = link.ReadPhonebookStatus();
@@ -257,6 +261,7 @@ RestoreAreaResult PhonebooksRestore::Run(RestoreSession& session, const RestoreP
       }
       const std::string what = EntryWhat(storage, entry);
       if (!Planned(plan, what)) continue;
+      figures.Next(what, static_cast<long long>(entry.record.name.size() + entry.record.homePhone.size()));
       if (!link.IsOpen()) {
         result.outcome = RestoreAreaOutcome::kLinkLost;
         return result;
@@ -280,6 +285,7 @@ RestoreAreaResult PhonebooksRestore::Run(RestoreSession& session, const RestoreP
       result.written.push_back(what);
     }
   }
+  figures.Finished();
   result.outcome = result.refused.empty() ? RestoreAreaOutcome::kComplete : RestoreAreaOutcome::kRefused;
   return result;
 }

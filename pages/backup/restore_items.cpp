@@ -24,16 +24,41 @@ bool Planned(const RestorePlan& plan, const std::string& what) {
   return std::any_of(plan.items.begin(), plan.items.end(), [&](const RestoreItem& item) { return item.what == what; });
 }
 
+ItemFigures::ItemFigures(RestoreSession& session, std::string_view area, const RestorePlan& plan)
+    : session_(session) {
+  status_.area = std::string(area);
+  status_.files_total = static_cast<int>(plan.items.size());
+  for (const RestoreItem& item : plan.items) status_.bytes_total += item.bytes;
+  if (session_.progress) session_.progress->AreaStarted(status_);
+}
+
+void ItemFigures::Next(const std::string& what, long long bytes) {
+  if (writing_) {
+    ++status_.files_done;
+    status_.bytes_done += writing_bytes_;
+  }
+  writing_ = true;
+  writing_bytes_ = bytes;
+  status_.current = what;
+  if (session_.progress) session_.progress->Update(status_);
+}
+
+void ItemFigures::Finished() {
+  if (writing_) {
+    ++status_.files_done;
+    status_.bytes_done += writing_bytes_;
+  }
+  writing_ = false;
+  status_.current.clear();
+  if (session_.progress) session_.progress->AreaFinished(status_);
+}
+
 RestoreAreaResult WritePlannedItems(RestoreSession& session, const RestorePlan& plan, std::string_view area,
                                     const std::vector<ArchivedItem>& items,
                                     const std::function<bool(std::size_t, std::span<const std::uint8_t>)>& write,
                                     std::string_view refuse_all) {
   RestoreAreaResult result;
-  BackupStatus status;
-  status.area = std::string(area);
-  status.files_total = static_cast<int>(plan.items.size());
-  for (const RestoreItem& item : plan.items) status.bytes_total += item.bytes;
-  if (session.progress) session.progress->AreaStarted(status);
+  ItemFigures figures(session, area, plan);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ArchivedItem& item = items[i];
     if (!Planned(plan, item.what)) continue;
@@ -46,8 +71,7 @@ RestoreAreaResult WritePlannedItems(RestoreSession& session, const RestorePlan& 
       result.outcome = RestoreAreaOutcome::kArchiveUnreadable;
       return result;
     }
-    status.current = item.what;
-    if (session.progress) session.progress->Update(status);
+    figures.Next(item.what, static_cast<long long>(bytes->size()));
     if (!refuse_all.empty()) {
       result.refused.push_back(item.what + ": " + std::string(refuse_all));
     } else if (write(i, *bytes)) {
@@ -58,12 +82,8 @@ RestoreAreaResult WritePlannedItems(RestoreSession& session, const RestorePlan& 
     } else {
       result.refused.push_back(item.what + ": the phone refused it");
     }
-    ++status.files_done;
-    status.bytes_done += static_cast<long long>(bytes->size());
-    status.current.clear();
-    if (session.progress) session.progress->Update(status);
   }
-  if (session.progress) session.progress->AreaFinished(status);
+  figures.Finished();
   result.outcome = result.refused.empty() ? RestoreAreaOutcome::kComplete : RestoreAreaOutcome::kRefused;
   return result;
 }

@@ -25,6 +25,22 @@ std::optional<std::vector<std::uint8_t>> ReadListedFile(const RestoreSession& se
 // True when the plan holds an item named `what`.
 bool Planned(const RestorePlan& plan, const std::string& what);
 
+// The progress figures of a restore area that writes its planned items one by one: started
+// with the plan's count and bytes, one item further at each Next (named, with its bytes, while
+// it is written).
+class ItemFigures {
+ public:
+  ItemFigures(RestoreSession& session, std::string_view area, const RestorePlan& plan);
+  void Next(const std::string& what, long long bytes);
+  void Finished();
+
+ private:
+  RestoreSession& session_;
+  BackupStatus status_;
+  long long writing_bytes_ = 0;
+  bool writing_ = false;
+};
+
 // One archive file an area writes back as it is: what the plan calls it, its archive path.
 struct ArchivedItem {
   std::string what;
