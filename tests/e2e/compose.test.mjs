@@ -52,6 +52,13 @@ async function waitValue(locator, expected) {
 async function waitEnabled(locator, enabled) {
   await locator.page().waitForFunction(([el, want]) => el.disabled === !want, [await locator.elementHandle(), enabled]);
 }
+// Sets a dialog's check box by a click and waits until it shows `checked`: the program's
+// answer to an earlier event may draw the box once more as it was before the click reached it.
+async function setBox(control, checked) {
+  const box = control.locator('input');
+  if ((await box.isChecked()) !== checked) await box.click();
+  await control.page().waitForFunction(([el, want]) => el.checked === want, [await box.elementHandle(), checked]);
+}
 
 // Opens the compose dialog for a new message.
 async function openNew() {
@@ -91,7 +98,7 @@ test('the counter, the split question and the remembered settings, line breaks i
   await text.fill('x'.repeat(161));
   await waitText(counter, '161/160 (英文) 2 条');
   for (const id of [3, 2032, 2033]) await waitEnabled(ctl(dialog, id), false);
-  await ctl(dialog, 1032).locator('input').check();
+  await setBox(ctl(dialog, 1032), true);
   for (const id of [3, 2032, 2033]) await waitEnabled(ctl(dialog, id), true);
   await text.fill('x'.repeat(158) + '~~');
   await waitText(counter, '162/160 (英文) 2 条');
@@ -104,9 +111,8 @@ test('the counter, the split question and the remembered settings, line breaks i
   await text.fill('line1\nline2');
   await waitText(counter, '12/160 (英文) 1 条');
   await ctl(dialog, 1002).fill('5550001;');
-  await ctl(dialog, 1033).locator('input').check();
-  await ctl(dialog, 1004).locator('input').uncheck();
-  await page.waitForFunction((el) => !el.checked, await ctl(dialog, 1004).locator('input').elementHandle());
+  await setBox(ctl(dialog, 1033), true);
+  await setBox(ctl(dialog, 1004), false);
   await dialog.locator('select[data-ctl="1000"]').selectOption({ index: 4 });
   await waitValue(ctl(dialog, 1002), '5550001;');
   await close(dialog, 2);
@@ -158,7 +164,7 @@ test('insert object: at the caret, over the selection, undoable; headings insert
   await text.evaluate((el) => el.setSelectionRange(0, 1));
   await ctl(dialog, 1043).click();
   await insert.waitFor();
-  await ctl(insert, 1049).locator('input').check();
+  await setBox(ctl(insert, 1049), true);
   await list.locator('tr', { hasText: '闪烁短信符号' }).waitFor();
   assert.equal(await list.locator('tr').count(), 2);
   await list.locator('tr', { hasText: '闪烁短信符号' }).dblclick();
