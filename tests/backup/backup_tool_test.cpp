@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 class BackupToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("PHONARIA_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    tool_ = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
+    tool_ = test::PhonariaToolPath();
+    ASSERT_FALSE(tool_.empty());
     ASSERT_TRUE(test::RequireProgram(tool_));
     dir_ = test::FolderWithImageCopy("backup-tool", "demo-s55");
     ASSERT_FALSE(dir_.empty());

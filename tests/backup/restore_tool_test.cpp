@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 class RestoreToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("PHONARIA_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    tool_ = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
+    tool_ = test::PhonariaToolPath();
+    ASSERT_FALSE(tool_.empty());
     ASSERT_TRUE(test::RequireProgram(tool_));
     ASSERT_TRUE(test::RequireProgram("script"));
     dir_ = test::FolderWithImageCopy("restore-tool", image_name());

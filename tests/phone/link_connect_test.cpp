@@ -195,9 +195,8 @@ TEST_F(SimLinkTest, ADeviceThisUserMayNotOpenSaysWhichGroupToJoin) {
 
 TEST_F(SimLinkTest, TheToolSaysWhichGroupToJoin) {
   StartPhone("S55");
-  const char* bin = std::getenv("PHONARIA_BINARY_DIR");
-  ASSERT_NE(bin, nullptr);
-  const std::string tool = std::string(bin) + "/tools/phonaria-tool/phonaria-tool";
+  const std::string tool = test::PhonariaToolPath();
+  ASSERT_FALSE(tool.empty());
   ASSERT_TRUE(test::RequireProgram(tool));
   const std::string device = phone_->device_path();
   DeniedDevice denied(device);

@@ -93,6 +93,11 @@ int RunShell(const std::string& command, std::string* output) {
          << (package != kPackages.end() ? " (Debian package " + package->second + ")" : std::string());
 }
 
+std::string PhonariaToolPath() {
+  const char* bin = std::getenv("PHONARIA_BINARY_DIR");
+  return bin ? std::string(bin) + "/tools/phonaria-tool/phonaria-tool" : std::string();
+}
+
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {

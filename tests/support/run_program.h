@@ -27,6 +27,10 @@ int RunShell(const std::string& command, std::string* output = nullptr);
 //   ASSERT_TRUE(test::RequireProgram("gammu"));
 ::testing::AssertionResult RequireProgram(const std::string& program);
 
+// The path of the built phonaria-tool under PHONARIA_BINARY_DIR; "" when that is not set.
+// A test asserts RequireProgram on it.
+std::string PhonariaToolPath();
+
 // `text` as one single-quoted shell word.
 std::string ShellQuote(const std::string& text);
 
