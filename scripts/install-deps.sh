@@ -18,6 +18,7 @@ packages=(
   obexftp gammu libwbxml2-utils imagemagick iproute2
   apache2-utils  # ab: the load tool of the server's abuse test
   python3 python3-vobject libxml2-utils  # read the contact, calendar and message exports back
+  bsdutils  # script: phonaria-tool restore asked its question on a terminal
   # The Debian package and its test: build tools, validators of the desktop files, manual pages.
   debhelper dpkg-dev desktop-file-utils appstream man-db groff-base curl
 )
